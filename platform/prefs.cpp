@@ -1,0 +1,473 @@
+#include "platform/prefs.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <system_error>
+
+#include "platform/log.h"
+
+namespace engine {
+
+// ---- MemoryPrefsStore ----
+
+std::optional<PrefValue> MemoryPrefsStore::Read(std::string_view key) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return std::nullopt;
+  return it->second;
+}
+
+void MemoryPrefsStore::Write(std::string_view key, PrefValue value) {
+  auto it = values_.find(key);
+  if (it != values_.end()) {
+    it->second = std::move(value);
+  } else {
+    values_.emplace(std::string(key), std::move(value));
+  }
+}
+
+bool MemoryPrefsStore::Has(std::string_view key) const {
+  return values_.contains(key);
+}
+
+void MemoryPrefsStore::Delete(std::string_view key) {
+  auto it = values_.find(key);
+  if (it != values_.end()) values_.erase(it);
+}
+
+// ---- SqlitePrefsStore ----
+
+namespace {
+
+// Marks a file as ours, so a valid SQLite file of some other program is not taken for a store.
+constexpr int kApplicationId = 0x43434d50;  // "CCMP"
+constexpr int kSchemaVersion = 1;
+
+// The kind column says which alternative of PrefValue a row holds.
+enum Kind : int { kInt = 0, kFloat = 1, kText = 2 };
+
+std::string Quoted(const std::filesystem::path& p) {
+  return "\"" + p.string() + "\"";
+}
+
+// SQLite's message plus the system's, which says what "unable to open" or "disk I/O error" meant.
+std::string Why(sqlite3* db) {
+  std::string why = sqlite3_errmsg(db);
+  if (int e = sqlite3_system_errno(db)) why += std::string(": ") + std::strerror(e);
+  return why;
+}
+
+struct Statement {
+  sqlite3_stmt* stmt = nullptr;
+  Statement() = default;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement() { sqlite3_finalize(stmt); }
+};
+
+// Outcome of looking at an existing file before we trust it.
+enum class Verdict { Usable, NotAStore, Unusable };
+
+struct Check {
+  Verdict verdict = Verdict::Usable;
+  std::string reason;
+  bool empty = false;  // a valid SQLite file with no tables yet (or a zero-byte file)
+};
+
+bool IsCorruptionCode(int rc) {
+  int primary = rc & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+Check Fail(sqlite3* db, int rc) {
+  Check c;
+  c.verdict = IsCorruptionCode(rc) ? Verdict::NotAStore : Verdict::Unusable;
+  c.reason = Why(db);
+  return c;
+}
+
+// Runs a query that yields one integer row.
+int QueryInt(sqlite3* db, const char* sql, int* out) {
+  Statement s;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &s.stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  rc = sqlite3_step(s.stmt);
+  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
+  *out = sqlite3_column_int(s.stmt, 0);
+  return SQLITE_OK;
+}
+
+Check Inspect(sqlite3* db) {
+  // quick_check reads every page, so a truncated file shows up here rather than later as a
+  // failing write in the middle of play.
+  {
+    Statement s;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &s.stmt, nullptr);
+    if (rc != SQLITE_OK) return Fail(db, rc);
+    rc = sqlite3_step(s.stmt);
+    if (rc != SQLITE_ROW) return Fail(db, rc);
+    const char* first = reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, 0));
+    if (first == nullptr || std::strcmp(first, "ok") != 0) {
+      return {Verdict::NotAStore, std::string("damaged: ") + (first ? first : "?"), false};
+    }
+  }
+  int tables = 0;
+  int rc = QueryInt(db, "SELECT count(*) FROM sqlite_schema", &tables);
+  if (rc != SQLITE_OK) return Fail(db, rc);
+  if (tables == 0) return {Verdict::Usable, "", true};
+
+  int appId = 0;
+  int version = 0;
+  if ((rc = QueryInt(db, "PRAGMA application_id", &appId)) != SQLITE_OK) return Fail(db, rc);
+  if ((rc = QueryInt(db, "PRAGMA user_version", &version)) != SQLITE_OK) return Fail(db, rc);
+  if (appId != kApplicationId)
+    return {Verdict::NotAStore, "an SQLite file of another program", false};
+  if (version != kSchemaVersion) {
+    return {Verdict::NotAStore, "unknown schema version " + std::to_string(version), false};
+  }
+  Statement s;
+  if (sqlite3_prepare_v2(db, "SELECT key, kind, value FROM prefs", -1, &s.stmt, nullptr) !=
+      SQLITE_OK) {
+    return {Verdict::NotAStore, std::string("wrong schema: ") + sqlite3_errmsg(db), false};
+  }
+  return {};
+}
+
+// Renames without ever replacing an existing file.
+bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to, int* err) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) {
+    *err = errno;
+    return false;
+  }
+  // Filesystems without RENAME_NOREPLACE: a hard link also refuses an existing target.
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    *err = errno;
+    return false;
+  }
+  ::unlink(from.c_str());
+  return true;
+}
+
+const char* const kCompanions[] = {"-wal", "-shm", "-journal"};
+
+std::filesystem::path WithSuffix(const std::filesystem::path& p, const char* suffix) {
+  return std::filesystem::path(p.string() + suffix);
+}
+
+bool AnyExists(const std::filesystem::path& base) {
+  std::error_code ec;
+  if (std::filesystem::exists(base, ec) || ec) return true;
+  for (const char* c : kCompanions) {
+    if (std::filesystem::exists(WithSuffix(base, c), ec) || ec) return true;
+  }
+  return false;
+}
+
+// Moves the file and its companions to "<file>.corrupt-<UTC time>[-n]", a name nothing holds yet.
+// Returns the new path, or empty with *why set.
+std::filesystem::path MoveAside(const std::filesystem::path& file, std::string* why) {
+  std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
+  std::string stem = file.string() + ".corrupt-" + stamp;
+
+  for (int n = 1; n < 1000; ++n) {
+    std::filesystem::path target(n == 1 ? stem : stem + "-" + std::to_string(n));
+    if (AnyExists(target)) continue;
+    int err = 0;
+    if (!RenameNoReplace(file, target, &err)) {
+      if (err == EEXIST) continue;  // taken between our look and the rename
+      *why = std::strerror(err);
+      return {};
+    }
+    for (const char* c : kCompanions) {
+      std::filesystem::path from = WithSuffix(file, c);
+      std::error_code ec;
+      if (!std::filesystem::exists(from, ec)) continue;
+      // A companion left behind would be read as part of the fresh store, so failing here
+      // is worth its own line.
+      if (!RenameNoReplace(from, WithSuffix(target, c), &err)) {
+        Debug::LogError("Preferences: could not move " + Quoted(from) +
+                        " aside: " + std::strerror(err));
+      }
+    }
+    return target;
+  }
+  *why = "no free name beside it";
+  return {};
+}
+
+}  // namespace
+
+struct SqlitePrefsStore::Db {
+  sqlite3* handle = nullptr;
+  sqlite3_stmt* upsert = nullptr;
+  sqlite3_stmt* remove = nullptr;
+  ~Db() {
+    sqlite3_finalize(upsert);
+    sqlite3_finalize(remove);
+    sqlite3_close_v2(handle);
+  }
+};
+
+namespace {
+
+struct CloseDb {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Handle = std::unique_ptr<sqlite3, CloseDb>;
+
+// Opens the connection with no checkpoint on close: while we still doubt the file, closing must
+// not write anything into it.
+Handle Connect(const std::filesystem::path& file, std::string* why) {
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  Handle db(raw);
+  if (rc != SQLITE_OK) {
+    *why = raw ? Why(raw) : sqlite3_errstr(rc);
+    return nullptr;
+  }
+  sqlite3_extended_result_codes(raw, 1);
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  // Another copy of the game holding the file briefly should not fail our write at once.
+  sqlite3_busy_timeout(raw, 1000);
+  // SQLite quietly falls back to read-only when it cannot write; a store we cannot write to
+  // would lose every change, so say so now instead of at each write.
+  if (sqlite3_db_readonly(raw, "main") == 1) {
+    *why = "the file is read-only";
+    return nullptr;
+  }
+  return db;
+}
+
+}  // namespace
+
+SqlitePrefsStore::~SqlitePrefsStore() = default;
+
+std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::Open(const std::filesystem::path& file) {
+  std::unique_ptr<SqlitePrefsStore> store(new SqlitePrefsStore());
+  store->file_ = file;
+  // Errors below leave the store working from memory for this run; the game goes on either way.
+  auto unusable = [&](const std::string& why) {
+    Debug::LogError("Preferences: cannot use " + Quoted(file) + " (" + why +
+                    "); changes will not be kept after this run");
+    store->db_.reset();
+    return std::move(store);
+  };
+
+  std::string why;
+  Handle db = Connect(file, &why);
+  if (!db) return unusable(why);
+  Check check = Inspect(db.get());
+  if (check.verdict == Verdict::Unusable) return unusable(check.reason);
+  if (check.verdict == Verdict::NotAStore) {
+    db.reset();
+    std::filesystem::path aside = MoveAside(file, &why);
+    if (aside.empty()) {
+      Debug::LogError("Preferences: " + Quoted(file) + " is not a valid preferences store (" +
+                      check.reason + ") and could not be moved aside (" + why +
+                      "); left it untouched, changes will not be kept after this run");
+      return store;
+    }
+    Debug::LogError("Preferences: " + Quoted(file) + " is not a valid preferences store (" +
+                    check.reason + "); moved it to " + Quoted(aside) + " and started a fresh one");
+    store->setAside_ = aside;
+    db = Connect(file, &why);
+    if (!db) return unusable(why);
+    check = Inspect(db.get());
+    if (check.verdict != Verdict::Usable || !check.empty) return unusable(check.reason);
+  }
+
+  sqlite3* h = db.get();
+  // WAL with synchronous=NORMAL: a commit is in the WAL file (the OS page cache) before step()
+  // returns, so a killed process loses nothing; only a power cut or OS crash can undo the last
+  // few commits, and even then the file stays consistent. FULL would add an fsync per write.
+  const char* setup =
+      "PRAGMA journal_mode=WAL;"
+      "PRAGMA synchronous=NORMAL;";
+  char* err = nullptr;
+  if (sqlite3_exec(h, setup, nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string msg = err ? err : Why(h);
+    sqlite3_free(err);
+    return unusable(msg);
+  }
+  if (check.empty) {
+    // The value column has no declared type so SQLite keeps each value's own storage class.
+    std::string create =
+        "BEGIN;"
+        "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) "
+        "WITHOUT ROWID;"
+        "PRAGMA application_id=" +
+        std::to_string(kApplicationId) + ";PRAGMA user_version=" + std::to_string(kSchemaVersion) +
+        ";COMMIT;";
+    if (sqlite3_exec(h, create.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+      std::string msg = err ? err : Why(h);
+      sqlite3_free(err);
+      return unusable(msg);
+    }
+  }
+  // The file is trusted now: let the last close fold the WAL back into it.
+  sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+
+  {
+    Statement all;
+    if (sqlite3_prepare_v2(h, "SELECT key, kind, value FROM prefs", -1, &all.stmt, nullptr) !=
+        SQLITE_OK) {
+      return unusable(Why(h));
+    }
+    int rc;
+    while ((rc = sqlite3_step(all.stmt)) == SQLITE_ROW) {
+      std::string key(reinterpret_cast<const char*>(sqlite3_column_text(all.stmt, 0)),
+                      sqlite3_column_bytes(all.stmt, 0));
+      int kind = sqlite3_column_int(all.stmt, 1);
+      int type = sqlite3_column_type(all.stmt, 2);
+      if (kind == kInt && type == SQLITE_INTEGER) {
+        sqlite3_int64 v = sqlite3_column_int64(all.stmt, 2);
+        if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
+          store->cache_.Write(key, static_cast<int32_t>(v));
+          continue;
+        }
+      } else if (kind == kFloat && (type == SQLITE_FLOAT || type == SQLITE_NULL)) {
+        // SQLite turns NaN into NULL; a float row holding NULL was written as NaN.
+        float v = type == SQLITE_NULL ? std::numeric_limits<float>::quiet_NaN()
+                                      : static_cast<float>(sqlite3_column_double(all.stmt, 2));
+        store->cache_.Write(key, v);
+        continue;
+      } else if (kind == kText && type == SQLITE_TEXT) {
+        store->cache_.Write(
+            key, std::string(reinterpret_cast<const char*>(sqlite3_column_text(all.stmt, 2)),
+                             sqlite3_column_bytes(all.stmt, 2)));
+        continue;
+      }
+      Debug::LogError("Preferences: skipped key \"" + key + "\" in " + Quoted(file) +
+                      ": its stored value is not an integer, float or text");
+    }
+    if (rc != SQLITE_DONE) return unusable(Why(h));
+  }
+
+  store->db_ = std::make_unique<Db>();
+  store->db_->handle = db.release();
+  if (sqlite3_prepare_v3(h,
+                         "INSERT INTO prefs (key, kind, value) VALUES (?1, ?2, ?3) "
+                         "ON CONFLICT (key) DO UPDATE SET kind = excluded.kind, "
+                         "value = excluded.value",
+                         -1, SQLITE_PREPARE_PERSISTENT, &store->db_->upsert,
+                         nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v3(h, "DELETE FROM prefs WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT,
+                         &store->db_->remove, nullptr) != SQLITE_OK) {
+    return unusable(Why(h));
+  }
+  return store;
+}
+
+std::optional<PrefValue> SqlitePrefsStore::Read(std::string_view key) const {
+  return cache_.Read(key);
+}
+
+bool SqlitePrefsStore::Has(std::string_view key) const {
+  return cache_.Has(key);
+}
+
+void SqlitePrefsStore::Write(std::string_view key, PrefValue value) {
+  if (db_) {
+    sqlite3_stmt* s = db_->upsert;
+    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    if (const auto* i = std::get_if<int32_t>(&value)) {
+      sqlite3_bind_int(s, 2, kInt);
+      sqlite3_bind_int(s, 3, *i);
+    } else if (const auto* f = std::get_if<float>(&value)) {
+      sqlite3_bind_int(s, 2, kFloat);
+      sqlite3_bind_double(s, 3, static_cast<double>(*f));
+    } else {
+      const auto& t = std::get<std::string>(value);
+      sqlite3_bind_int(s, 2, kText);
+      sqlite3_bind_text(s, 3, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
+    }
+    // Autocommit: the row is committed when step() returns.
+    if (sqlite3_step(s) != SQLITE_DONE) {
+      Debug::LogError("Preferences: could not save key \"" + std::string(key) + "\" to " +
+                      Quoted(file_) + " (" + Why(db_->handle) +
+                      "); the value is kept for this run only");
+    }
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+  }
+  // The game reads what it wrote for the rest of the run even when the disk refused it.
+  cache_.Write(key, std::move(value));
+}
+
+void SqlitePrefsStore::Delete(std::string_view key) {
+  if (db_) {
+    sqlite3_stmt* s = db_->remove;
+    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    if (sqlite3_step(s) != SQLITE_DONE) {
+      Debug::LogError("Preferences: could not delete key \"" + std::string(key) + "\" from " +
+                      Quoted(file_) + " (" + Why(db_->handle) + ")");
+    }
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+  }
+  cache_.Delete(key);
+}
+
+// ---- PlayerPrefs ----
+
+namespace {
+
+template <typename T>
+const T* As(const std::optional<PrefValue>& v) {
+  return v ? std::get_if<T>(&*v) : nullptr;
+}
+
+}  // namespace
+
+int32_t PlayerPrefs::GetInt(std::string_view key, int32_t defaultValue) {
+  auto v = CurrentPrefs().Read(key);
+  const auto* i = As<int32_t>(v);
+  return i ? *i : defaultValue;
+}
+
+float PlayerPrefs::GetFloat(std::string_view key, float defaultValue) {
+  auto v = CurrentPrefs().Read(key);
+  const auto* f = As<float>(v);
+  return f ? *f : defaultValue;
+}
+
+std::string PlayerPrefs::GetString(std::string_view key, std::string_view defaultValue) {
+  auto v = CurrentPrefs().Read(key);
+  if (auto* s = v ? std::get_if<std::string>(&*v) : nullptr) return std::move(*s);
+  return std::string(defaultValue);
+}
+
+void PlayerPrefs::SetInt(std::string_view key, int32_t value) {
+  CurrentPrefs().Write(key, value);
+}
+
+void PlayerPrefs::SetFloat(std::string_view key, float value) {
+  CurrentPrefs().Write(key, value);
+}
+
+void PlayerPrefs::SetString(std::string_view key, std::string_view value) {
+  CurrentPrefs().Write(key, std::string(value));
+}
+
+bool PlayerPrefs::HasKey(std::string_view key) {
+  return CurrentPrefs().Has(key);
+}
+
+void PlayerPrefs::DeleteKey(std::string_view key) {
+  CurrentPrefs().Delete(key);
+}
+
+}  // namespace engine
