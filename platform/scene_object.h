@@ -1,0 +1,251 @@
+#pragma once
+// Scene objects, their transforms and components with the lifecycle calls.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/object.h"
+#include "platform/routine.h"
+
+namespace engine {
+
+class GameObject;
+class Component;
+class Collider;
+struct Prefab;
+using Template = std::shared_ptr<const Prefab>;
+
+class Transform {
+ public:
+  Vec3 localPosition{0.0f};
+  Quat localRotation = kIdentity;
+  Vec3 localScale{1.0f};
+
+  GameObject& gameObject() const { return *owner_; }
+
+  Vec3 position() const;
+  void SetPosition(Vec3 world);
+  Quat rotation() const;
+  void SetRotation(Quat world);
+  Vec3 eulerAngles() const;
+  void SetEulerAngles(Vec3 degrees);
+  Vec3 localEulerAngles() const;
+  void SetLocalEulerAngles(Vec3 degrees);
+  Vec3 lossyScale() const;
+
+  Vec3 forward() const { return rotation() * Vec3{0, 0, 1}; }
+  Vec3 right() const { return rotation() * Vec3{1, 0, 0}; }
+  Vec3 up() const { return rotation() * Vec3{0, 1, 0}; }
+
+  Transform* parent() const { return parent_; }
+  // worldPositionStays keeps the world placement; otherwise the local values are kept.
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+  int childCount() const { return static_cast<int>(children_.size()); }
+  Transform* GetChild(int index) const;
+  const std::vector<Transform*>& children() const { return children_; }
+  Transform* Find(std::string_view childName) const;
+  Transform& root();
+
+  void Translate(Vec3 delta, bool worldSpace = false);
+  void Rotate(Vec3 eulerDegrees, bool worldSpace = false);
+  void Rotate(Vec3 axis, float degrees, bool worldSpace = false);
+  void LookAt(Vec3 target, Vec3 up = {0, 1, 0});
+
+  Mat4 localToWorldMatrix() const;
+  Vec3 TransformPoint(Vec3 local) const;
+  Vec3 InverseTransformPoint(Vec3 world) const;
+  Vec3 TransformDirection(Vec3 local) const { return rotation() * local; }
+  Vec3 InverseTransformDirection(Vec3 world) const;
+
+ private:
+  friend class GameObject;
+  friend class World;
+  GameObject* owner_ = nullptr;
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+};
+
+class Component : public Object {
+ public:
+  ~Component() override = default;
+
+  // Lifecycle, all empty by default. See World for the order they run in.
+  virtual void OnCreate() {}
+  virtual void OnEnable() {}
+  virtual void OnStart() {}
+  virtual void OnUpdate() {}
+  virtual void OnFixedUpdate() {}
+  virtual void OnTriggerEnter(Collider& /*other*/) {}
+  virtual void OnCollisionEnter(Collider& /*other*/) {}
+  virtual void OnGui() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+
+  GameObject& gameObject() const { return *owner_; }
+  Transform& transform() const;
+  const std::string& name() const;
+  const std::string& tag() const;
+  bool CompareTag(std::string_view tag) const;
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool value);
+  bool isActiveAndEnabled() const;
+
+  template <class T>
+  T* GetComponent() const;
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+
+  // Sequences owned by this component end when it is destroyed.
+  RoutineHandle StartCoroutine(Routine routine);
+  void StopCoroutine(RoutineHandle& handle) { handle.Stop(); }
+  void StopAllCoroutines();
+  RoutineHandle Invoke(std::function<void()> fn, double gameSeconds);
+  RoutineHandle InvokeRepeating(std::function<void()> fn, double delay, double rate);
+  void CancelInvoke();
+  bool IsInvoking() const;
+
+ private:
+  friend class World;
+  friend class GameObject;
+  GameObject* owner_ = nullptr;
+  bool enabled_ = true;
+  bool created_ = false;
+  bool enabledNotified_ = false;
+  bool started_ = false;
+  bool destroyRequested_ = false;
+  double destroyAt_ = 0;
+};
+
+class GameObject : public Object {
+ public:
+  std::string name;
+  std::string tag = "Untagged";
+  int layer = 0;
+  Template prefab;  // the template this object was built from, if any
+
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const;
+  void SetActive(bool value);
+  bool CompareTag(std::string_view t) const { return tag == t; }
+
+  template <class T, class... Args>
+  T* AddComponent(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = c.get();
+    Attach(std::move(c));
+    return raw;
+  }
+  template <class T>
+  T* GetComponent() const {
+    for (auto& c : components_)
+      if (c->IsAlive())
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+      if (c->IsAlive())
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+  }
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy()) return nullptr;
+    if (auto* t = GetComponent<T>()) return t;
+    for (auto* child : transform_.children())
+      if (auto* t = child->gameObject().GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+    std::vector<T*> out;
+    CollectInChildren(out, includeInactive);
+    return out;
+  }
+  template <class T>
+  T* GetComponentInParent() const {
+    for (const Transform* t = &transform_; t; t = t->parent())
+      if (auto* c = t->gameObject().template GetComponent<T>()) return c;
+    return nullptr;
+  }
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  // Creates an empty active object in the loaded scene.
+  static GameObject* Create(std::string name, Transform* parent = nullptr);
+  static GameObject* Find(std::string_view name);
+  static GameObject* FindWithTag(std::string_view tag);
+  static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
+
+ private:
+  friend class World;
+  friend class Transform;
+  GameObject() { transform_.owner_ = this; }
+  void Attach(std::unique_ptr<Component> c);
+  template <class T>
+  void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy()) return;
+    for (auto* t : GetComponents<T>()) out.push_back(t);
+    for (auto* child : transform_.children())
+      child->gameObject().CollectInChildren(out, includeInactive);
+  }
+
+  Transform transform_;
+  std::vector<std::unique_ptr<Component>> components_;
+  bool activeSelf_ = true;
+  bool persistent_ = false;
+  bool destroyRequested_ = false;
+  double destroyAt_ = 0;
+  long serial_ = 0;
+};
+
+template <class T>
+T* Component::GetComponent() const {
+  return owner_->GetComponent<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+  return owner_->GetComponentInChildren<T>(includeInactive);
+}
+
+// A template (prefab): a named recipe that builds an object tree under the root it is given,
+// plus the placement the template itself gives.
+struct Asset {
+  virtual ~Asset() = default;
+};
+
+struct Prefab : Asset {
+  std::string name;
+  Vec3 position{0.0f};
+  Quat rotation = kIdentity;
+  std::function<void(GameObject& root)> build;
+};
+
+Template MakeTemplate(std::string name, std::function<void(GameObject& root)> build,
+                      Vec3 position = Vec3{0.0f}, Quat rotation = kIdentity);
+
+// Copies are built, placed, then created and enabled before these return (unless a scene or
+// another template is being built, which then finishes them all together). A null template
+// yields null and an error line.
+GameObject* Instantiate(const Template& t);
+GameObject* Instantiate(const Template& t, Vec3 position, Quat rotation);
+GameObject* Instantiate(const Template& t, Transform* parent);
+GameObject* Instantiate(const Template& t, Vec3 position, Quat rotation, Transform* parent);
+// A copy of a scene object is built again from the template it came from.
+GameObject* Instantiate(const GameObject* original, Vec3 position, Quat rotation,
+                        Transform* parent = nullptr);
+
+// Destruction takes effect at the end of the frame in which it is due.
+void Destroy(GameObject* obj, double gameSeconds = 0);
+void Destroy(Component* c, double gameSeconds = 0);
+void DontDestroyOnLoad(GameObject* obj);
+
+}  // namespace engine

@@ -1,0 +1,522 @@
+#include "platform/world.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+std::unique_ptr<World>& Current() {
+  static std::unique_ptr<World> world;
+  return world;
+}
+constexpr int kAsyncLoadFrames = 3;
+}  // namespace
+
+PrefsStore& CurrentPrefs() {
+  return World::Get().Prefs();
+}
+
+World::World() : scheduler_(std::make_unique<Scheduler>()) {}
+
+World::~World() {
+  scheduler_->Clear();
+  for (auto& o : objects_) {
+    for (auto& c : o->components_) c->life_->alive = false;
+    o->life_->alive = false;
+  }
+  // Children are owned flat by objects_; break the links before freeing.
+  for (auto& o : objects_) {
+    o->transform_.parent_ = nullptr;
+    o->transform_.children_.clear();
+  }
+  objects_.clear();
+}
+
+World& World::Get() {
+  auto& w = Current();
+  if (!w) w = std::make_unique<World>();
+  return *w;
+}
+
+World& World::Install(std::unique_ptr<World> world) {
+  auto old = std::move(Current());
+  Current() = std::move(world);
+  old.reset();
+  return *Current();
+}
+
+// ---- Frame
+
+void World::Frame(float realDelta) {
+  if (!(realDelta >= 0)) realDelta = 0;
+  realDelta = std::min(realDelta, kMaxStep);
+  ++frameCount_;
+
+  TakeSceneLoad();
+
+  unscaledDeltaTime_ = realDelta;
+  deltaTime_ = realDelta * timeScale_;
+  time_ += deltaTime_;
+  realTime_ += realDelta;
+
+  fixedAccumulator_ += deltaTime_;
+  while (fixedAccumulator_ + 1e-9 >= fixedDeltaTime) {
+    fixedAccumulator_ -= fixedDeltaTime;
+    RunFixedStep();
+  }
+
+  RunUpdates();
+  scheduler_->ResumeWaiting(frameCount_, time_, realTime_);
+
+  for (size_t i = 0; i < systems_.size(); ++i)
+    if (systems_[i].poll) {
+      auto poll = systems_[i].poll;  // a poller may add or remove systems
+      try {
+        poll();
+      } catch (const std::exception& e) {
+        Debug::LogException(e);
+      }
+    }
+
+  if (guiPass) {
+    const size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+      Component* c = components_[i];
+      if (c->IsAlive() && c->enabledNotified_) Guard(c, &Component::OnGui);
+    }
+  }
+
+  scheduler_->ResumeEndOfFrame(frameCount_);
+  FlushDestructions();
+}
+
+void World::RunFixedStep() {
+  inFixedStep_ = true;
+  fixedTime_ += fixedDeltaTime;
+  const size_t n = components_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (c->IsAlive() && c->enabledNotified_ && c->started_) Guard(c, &Component::OnFixedUpdate);
+  }
+  for (size_t i = 0; i < systems_.size(); ++i)
+    if (systems_[i].step) {
+      auto step = systems_[i].step;
+      try {
+        step(fixedDeltaTime);
+      } catch (const std::exception& e) {
+        Debug::LogException(e);
+      }
+    }
+  inFixedStep_ = false;
+}
+
+void World::RunUpdates() {
+  // Components added during this pass wait for the next frame.
+  const size_t n = components_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (c->IsAlive() && c->enabledNotified_ && !c->started_) {
+      c->started_ = true;
+      Guard(c, &Component::OnStart);
+    }
+  }
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (c->IsAlive() && c->enabledNotified_ && c->started_) Guard(c, &Component::OnUpdate);
+  }
+}
+
+void World::Guard(Component* c, void (Component::*call)()) {
+  try {
+    (c->*call)();
+  } catch (const std::exception& e) {
+    Debug::LogException(e);
+  } catch (...) {
+    Debug::LogError("Exception: unknown");
+  }
+}
+
+// ---- Lifecycle
+
+void World::OnComponentAttached(Component* c) {
+  components_.push_back(c);
+  if (buildDepth_ > 0) {
+    pending_.push_back(c);
+  } else if (c->owner_->activeInHierarchy()) {
+    CreateAndEnable({c});
+  }
+}
+
+void World::CreateAndEnable(const std::vector<Component*>& list) {
+  for (Component* c : list)
+    if (c->IsAlive() && !c->created_ && c->owner_->activeInHierarchy()) {
+      c->created_ = true;
+      Guard(c, &Component::OnCreate);
+    }
+  for (Component* c : list)
+    if (c->IsAlive() && c->created_ && c->enabled_ && !c->enabledNotified_ &&
+        c->owner_->activeInHierarchy()) {
+      c->enabledNotified_ = true;
+      Guard(c, &Component::OnEnable);
+    }
+}
+
+void World::CollectTree(GameObject* root, std::vector<Component*>& out) {
+  for (auto& c : root->components_)
+    if (c->IsAlive()) out.push_back(c.get());
+  for (Transform* t : root->transform_.children_) CollectTree(&t->gameObject(), out);
+}
+
+void World::ActivateTree(GameObject* root) {
+  std::vector<Component*> list;
+  CollectTree(root, list);
+  CreateAndEnable(list);
+}
+
+void World::DeactivateTree(GameObject* root) {
+  std::vector<Component*> list;
+  CollectTree(root, list);
+  for (Component* c : list)
+    if (c->IsAlive() && c->enabledNotified_ && !c->owner_->activeInHierarchy()) {
+      c->enabledNotified_ = false;
+      Guard(c, &Component::OnDisable);
+    }
+}
+
+void World::OnActiveChanged(GameObject* obj) {
+  if (buildDepth_ > 0 || !obj->IsAlive()) return;
+  if (obj->activeInHierarchy())
+    ActivateTree(obj);
+  else
+    DeactivateTree(obj);
+}
+
+void World::OnEnabledChanged(Component* c) {
+  if (!c->created_ || !c->IsAlive()) return;
+  bool should = c->enabled_ && c->owner_->activeInHierarchy();
+  if (should && !c->enabledNotified_) {
+    c->enabledNotified_ = true;
+    Guard(c, &Component::OnEnable);
+  } else if (!should && c->enabledNotified_) {
+    c->enabledNotified_ = false;
+    Guard(c, &Component::OnDisable);
+  }
+}
+
+World::BuildScope::BuildScope() {
+  ++World::Get().buildDepth_;
+}
+World::BuildScope::~BuildScope() {
+  World::Get().EndBuild();
+}
+
+void World::EndBuild() {
+  if (--buildDepth_ > 0) return;
+  auto list = std::move(pending_);
+  pending_.clear();
+  CreateAndEnable(list);
+}
+
+// ---- Objects
+
+GameObject* World::CreateObject(std::string name, Transform* parent) {
+  auto obj = std::unique_ptr<GameObject>(new GameObject());
+  obj->name = std::move(name);
+  obj->serial_ = ++serial_;
+  GameObject* raw = obj.get();
+  objects_.push_back(std::move(obj));
+  if (parent) raw->transform_.SetParent(parent, false);
+  return raw;
+}
+
+void World::RequestDestroy(GameObject* obj, double delay) {
+  if (!obj->IsAlive()) return;
+  double at = time_ + std::max(0.0, delay);
+  if (obj->destroyRequested_ && obj->destroyAt_ <= at) return;
+  obj->destroyRequested_ = true;
+  obj->destroyAt_ = at;
+  destroyQueue_.push_back(obj);
+}
+
+void World::RequestDestroy(Component* c, double delay) {
+  if (!c->IsAlive()) return;
+  double at = time_ + std::max(0.0, delay);
+  if (c->destroyRequested_ && c->destroyAt_ <= at) return;
+  c->destroyRequested_ = true;
+  c->destroyAt_ = at;
+  destroyQueue_.push_back(c);
+}
+
+void World::MarkPersistent(GameObject* obj) {
+  obj->transform_.root().gameObject().persistent_ = true;
+}
+
+void World::FlushDestructions() {
+  // Nothing is freed before Compact(), so queued pointers stay readable while we go.
+  auto due = [this](Object* o) {
+    if (auto* g = dynamic_cast<GameObject*>(o)) return g->destroyAt_ <= time_ + 1e-9;
+    return static_cast<Component*>(o)->destroyAt_ <= time_ + 1e-9;
+  };
+  std::vector<Object*> waiting;
+  // Destroy calls made from disabled and destroyed calls run in the same flush when due.
+  for (int round = 0; round < 8 && !destroyQueue_.empty(); ++round) {
+    auto queue = std::move(destroyQueue_);
+    destroyQueue_.clear();
+    for (Object* o : queue) {
+      if (!o->IsAlive()) continue;
+      if (!due(o)) {
+        waiting.push_back(o);
+      } else if (auto* g = dynamic_cast<GameObject*>(o)) {
+        DestroyNow(g);
+      } else {
+        DestroyComponentNow(static_cast<Component*>(o));
+      }
+    }
+  }
+  destroyQueue_.insert(destroyQueue_.end(), waiting.begin(), waiting.end());
+  std::erase_if(destroyQueue_, [](Object* o) { return !o->IsAlive(); });
+  if (anyDead_) {
+    scheduler_->EndOwnerless();
+    Compact();
+  }
+  scheduler_->Compact();
+}
+
+void World::DestroyNow(GameObject* obj) {
+  if (!obj->IsAlive()) return;
+  auto kids = obj->transform_.children_;
+  for (Transform* k : kids) DestroyNow(&k->gameObject());
+  std::vector<Component*> comps;
+  for (auto& c : obj->components_)
+    if (c->IsAlive()) comps.push_back(c.get());
+  for (Component* c : comps) {
+    if (c->enabledNotified_) {
+      c->enabledNotified_ = false;
+      Guard(c, &Component::OnDisable);
+    }
+    if (c->created_) Guard(c, &Component::OnDestroy);
+  }
+  for (Component* c : comps) c->life_->alive = false;
+  obj->life_->alive = false;
+  // Children added while being destroyed go with it.
+  auto late = obj->transform_.children_;
+  for (Transform* k : late) DestroyNow(&k->gameObject());
+  if (obj->transform_.parent_) std::erase(obj->transform_.parent_->children_, &obj->transform_);
+  obj->transform_.parent_ = nullptr;
+  obj->transform_.children_.clear();
+  anyDead_ = true;
+}
+
+void World::DestroyComponentNow(Component* c) {
+  if (!c->IsAlive()) return;
+  if (c->enabledNotified_) {
+    c->enabledNotified_ = false;
+    Guard(c, &Component::OnDisable);
+  }
+  if (c->created_) Guard(c, &Component::OnDestroy);
+  c->life_->alive = false;
+  anyDead_ = true;
+}
+
+void World::Compact() {
+  anyDead_ = false;
+  std::erase_if(components_, [](Component* c) { return !c->IsAlive(); });
+  std::erase_if(pending_, [](Component* c) { return !c->IsAlive(); });
+  for (auto& o : objects_)
+    if (o->IsAlive()) std::erase_if(o->components_, [](const auto& c) { return !c->IsAlive(); });
+  std::erase_if(objects_, [](const auto& o) { return !o->IsAlive(); });
+}
+
+GameObject* World::Find(std::string_view name) const {
+  for (auto& o : objects_)
+    if (o->IsAlive() && o->name == name && o->activeInHierarchy()) return o.get();
+  return nullptr;
+}
+
+std::vector<GameObject*> World::FindWithTag(std::string_view tag) const {
+  std::vector<GameObject*> out;
+  for (auto& o : objects_)
+    if (o->IsAlive() && o->tag == tag && o->activeInHierarchy()) out.push_back(o.get());
+  return out;
+}
+
+size_t World::ObjectCount() const {
+  return static_cast<size_t>(
+      std::count_if(objects_.begin(), objects_.end(), [](auto& o) { return o->IsAlive(); }));
+}
+
+size_t World::ComponentCount() const {
+  return static_cast<size_t>(std::count_if(components_.begin(), components_.end(),
+                                           [](Component* c) { return c->IsAlive(); }));
+}
+
+// ---- Scenes
+
+void World::RegisterScene(std::string name, int buildIndex, SceneBuilder builder) {
+  std::erase_if(scenes_, [&](const SceneDef& d) { return d.name == name; });
+  scenes_.push_back({std::move(name), buildIndex, std::move(builder)});
+  requested_ = nullptr;  // the list moved; a pending request would dangle
+}
+
+bool World::HasScene(std::string_view name) const {
+  return FindScene(name) != nullptr;
+}
+
+const World::SceneDef* World::FindScene(std::string_view name) const {
+  for (auto& d : scenes_)
+    if (d.name == name) return &d;
+  return nullptr;
+}
+
+const World::SceneDef* World::FindScene(int buildIndex) const {
+  for (auto& d : scenes_)
+    if (d.buildIndex == buildIndex) return &d;
+  return nullptr;
+}
+
+void World::LoadScene(std::string_view name) {
+  const SceneDef* d = FindScene(name);
+  if (!d) {
+    Debug::LogError("Scene '" + std::string(name) + "' couldn't be loaded: no such scene");
+    return;
+  }
+  requested_ = d;
+  asyncOp_.reset();
+}
+
+void World::LoadScene(int buildIndex) {
+  const SceneDef* d = FindScene(buildIndex);
+  if (!d) {
+    Debug::LogError("Scene " + std::to_string(buildIndex) + " couldn't be loaded: no such scene");
+    return;
+  }
+  requested_ = d;
+  asyncOp_.reset();
+}
+
+std::shared_ptr<AsyncOperation> World::LoadSceneAsync(std::string_view name) {
+  auto op = std::make_shared<AsyncOperation>();
+  op->scene = std::string(name);
+  if (!FindScene(name)) {
+    Debug::LogError("Scene '" + std::string(name) + "' couldn't be loaded: no such scene");
+    op->isDone = true;
+    return op;
+  }
+  op->framesLeft = kAsyncLoadFrames;
+  asyncOp_ = op;
+  requested_ = nullptr;
+  return op;
+}
+
+void World::LoadSceneNow(std::string_view name) {
+  const SceneDef* d = FindScene(name);
+  if (!d) {
+    Debug::LogError("Scene '" + std::string(name) + "' couldn't be loaded: no such scene");
+    return;
+  }
+  requested_ = nullptr;
+  DoLoad(*d);
+}
+
+void World::TakeSceneLoad() {
+  if (asyncOp_) {
+    if (--asyncOp_->framesLeft <= 0) {
+      requested_ = FindScene(asyncOp_->scene);
+    } else {
+      asyncOp_->progress = 1.0f - static_cast<float>(asyncOp_->framesLeft) / kAsyncLoadFrames;
+    }
+  }
+  if (!requested_) return;
+  const SceneDef* d = requested_;
+  requested_ = nullptr;
+  DoLoad(*d);
+}
+
+void World::DoLoad(const SceneDef& def) {
+  SceneDef copy = def;  // the builder may register scenes
+  std::vector<GameObject*> roots;
+  for (auto& o : objects_)
+    if (o->IsAlive() && !o->transform_.parent_ && !o->persistent_) roots.push_back(o.get());
+  for (GameObject* r : roots) DestroyNow(r);
+  std::erase_if(destroyQueue_, [](Object* o) { return !o->IsAlive(); });
+  scheduler_->EndOwnerless();
+  Compact();
+  scheduler_->Compact();
+
+  active_ = {copy.name, copy.buildIndex};
+  ++sceneLoads_;
+  {
+    BuildScope scope;
+    if (copy.builder) copy.builder();
+  }
+  if (asyncOp_) {
+    asyncOp_->progress = 1;
+    asyncOp_->isDone = true;
+    asyncOp_.reset();
+  }
+}
+
+// ---- Resources, services, systems
+
+void World::AddResource(std::string name, std::shared_ptr<Asset> asset) {
+  resources_[std::move(name)] = std::move(asset);
+}
+
+std::shared_ptr<Asset> World::LoadResource(std::string_view name) {
+  std::string key(name);
+  ++resourceLoads_[key];
+  auto it = resources_.find(key);
+  return it == resources_.end() ? nullptr : it->second;
+}
+
+int World::ResourceLoads(std::string_view name) const {
+  auto it = resourceLoads_.find(std::string(name));
+  return it == resourceLoads_.end() ? 0 : it->second;
+}
+
+PrefsStore& World::Prefs() {
+  if (!prefs_) prefs_ = std::make_shared<MemoryPrefsStore>();
+  return *prefs_;
+}
+
+int World::AddFixedStepSystem(std::function<void(float)> step) {
+  systems_.push_back({++lastSystemToken_, std::move(step), nullptr});
+  return lastSystemToken_;
+}
+
+int World::AddPoller(std::function<void()> poll) {
+  systems_.push_back({++lastSystemToken_, nullptr, std::move(poll)});
+  return lastSystemToken_;
+}
+
+void World::RemoveSystem(int token) {
+  std::erase_if(systems_, [token](const System& s) { return s.token == token; });
+}
+
+// ---- Random
+
+int Random::Range(int min, int max) {
+  if (max <= min) return min;
+  std::uniform_int_distribution<int> d(min, max - 1);
+  return d(World::Get().rng());
+}
+
+float Random::Range(float min, float max) {
+  if (max <= min) return min;
+  std::uniform_real_distribution<float> d(min, std::nextafter(max, max + 1.0f));
+  return std::min(d(World::Get().rng()), max);
+}
+
+Vec2 Random::insideUnitCircle() {
+  for (;;) {
+    Vec2 p{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
+    if (glm::dot(p, p) <= 1.0f) return p;
+  }
+}
+
+void Random::InitState(uint32_t seed) {
+  World::Get().rng().seed(seed);
+}
+
+}  // namespace engine

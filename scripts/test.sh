@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test. CARCOMBAT_SANITIZE=1 uses the sanitizer build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/setup.sh
+dir=build
+flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [ "${CARCOMBAT_SANITIZE:-0}" = 1 ]; then
+  dir=build-asan
+  flags=(-DCMAKE_BUILD_TYPE=Debug -DCARCOMBAT_SANITIZE=ON -DCARCOMBAT_BENCH=OFF)
+fi
+cmake -S . -B "$dir" "${flags[@]}" >/dev/null
+cmake --build "$dir" -j"$(nproc)"
+cd "$dir"
+ctest --output-on-failure -j"$(nproc)"
