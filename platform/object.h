@@ -25,12 +25,18 @@ class Object {
   Object& operator=(const Object&) = delete;
   virtual ~Object() { life_->alive = false; }
 
-  bool IsAlive() const { return life_->alive; }
+  // Read from the object itself: the frame loop asks this of every component, every pass.
+  bool IsAlive() const { return !dead_; }
   const std::shared_ptr<Life>& life() const { return life_; }
 
  private:
   friend class World;
+  void MarkDead() {
+    dead_ = true;
+    life_->alive = false;
+  }
   std::shared_ptr<Life> life_;
+  bool dead_ = false;
 };
 
 template <class T>

@@ -76,8 +76,10 @@ class Component : public Object {
   virtual void OnCreate() {}
   virtual void OnEnable() {}
   virtual void OnStart() {}
-  virtual void OnUpdate() {}
-  virtual void OnFixedUpdate() {}
+  // The base versions mark the component so the frame loop stops calling them; an override
+  // must not call them.
+  virtual void OnUpdate() { noUpdate_ = true; }
+  virtual void OnFixedUpdate() { noFixedUpdate_ = true; }
   virtual void OnTriggerEnter(Collider& /*other*/) {}
   virtual void OnCollisionEnter(Collider& /*other*/) {}
   virtual void OnGui() {}
@@ -116,6 +118,8 @@ class Component : public Object {
   bool created_ = false;
   bool enabledNotified_ = false;
   bool started_ = false;
+  bool noUpdate_ = false;
+  bool noFixedUpdate_ = false;
   bool destroyRequested_ = false;
   double destroyAt_ = 0;
 };

@@ -22,8 +22,8 @@ World::World() : scheduler_(std::make_unique<Scheduler>()) {}
 World::~World() {
   scheduler_->Clear();
   for (auto& o : objects_) {
-    for (auto& c : o->components_) c->life_->alive = false;
-    o->life_->alive = false;
+    for (auto& c : o->components_) c->MarkDead();
+    o->MarkDead();
   }
   // Children are owned flat by objects_; break the links before freeing.
   for (auto& o : objects_) {
@@ -97,7 +97,8 @@ void World::RunFixedStep() {
   const size_t n = components_.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = components_[i];
-    if (c->IsAlive() && c->enabledNotified_ && c->started_) Guard(c, &Component::OnFixedUpdate);
+    if (c->IsAlive() && c->enabledNotified_ && c->started_ && !c->noFixedUpdate_)
+      Guard(c, &Component::OnFixedUpdate);
   }
   for (size_t i = 0; i < systems_.size(); ++i)
     if (systems_[i].step) {
@@ -114,16 +115,21 @@ void World::RunFixedStep() {
 void World::RunUpdates() {
   // Components added during this pass wait for the next frame.
   const size_t n = components_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
-    if (c->IsAlive() && c->enabledNotified_ && !c->started_) {
-      c->started_ = true;
-      Guard(c, &Component::OnStart);
+  // Only a frame after some component was enabled can have first-run calls to make.
+  if (startsPending_) {
+    startsPending_ = false;
+    for (size_t i = 0; i < n; ++i) {
+      Component* c = components_[i];
+      if (c->IsAlive() && c->enabledNotified_ && !c->started_) {
+        c->started_ = true;
+        Guard(c, &Component::OnStart);
+      }
     }
   }
   for (size_t i = 0; i < n; ++i) {
     Component* c = components_[i];
-    if (c->IsAlive() && c->enabledNotified_ && c->started_) Guard(c, &Component::OnUpdate);
+    if (c->IsAlive() && c->enabledNotified_ && c->started_ && !c->noUpdate_)
+      Guard(c, &Component::OnUpdate);
   }
 }
 
@@ -158,6 +164,7 @@ void World::CreateAndEnable(const std::vector<Component*>& list) {
     if (c->IsAlive() && c->created_ && c->enabled_ && !c->enabledNotified_ &&
         c->owner_->activeInHierarchy()) {
       c->enabledNotified_ = true;
+      startsPending_ = true;
       Guard(c, &Component::OnEnable);
     }
 }
@@ -197,6 +204,7 @@ void World::OnEnabledChanged(Component* c) {
   bool should = c->enabled_ && c->owner_->activeInHierarchy();
   if (should && !c->enabledNotified_) {
     c->enabledNotified_ = true;
+    startsPending_ = true;
     Guard(c, &Component::OnEnable);
   } else if (!should && c->enabledNotified_) {
     c->enabledNotified_ = false;
@@ -297,8 +305,8 @@ void World::DestroyNow(GameObject* obj) {
     }
     if (c->created_) Guard(c, &Component::OnDestroy);
   }
-  for (Component* c : comps) c->life_->alive = false;
-  obj->life_->alive = false;
+  for (Component* c : comps) c->MarkDead();
+  obj->MarkDead();
   // Children added while being destroyed go with it.
   auto late = obj->transform_.children_;
   for (Transform* k : late) DestroyNow(&k->gameObject());
@@ -315,7 +323,7 @@ void World::DestroyComponentNow(Component* c) {
     Guard(c, &Component::OnDisable);
   }
   if (c->created_) Guard(c, &Component::OnDestroy);
-  c->life_->alive = false;
+  c->MarkDead();
   anyDead_ = true;
 }
 

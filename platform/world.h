@@ -198,6 +198,7 @@ class World {
   float deltaTime_ = 0, unscaledDeltaTime_ = 0, timeScale_ = 1;
   double fixedAccumulator_ = 0;
   bool inFixedStep_ = false;
+  bool startsPending_ = false;
   long frameCount_ = 0;
 
   std::unique_ptr<Scheduler> scheduler_;
