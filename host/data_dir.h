@@ -1,0 +1,11 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+
+namespace host {
+
+// --data-dir wins, then $CARCOMBAT_DATA_DIR, then $XDG_DATA_HOME/carcombat, then
+// ~/.local/share/carcombat. Created if missing; empty when it cannot be.
+std::filesystem::path ResolveDataDir(const std::optional<std::filesystem::path>& override);
+
+}  // namespace host
