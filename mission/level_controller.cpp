@@ -4,6 +4,7 @@
 
 #include "mission/game_objects_container.h"
 #include "mission/game_state_handler.h"
+#include "platform/ui.h"
 #include "platform/weapon_kit.h"
 #include "profile/player_prefs_handler.h"
 
@@ -39,6 +40,7 @@ void LevelController::OnEnable() {
   registry->player = vehicle;
 
   state->totalEnimiesToKill = tagetkill;
+  if (auto* text = registry->ui.targetKillText.get()) text->text = std::to_string(tagetkill);
 
   if (levelType != LevelType::ArcadeMode) {
     if (auto* damage = DamageOf(vehicle)) {

@@ -9,6 +9,7 @@
 #include "mission/nos_blur.h"
 #include "platform/camera_fx.h"
 #include "platform/engine.h"
+#include "platform/ui.h"
 #include "platform/weapon_kit.h"
 #include "profile/player_prefs_handler.h"
 #include "support/world_fixture.h"
@@ -79,6 +80,13 @@ TEST_F(LevelRulesTest, PlacementGivesExtraHitPointsOutsideArcade) {
     EXPECT_EQ(GameObjectsContainer::Instance()->player->transform().position(), Vec3(10, 0, 5));
     TearDown();
   }
+}
+
+TEST_F(LevelRulesTest, HudShowsTheKillTarget) {
+  auto* text = GameObject::Create("Target")->AddComponent<engine::Text>();
+  GameObjectsContainer::Instance()->ui.targetKillText = text;
+  CreateLevel(LevelType::CashMode, 15);
+  EXPECT_EQ(text->text, "15");
 }
 
 TEST_F(LevelRulesTest, UnknownVehicleIndexPlacesNothingAndSaysSo) {
