@@ -8,6 +8,7 @@ void WorldTest::SetUp() {
   world = &engine::World::Fresh();
   prefs = std::make_shared<engine::MemoryPrefsStore>();
   world->SetPrefs(prefs);
+  device = DeviceDouble::Install(*world);
   engine::Random::InitState(1234);
   engine::Debug::SetSink([this](const engine::LogEntry& e) { log.push_back(e); });
 }

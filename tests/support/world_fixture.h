@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "support/device_double.h"
 
 namespace testsupport {
 
@@ -32,6 +33,8 @@ class WorldTest : public ::testing::Test {
 
   engine::World* world = nullptr;
   std::shared_ptr<engine::MemoryPrefsStore> prefs;
+  // Installed for every test, so no test can launch a real opener or write to the home folder.
+  std::shared_ptr<DeviceDouble> device;
   std::vector<engine::LogEntry> log;
 };
 

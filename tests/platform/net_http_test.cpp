@@ -1,0 +1,163 @@
+#include "platform/net_http.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "support/frame_pump.h"
+#include "support/loopback_http_server.h"
+#include "support/world_fixture.h"
+
+namespace {
+
+using engine::HttpOptions;
+using engine::HttpRequestPtr;
+using testsupport::LoopbackHttpServer;
+
+class CurlHttpServiceTest : public testsupport::WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    http = engine::CurlHttpService::Install(*world);
+  }
+
+  HttpRequestPtr Fetch(const std::string& url, HttpOptions options = {}) {
+    HttpRequestPtr r = http->Get(url, options);
+    EXPECT_TRUE(testsupport::RunFramesUntil(
+        *world, [&] { return r->isDone(); }, 10.0))
+        << url;
+    return r;
+  }
+
+  std::shared_ptr<engine::CurlHttpService> http;
+  LoopbackHttpServer server;
+};
+
+TEST_F(CurlHttpServiceTest, ReturnsBodyAsTextAndBytes) {
+  const std::string body("{\"a\":1}\0\xff tail", 14);
+  server.Set("/doc.json", body);
+  HttpRequestPtr r = Fetch(server.Url("/doc.json"));
+  EXPECT_TRUE(r->succeeded()) << r->error();
+  EXPECT_EQ(r->status(), 200);
+  EXPECT_EQ(r->text(), body);
+  ASSERT_EQ(r->bytes().size(), body.size());
+  EXPECT_EQ(r->bytes()[8], 0xff);
+  EXPECT_EQ(server.CountRequests("/doc.json"), 1);
+  EXPECT_EQ(http->InFlight(), 0u);
+}
+
+TEST_F(CurlHttpServiceTest, SequenceWaitsForTheRequest) {
+  server.Set("/x", "payload");
+  std::string seen;
+  bool ended = false;
+  auto seq = [&]() -> engine::Routine {
+    HttpRequestPtr r = engine::Http::Get(server.Url("/x"));
+    co_await r->Wait();
+    seen = r->text();
+    ended = true;
+  };
+  world->StartRoutine(seq());
+  EXPECT_FALSE(ended);  // never completes inside Get
+  ASSERT_TRUE(testsupport::RunFramesUntil(*world, [&] { return ended; }));
+  EXPECT_EQ(seen, "payload");
+}
+
+// Every way a GET can fail ends as an error text with no body.
+TEST_F(CurlHttpServiceTest, FailuresEndAsErrorText) {
+  LoopbackHttpServer::Response missing;
+  missing.status = 404;
+  missing.body = "nope";
+  server.Set("/missing", missing);
+  LoopbackHttpServer::Response big;
+  big.body = std::string(2 * 1024 * 1024, 'x');
+  server.Set("/big", big);
+  big.sendLength = false;  // only the running count can catch this one
+  server.Set("/big-unannounced", big);
+  LoopbackHttpServer::Response slow;
+  slow.body = "late";
+  slow.delaySeconds = 5;
+  server.Set("/slow", slow);
+  LoopbackHttpServer::Response toFile;
+  toFile.status = 302;
+  toFile.extraHeaders = "Location: file:///etc/hostname\r\n";
+  server.Set("/to-file", toFile);
+
+  int closedPort;
+  {
+    LoopbackHttpServer gone;
+    closedPort = gone.port();
+  }
+  const HttpOptions small{1024 * 1024, 0.4};
+  struct Case {
+    std::string url;
+    std::string errorHas;
+  } cases[] = {
+      {server.Url("/missing"), "HTTP 404"},
+      {server.Url("/big"), "size"},
+      {server.Url("/big-unannounced"), "response larger than 1048576 bytes"},
+      {server.Url("/slow"), "timed out"},
+      {server.Url("/to-file"), "file"},
+      {"http://127.0.0.1:" + std::to_string(closedPort) + "/", "connect"},
+  };
+  for (const Case& c : cases) {
+    HttpRequestPtr r = Fetch(c.url, small);
+    EXPECT_TRUE(r->isDone()) << c.url;
+    EXPECT_FALSE(r->succeeded()) << c.url;
+    EXPECT_NE(r->error().find(c.errorHas), std::string::npos) << c.url << ": " << r->error();
+    EXPECT_FALSE(r->error().empty()) << c.url;
+    EXPECT_TRUE(r->text().empty()) << c.url;
+  }
+}
+
+TEST_F(CurlHttpServiceTest, RefusesOtherSchemesWithoutTraffic) {
+  for (const char* url : {"ftp://127.0.0.1/x", "gopher://127.0.0.1/", "dict://127.0.0.1/",
+                          "127.0.0.1/x", "", "javascript:alert(1)", "fil://x"}) {
+    HttpRequestPtr r = http->Get(url);
+    EXPECT_TRUE(r->isDone()) << url;
+    EXPECT_NE(r->error().find("unsupported URL scheme"), std::string::npos) << url;
+  }
+  EXPECT_EQ(http->InFlight(), 0u);
+  EXPECT_EQ(engine::FetchableScheme("HTTPS://127.0.0.1/"), "https");
+}
+
+TEST_F(CurlHttpServiceTest, ReadsFileUrls) {
+  auto dir =
+      std::filesystem::temp_directory_path() / ("net_http_test_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "asset.json", std::ios::binary) << "{\"Version\":1}";
+  HttpRequestPtr r = Fetch("file://" + (dir / "asset.json").string());
+  EXPECT_TRUE(r->succeeded()) << r->error();
+  EXPECT_EQ(r->text(), "{\"Version\":1}");
+  HttpRequestPtr missing = Fetch("file://" + (dir / "none.json").string());
+  EXPECT_FALSE(missing->succeeded());
+  EXPECT_FALSE(missing->error().empty());
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(CurlHttpServiceTest, DroppingTheServiceCancelsTransfers) {
+  LoopbackHttpServer::Response slow;
+  slow.delaySeconds = 5;
+  server.Set("/slow", slow);
+  HttpRequestPtr r = http->Get(server.Url("/slow"));
+  world->Frame(kStep);
+  EXPECT_FALSE(r->isDone());
+  world->SetService<engine::HttpService>(nullptr);
+  http.reset();
+  EXPECT_TRUE(r->isDone());
+  EXPECT_EQ(r->error(), "cancelled");
+  world->Frame(kStep);  // the old poller is harmless once its service is gone
+}
+
+TEST(HttpFacade, InstallsTheCurlServiceWhenNoneIsSet) {
+  engine::World& w = engine::World::Fresh();
+  EXPECT_EQ(w.Service<engine::HttpService>(), nullptr);
+  HttpRequestPtr r = engine::Http::Get("ftp://127.0.0.1/");
+  EXPECT_TRUE(r->isDone());
+  EXPECT_NE(w.Service<engine::HttpService>(), nullptr);
+  engine::World::Fresh();
+}
+
+}  // namespace
