@@ -1,18 +1,15 @@
 #include "mission/game_objects_container.h"
 
+#include "mission/registration.h"
+
 namespace game {
 
 GameObjectsContainer* GameObjectsContainer::Instance() {
-  if (!_instance) _instance = engine::World::Get().FindObjectOfType<GameObjectsContainer>();
-  return _instance.get();
+  return FindRegistered(_instance);
 }
 
 void GameObjectsContainer::OnCreate() {
-  if (!_instance) {
-    _instance = this;
-  } else if (_instance.get() != this) {
-    engine::Destroy(this);
-  }
+  RegisterOrStepAside(_instance, this);
 }
 
 void GameObjectsContainer::OnStart() {

@@ -1,19 +1,15 @@
 #include "mission/game_state_handler.h"
 
+#include "mission/registration.h"
+
 namespace game {
 
 GameStateHandler* GameStateHandler::Instance() {
-  if (!_instance) _instance = engine::World::Get().FindObjectOfType<GameStateHandler>();
-  return _instance.get();
+  return FindRegistered(_instance);
 }
 
 void GameStateHandler::OnCreate() {
-  // A second game state in the scene removes itself (the component only); the first stays.
-  if (!_instance) {
-    _instance = this;
-  } else if (_instance.get() != this) {
-    engine::Destroy(this);
-  }
+  RegisterOrStepAside(_instance, this);
 }
 
 }  // namespace game
