@@ -1,0 +1,256 @@
+#include "platform/physics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/world_fixture.h"
+
+namespace {
+
+using engine::BoxCollider;
+using engine::GameObject;
+using engine::Rigidbody;
+using engine::SphereCollider;
+using engine::Vec3;
+
+struct Recorder : engine::Component {
+  std::vector<std::string> triggers, collisions;
+  void OnTriggerEnter(engine::Collider& other) override {
+    triggers.push_back(other.gameObject().name);
+  }
+  void OnCollisionEnter(engine::Collider& other) override {
+    collisions.push_back(other.gameObject().name);
+  }
+};
+
+class PhysicsTest : public testsupport::WorldTest {
+ protected:
+  GameObject* Ball(const std::string& name, Vec3 at, float radius = 0.5f, bool body = true) {
+    auto* o = GameObject::Create(name);
+    o->transform().SetPosition(at);
+    o->AddComponent<SphereCollider>()->radius = radius;
+    if (body) o->AddComponent<Rigidbody>();
+    return o;
+  }
+  GameObject* Trigger(const std::string& name, Vec3 at, Vec3 size = Vec3(2.0f)) {
+    auto* o = GameObject::Create(name);
+    o->transform().SetPosition(at);
+    auto* box = o->AddComponent<BoxCollider>();
+    box->size = size;
+    box->isTrigger = true;
+    return o;
+  }
+  void Step(int n = 1) { RunFrames(n, world->fixedDeltaTime); }
+};
+
+TEST_F(PhysicsTest, TriggerReportsTheEnteringColliderOncePerEntry) {
+  auto* pickup = Trigger("pickup", {0, 0, 0});
+  auto* seen = pickup->AddComponent<Recorder>();
+  auto* car = Ball("car", {-5, 0, 0});
+  auto* carSeen = car->AddComponent<Recorder>();
+  car->GetComponent<Rigidbody>()->SetVelocity({10, 0, 0});  // through and out in 1 s
+
+  Step(100);
+  EXPECT_EQ(seen->triggers, (std::vector<std::string>{"car"}));
+  EXPECT_EQ(carSeen->triggers, (std::vector<std::string>{"pickup"}));
+
+  car->GetComponent<Rigidbody>()->SetVelocity({-10, 0, 0});  // back through: a new entry
+  Step(100);
+  EXPECT_EQ(seen->triggers.size(), 2u);
+}
+
+TEST_F(PhysicsTest, SwitchingAColliderOffEndsItsOverlapAndOnAgainReportsANewEntry) {
+  auto* pickup = Trigger("pickup", {0, 0, 0});
+  auto* seen = pickup->AddComponent<Recorder>();
+  Ball("car", {0, 0, 0})->GetComponent<Rigidbody>()->isKinematic = true;
+  Step(3);
+  ASSERT_EQ(seen->triggers.size(), 1u);
+  auto* box = pickup->GetComponent<BoxCollider>();
+  box->SetEnabled(false);
+  Step(3);
+  box->SetEnabled(true);
+  Step(3);
+  EXPECT_EQ(seen->triggers.size(), 2u);
+}
+
+struct DisableOnEnter : engine::Component {
+  int taken = 0;
+  void OnTriggerEnter(engine::Collider&) override {
+    ++taken;
+    GetComponent<BoxCollider>()->SetEnabled(false);
+  }
+};
+
+TEST_F(PhysicsTest, AColliderSwitchedOffByAnEntryReportsNoMoreInThatStep) {
+  auto* pickup = Trigger("pickup", {0, 0, 0});
+  auto* probe = pickup->AddComponent<DisableOnEnter>();
+  Ball("a", {0.2f, 0, 0});
+  Ball("b", {-0.2f, 0, 0});
+  Step(2);
+  EXPECT_EQ(probe->taken, 1);
+}
+
+TEST_F(PhysicsTest, CollidersOnChildrenReportToTheBodyToo) {
+  auto* car = GameObject::Create("car");
+  car->transform().SetPosition({0, 0, 0});
+  car->AddComponent<Rigidbody>()->isKinematic = true;
+  auto* carSeen = car->AddComponent<Recorder>();
+  auto* bumper = GameObject::Create("bumper", &car->transform());
+  bumper->AddComponent<BoxCollider>();
+  auto* bumperSeen = bumper->AddComponent<Recorder>();
+  Trigger("zone", {0, 0, 0});
+  Trigger("lonely", {50, 0, 0});
+  Ball("static", {0, 0, 0}, 0.5f, false);  // static pairs never meet, with triggers or not
+  Step(2);
+  EXPECT_EQ(carSeen->triggers, (std::vector<std::string>{"zone"}));
+  EXPECT_EQ(bumperSeen->triggers, (std::vector<std::string>{"zone"}));
+}
+
+TEST_F(PhysicsTest, SolidBodiesStopAtWallsAndPushEachOtherApart) {
+  auto* wall = GameObject::Create("wall");
+  wall->transform().SetPosition({5, 0, 0});
+  wall->transform().SetEulerAngles({0, 30, 0});
+  wall->AddComponent<BoxCollider>()->size = {1, 4, 40};
+  auto* ball = Ball("ball", {0, 0, 0});
+  auto* seen = ball->AddComponent<Recorder>();
+  ball->GetComponent<Rigidbody>()->SetVelocity({20, 0, 0});
+  Step(100);
+  // Stopped on the near side of the rotated wall: centre at least a radius from its face.
+  Vec3 p = ball->transform().position();
+  Vec3 local = wall->transform().InverseTransformPoint(p);
+  EXPECT_LT(local.x, -0.5f - 0.5f + 0.05f);
+  EXPECT_EQ(seen->collisions, (std::vector<std::string>{"wall"}));
+
+  auto* a = Ball("a", {20, 0, 0}, 1.0f);
+  auto* b = Ball("b", {20.5f, 0, 0}, 1.0f);
+  Step(1);
+  float gap = glm::length(b->transform().position() - a->transform().position());
+  EXPECT_NEAR(gap, 2.0f, 0.02f);
+}
+
+TEST_F(PhysicsTest, BodiesIntegrateInGameTimeWithDragAndSleep) {
+  auto* o = Ball("ball", {0, 0, 0});
+  auto* body = o->GetComponent<Rigidbody>();
+  body->SetVelocity({1, 0, 0});
+  body->angularDrag = 5;
+  body->SetAngularVelocity({0, 10, 0});
+  world->SetTimeScale(0);
+  RunFrames(30);
+  EXPECT_EQ(o->transform().position(), Vec3(0.0f));
+  world->SetTimeScale(1);
+  Step(50);  // one second
+  EXPECT_NEAR(o->transform().position().x, 1.0f, 1e-3f);
+  EXPECT_LT(glm::length(body->angularVelocity()), 10.0f * std::exp(-5.0f * 0.9f));
+
+  body->Sleep();
+  Step(10);
+  EXPECT_TRUE(body->IsSleeping());
+  Vec3 rest = o->transform().position();
+  body->AddForce({1, 0, 0}, engine::ForceMode::VelocityChange);
+  EXPECT_FALSE(body->IsSleeping());
+  Step(10);
+  EXPECT_GT(o->transform().position().x, rest.x);
+
+  body->SetVelocity({0, 0, 0});
+  body->SetAngularVelocity({0, 0, 0});
+  Step(30);
+  EXPECT_TRUE(body->IsSleeping());  // fell asleep on its own once still
+}
+
+// Every trigger entry the grid finds must be one a test of every pair would find, and the
+// other way round, including colliders big enough to skip the grid.
+TEST_F(PhysicsTest, GridFindsExactlyTheOverlapsOfEveryPair) {
+  std::vector<GameObject*> balls;
+  std::set<std::pair<std::string, std::string>> seen;
+  struct Pairs : engine::Component {
+    std::set<std::pair<std::string, std::string>>* out;
+    void OnTriggerEnter(engine::Collider& other) override {
+      out->insert(std::minmax(gameObject().name, other.gameObject().name));
+    }
+  };
+  for (int i = 0; i < 300; ++i) {
+    Vec3 at{engine::Random::Range(-60.0f, 60.0f), 0, engine::Random::Range(-60.0f, 60.0f)};
+    float r = i % 50 == 0 ? 30.0f : engine::Random::Range(0.3f, 6.0f);
+    auto* b = Ball("b" + std::to_string(i), at, r);
+    b->GetComponent<SphereCollider>()->isTrigger = true;
+    b->AddComponent<Pairs>()->out = &seen;
+    balls.push_back(b);
+  }
+  Step(1);
+  std::set<std::pair<std::string, std::string>> expected;
+  for (size_t i = 0; i < balls.size(); ++i)
+    for (size_t j = i + 1; j < balls.size(); ++j) {
+      auto* a = balls[i]->GetComponent<SphereCollider>();
+      auto* b = balls[j]->GetComponent<SphereCollider>();
+      if (glm::length(a->worldCenter() - b->worldCenter()) <= a->radius + b->radius)
+        expected.insert(std::minmax(balls[i]->name, balls[j]->name));
+    }
+  EXPECT_GT(expected.size(), 50u);
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(PhysicsTest, PairTestsGrowWithBodiesNotTheirSquare) {
+  auto spread = [&](int n) {
+    engine::World::Fresh();
+    world = &engine::World::Get();
+    for (int i = 0; i < n; ++i) Ball("b", {static_cast<float>(i % 40) * 3, 0, i / 40 * 3.0f});
+    Step(1);
+    return engine::Physics::PairTestsLastStep();
+  };
+  long small = spread(400), large = spread(1600);
+  EXPECT_GT(small, 0);
+  EXPECT_LT(large, small * 6);  // four times the bodies: about four times the tests
+}
+
+TEST_F(PhysicsTest, RaycastFindsTheNearestSolidCollider) {
+  Ball("near", {0, 0, 5}, 1, false);
+  Ball("far", {0, 0, 9}, 1, false);
+  Trigger("zone", {0, 0, 2});
+  auto* ground = GameObject::Create("ground");
+  ground->AddComponent<BoxCollider>()->size = {1000, 1, 1000};
+  ground->transform().SetPosition({0, -10, 0});
+
+  auto hit = engine::Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider->gameObject().name, "near");
+  EXPECT_NEAR(hit->distance, 4.0f, 1e-4f);
+  EXPECT_EQ(engine::Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, true)->collider->gameObject().name,
+            "zone");
+  EXPECT_FALSE(engine::Physics::Raycast({0, 0, 0}, {0, 0, 1}, 3.5f));
+  auto down = engine::Physics::Raycast({300, 0, 300}, {0, -1, 0}, 20);
+  ASSERT_TRUE(down);
+  EXPECT_NEAR(down->point.y, -9.5f, 1e-4f);
+}
+
+TEST_F(PhysicsTest, NearestWalkablePointWithinADistanceOrNone) {
+  EXPECT_FALSE(engine::NavMesh::SamplePosition({0, 0, 0}, 10));
+  auto* road = GameObject::Create("road");
+  road->transform().SetPosition({0, 1, 0});
+  road->AddComponent<engine::WalkableArea>()->size = {10, 0, 10};
+  struct Case {
+    Vec3 from;
+    float within;
+    bool found;
+    Vec3 at;
+  } cases[] = {
+      {{2, 5, 3}, 10, true, {2, 1, 3}},   // above the area: straight down
+      {{12, 1, 0}, 10, true, {5, 1, 0}},  // beside it: its nearest edge
+      {{30, 1, 0}, 10, false, {}},        // too far
+  };
+  for (auto& c : cases) {
+    auto p = engine::NavMesh::SamplePosition(c.from, c.within);
+    ASSERT_EQ(p.has_value(), c.found) << c.from.x;
+    if (c.found) {
+      EXPECT_NEAR(glm::length(*p - c.at), 0.0f, 1e-4f);
+    }
+  }
+  road->SetActive(false);
+  EXPECT_FALSE(engine::NavMesh::SamplePosition({2, 5, 3}, 10));
+}
+
+}  // namespace
