@@ -1,0 +1,100 @@
+#include "platform/screen_capture.h"
+
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/device.h"
+#include "platform/log.h"
+#include "platform/world.h"
+
+namespace engine {
+
+namespace {
+
+bool Plausible(const FrameImage& f) {
+  return f.width > 0 && f.height > 0 && f.width <= ScreenCapture::kMaxSide &&
+         f.height <= ScreenCapture::kMaxSide &&
+         f.rgba.size() == static_cast<size_t>(f.width) * static_cast<size_t>(f.height) * 4;
+}
+
+FrameImage Blank(int width, int height) {
+  FrameImage f;
+  f.width = std::clamp(width, 1, ScreenCapture::kMaxSide);
+  f.height = std::clamp(height, 1, ScreenCapture::kMaxSide);
+  f.rgba.assign(static_cast<size_t>(f.width) * static_cast<size_t>(f.height) * 4, 0);
+  for (size_t i = 3; i < f.rgba.size(); i += 4) f.rgba[i] = 255;
+  return f;
+}
+
+FrameImage Enlarge(const FrameImage& src, int factor) {
+  if (factor == 1) return src;
+  FrameImage out;
+  out.width = src.width * factor;
+  out.height = src.height * factor;
+  const size_t srcRow = static_cast<size_t>(src.width) * 4;
+  const size_t outRow = static_cast<size_t>(out.width) * 4;
+  out.rgba.resize(outRow * static_cast<size_t>(out.height));
+  for (int y = 0; y < src.height; ++y) {
+    uint8_t* row = out.rgba.data() + outRow * static_cast<size_t>(y) * factor;
+    const uint8_t* in = src.rgba.data() + srcRow * static_cast<size_t>(y);
+    for (int x = 0; x < src.width; ++x)
+      for (int k = 0; k < factor; ++k)
+        std::memcpy(row + (static_cast<size_t>(x) * factor + k) * 4, in + x * 4, 4);
+    for (int k = 1; k < factor; ++k) std::memcpy(row + outRow * k, row, outRow);
+  }
+  return out;
+}
+
+}  // namespace
+
+void ScreenCapture::SetFrameSource(World& world, std::shared_ptr<FrameSource> source) {
+  world.SetService<FrameSource>(std::move(source));
+}
+
+FrameImage ScreenCapture::CaptureFrame(int superSize) {
+  FrameImage frame;
+  if (auto* source = World::Get().Service<FrameSource>()) frame = source->CurrentFrame();
+  if (!Plausible(frame)) frame = Blank(Device::screenWidth(), Device::screenHeight());
+  int factor = std::clamp(superSize, 1, kMaxSuperSize);
+  factor = std::min({factor, kMaxSide / frame.width, kMaxSide / frame.height});
+  return Enlarge(frame, std::max(factor, 1));
+}
+
+std::string ScreenCapture::FileNameRefusal(std::string_view name) {
+  if (name.empty()) return "empty file name";
+  if (name == "." || name == "..") return "not a file name: " + std::string(name);
+  for (unsigned char c : name) {
+    if (c == '/' || c == '\\') return "path separators in " + std::string(name);
+    if (c < 0x20 || c == 0x7f) return "control characters in the file name";
+  }
+  if (name.size() > 200) return "file name too long";
+  return {};
+}
+
+bool ScreenCapture::CaptureScreenshot(std::string_view fileName, int superSize) {
+  if (auto why = FileNameRefusal(fileName); !why.empty()) {
+    Debug::LogError("Screenshot refused: " + why);
+    return false;
+  }
+  FrameImage frame = CaptureFrame(superSize);
+  std::filesystem::path dir = Device::persistentDataPath();
+  std::filesystem::path target = dir / std::string(fileName);
+  std::filesystem::path partial = dir / ("." + std::string(fileName) + ".partial");
+  // Written aside and renamed, so a reader never sees half a picture.
+  int ok = stbi_write_png(partial.c_str(), frame.width, frame.height, 4, frame.rgba.data(),
+                          frame.width * 4);
+  std::error_code ec;
+  if (ok) std::filesystem::rename(partial, target, ec);
+  if (!ok || ec) {
+    std::filesystem::remove(partial, ec);
+    Debug::LogError("Screenshot not written: " + target.string());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace engine
