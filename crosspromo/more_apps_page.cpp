@@ -1,0 +1,118 @@
+// The page side of the more-apps page: icons into the cache, the promoted app and its buttons.
+#include <system_error>
+
+#include "crosspromo/promo_files.h"
+#include "crosspromo/self_cross_promotion_handler.h"
+#include "platform/device.h"
+#include "platform/image.h"
+#include "platform/net_http.h"
+
+namespace game {
+
+namespace fs = std::filesystem;
+using engine::Debug;
+
+SelfCrossPromotionHandler::SequenceWithData::SequenceWithData(engine::Component* owner,
+                                                              engine::Routine target)
+    : sequence(owner->StartCoroutine(Wrap(std::move(target)))) {}
+
+engine::Routine SelfCrossPromotionHandler::SequenceWithData::Wrap(engine::Routine target) {
+  // Nested, the target's waits are the wrapper's and each value it produces is the wrapper's
+  // last value, until the target ends.
+  co_await std::move(target);
+}
+
+engine::Routine SelfCrossPromotionHandler::updateUI(bool forceReplace) {
+  if (!_currentDesc) {
+    Debug::LogError("SelfCrossPromo: desciptor is NULL");
+    co_return;
+  }
+  const int count = _currentDesc->AppsCount;
+  for (int i = 0; i < count; ++i) {
+    std::error_code ec;
+    if (!forceReplace && fs::exists(IconCachePath(i), ec)) continue;
+    SequenceWithData download(this, downloadImage(i));
+    co_await download.sequence;
+    const bool* ok = std::any_cast<bool>(&download.result());
+    if (!ok || !*ok) Debug::LogError("SelfCrossPromo: Failded to load image");
+  }
+
+  const std::vector<AppItem>& items = _currentDesc->Items;
+  if (items.empty()) {
+    Debug::LogError("SelfCrossPromo: No app to promote: the descriptor lists none");
+    ShowNothing();
+  } else {
+    randomNumberofApps = engine::Random::Range(0, static_cast<int>(items.size()));
+    const AppItem& picked = items[static_cast<size_t>(randomNumberofApps)];
+    if (!picked.Id || !picked.IconUrl) {
+      Debug::LogError("SelfCrossPromo: No app to promote: entry " +
+                      std::to_string(randomNumberofApps) + " has no " +
+                      (picked.Id ? "IconUrl" : "Id"));
+      ShowNothing();
+    } else {
+      id = *picked.Id;
+      if (id == engine::Device::identifier()) {
+        engine::SetShown(closeBtn, false);
+        if (auto* image = PromoImage.get()) image->SetEnabled(false);
+      } else {
+        engine::SetShown(closeBtn, true);
+        if (auto* image = PromoImage.get()) {
+          image->SetEnabled(true);
+          image->sprite = engine::LoadSpriteFile(IconCachePath(randomNumberofApps));
+        }
+      }
+      // Earlier actions stay: after an update one press opens every app promoted so far.
+      if (auto* b = PlayBtn.get()) b->onClick.AddListener(getBtnAction(id));
+      if (auto* b = OkBtn.get()) b->onClick.AddListener(getBtnAction(id));
+    }
+  }
+
+  if (!forceReplace && !_updatesChecked) checkForUpdates();
+}
+
+engine::Routine SelfCrossPromotionHandler::downloadImage(int index) {
+  const AppItem* item = nullptr;
+  if (_currentDesc && index >= 0 && index < static_cast<int>(_currentDesc->Items.size()))
+    item = &_currentDesc->Items[static_cast<size_t>(index)];
+  if (!item || !item->IconUrl) {
+    Debug::LogError("SelfCrossPromo: WWW error: entry " + std::to_string(index) +
+                    " has no IconUrl");
+    co_yield false;
+    co_return;
+  }
+  engine::HttpRequestPtr request =
+      engine::Http::Get(*item->IconUrl, {kMaxIconBytes, downloadTimeoutSeconds});
+  co_await request->Wait();
+  if (!request->succeeded()) {
+    Debug::LogError("SelfCrossPromo: WWW error: " + request->error());
+    co_yield false;
+    co_return;
+  }
+  std::string why;
+  if (!promo_files::WriteReplacing(IconCachePath(index), request->text(), &why)) {
+    Debug::LogError("SelfCrossPromo: " + why);
+    co_yield false;
+    co_return;
+  }
+  co_yield true;
+}
+
+std::string SelfCrossPromotionHandler::StorePageUrl(std::string_view appId) const {
+  return storePagePrefix + promo_files::PercentEncode(appId);
+}
+
+std::function<void()> SelfCrossPromotionHandler::getBtnAction(std::string appId) {
+  // The address is fixed when the action is made; the device opens it without a shell.
+  return [url = StorePageUrl(appId)] { engine::Device::OpenURL(url); };
+}
+
+void SelfCrossPromotionHandler::ShowNothing() {
+  // The page stays closable; only the promotion is left out.
+  engine::SetShown(closeBtn, true);
+  if (auto* image = PromoImage.get()) {
+    image->SetEnabled(false);
+    image->sprite = nullptr;
+  }
+}
+
+}  // namespace game
