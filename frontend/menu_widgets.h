@@ -1,0 +1,18 @@
+#pragma once
+// Small steps the menu screens share: the interface clips, and buttons that carry a lock overlay
+// as their first child.
+#include "platform/engine.h"
+#include "platform/ui.h"
+
+namespace game {
+
+// The button-click and purchase clips of the scene's interface sound player, when it has one.
+void PlayButtonClick();
+void PlayPurchaseSound();
+
+// Makes the button on this object usable or not, and shows its lock overlay (the object's first
+// child) exactly while it is not.
+void SetUsable(engine::GameObject* buttonObject, bool usable);
+void SetUsable(engine::Button* button, bool usable);
+
+}  // namespace game
