@@ -223,5 +223,15 @@ TEST_F(PromoTest, OversizedAndSlowDescriptorsAreDownloadErrors) {
   }
 }
 
+TEST_F(PromoTest, DefaultDescriptorIsOurOwnAssetFile) {
+  descriptorUrl.clear();
+  LoadMenu();
+  EXPECT_EQ(handler->configFileUrl.rfind("file://", 0), 0u);
+  EXPECT_TRUE(Logged("SelfCrossPromo: Descriptor downloaded"));
+  ASSERT_TRUE(handler->currentDesc());
+  EXPECT_TRUE(fs::exists(CacheFile()));
+  EXPECT_TRUE(server.Requests().empty());
+}
+
 }  // namespace
 }  // namespace promotest

@@ -33,7 +33,7 @@ class PromoTest : public testsupport::WorldTest {
     auto* page = engine::GameObject::Create("MoreAppsPanel");
     handler = page->AddComponent<SelfCrossPromotionHandler>();
     handler->logOn = logOn;
-    handler->configFileUrl = descriptorUrl;
+    if (!descriptorUrl.empty()) handler->configFileUrl = descriptorUrl;  // empty: the default
     handler->downloadTimeoutSeconds = timeoutSeconds;
     handler->storePagePrefix = "https://store.invalid/details?id=";
     image =

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "support/frame_pump.h"
+#include "support/http_double.h"
 #include "support/loopback_http_server.h"
 #include "support/world_fixture.h"
 
@@ -157,6 +158,36 @@ TEST(HttpFacade, InstallsTheCurlServiceWhenNoneIsSet) {
   HttpRequestPtr r = engine::Http::Get("ftp://127.0.0.1/");
   EXPECT_TRUE(r->isDone());
   EXPECT_NE(w.Service<engine::HttpService>(), nullptr);
+  engine::World::Fresh();
+}
+
+}  // namespace
+
+namespace {
+
+// The scripted double other suites stand on answers like the real service would.
+TEST(HttpDouble, AnswersInTheNextFrameAndFailsLikeTheRealService) {
+  engine::World& w = engine::World::Fresh();
+  auto http = testsupport::HttpDouble::Install(w);
+  http->Respond("http://127.0.0.1/a", "body");
+  http->Respond("http://127.0.0.1/404", "", 404);
+  http->Fail("http://127.0.0.1/down", "Couldn't connect to server");
+  http->Respond("http://127.0.0.1/big", std::string(11, 'x'));
+  auto a = engine::Http::Get("http://127.0.0.1/a");
+  auto missing = engine::Http::Get("http://127.0.0.1/404");
+  auto down = engine::Http::Get("http://127.0.0.1/down");
+  auto big = engine::Http::Get("http://127.0.0.1/big", {10, 1.0});
+  auto unscripted = engine::Http::Get("http://127.0.0.1/other");
+  auto refused = engine::Http::Get("ftp://127.0.0.1/");
+  EXPECT_FALSE(a->isDone());
+  EXPECT_TRUE(refused->isDone());
+  w.Frame(1.0f / 60.0f);
+  EXPECT_EQ(a->text(), "body");
+  EXPECT_EQ(missing->error(), "HTTP 404");
+  EXPECT_EQ(down->error(), "Couldn't connect to server");
+  EXPECT_EQ(big->error(), "response larger than 10 bytes");
+  EXPECT_EQ(unscripted->error(), "no scripted answer");
+  EXPECT_EQ(http->requests.size(), 6u);
   engine::World::Fresh();
 }
 
