@@ -92,17 +92,19 @@ RoutineHandle Scheduler::Start(Routine routine, Component* owner, bool isInvoke)
 void Scheduler::Drive(RoutineTask& task) {
   task.executing = true;
   while (!task.stack.empty() && !task.stopRequested) {
-    Routine::Handle h = task.stack.back();
     task.wait = WaitKind::None;
-    h.resume();
-    if (h.promise().error) {
-      Debug::LogException(h.promise().error);
+    task.stack.back().resume();
+    // Look at the innermost frame, not the one resumed: a nested sequence that ended without
+    // ever waiting is on top now, finished, with its parent suspended beneath it.
+    Routine::Handle top = task.stack.back();
+    if (top.promise().error) {
+      Debug::LogException(top.promise().error);
       task.stopRequested = true;
       break;
     }
-    if (!h.done()) break;  // waiting
+    if (!top.done()) break;  // waiting
     task.stack.pop_back();
-    h.destroy();
+    top.destroy();
   }
   task.executing = false;
   if (task.stack.empty() || task.stopRequested) Kill(task);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,16 @@ struct Runner : engine::Component {
     steps.push_back("parent in");
     co_await Child();
     steps.push_back("parent out");
+  }
+  Routine Instant(bool fail) {
+    steps.push_back("instant");
+    if (fail) throw std::runtime_error("instant failed");
+    co_return;
+  }
+  Routine ParentOfInstant(bool fail) {
+    co_await Instant(fail);
+    co_await Instant(false);
+    steps.push_back("after instant");
   }
   Routine Counter() {
     for (int i = 1; i <= 3; ++i) co_yield i;
@@ -99,6 +110,19 @@ TEST_F(RoutineTest, NestedSequenceRunsToItsEndBeforeTheParentGoesOn) {
   EXPECT_EQ(r->steps,
             (std::vector<std::string>{"parent in", "child in", "child out", "parent out"}));
   EXPECT_FALSE(h.IsRunning());
+}
+
+TEST_F(RoutineTest, NestedSequenceThatNeverWaitsLetsTheParentGoOnAtOnce) {
+  auto* r = MakeRunner();
+  auto h = r->StartCoroutine(r->ParentOfInstant(false));
+  EXPECT_EQ(r->steps, (std::vector<std::string>{"instant", "instant", "after instant"}));
+  EXPECT_FALSE(h.IsRunning());
+
+  r->steps.clear();
+  auto failing = r->StartCoroutine(r->ParentOfInstant(true));
+  EXPECT_EQ(r->steps, (std::vector<std::string>{"instant"}));
+  EXPECT_FALSE(failing.IsRunning());
+  EXPECT_TRUE(LoggedError("Exception: instant failed"));
 }
 
 TEST_F(RoutineTest, WaitingOnAnotherSequenceAndStoppingIt) {
