@@ -33,13 +33,56 @@ inline void SetShown(const Ref<GameObject>& obj, bool shown) {
   SetShown(obj.get(), shown);
 }
 
+// An 8-bit colour, as vertex colours are stored by the renderer.
+struct Color32 {
+  uint8_t r = 255, g = 255, b = 255, a = 255;
+  bool operator==(const Color32&) const = default;
+  // Each channel rounded to the nearest step and clamped.
+  static Color32 From(const Color& c);
+  Color ToColor() const { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
+};
+
 struct UIVertex {
   Vec3 position{0.0f};
   Color color;
 };
 
+// The mesh of a UI element while it is being built: vertices and the triangles over them.
+class VertexHelper {
+ public:
+  int currentVertCount() const { return static_cast<int>(vertices_.size()); }
+  int currentIndexCount() const { return static_cast<int>(indices_.size()); }
+  // Read and write one vertex; an index outside the mesh throws std::out_of_range.
+  void PopulateUIVertex(UIVertex& vertex, int index) const;
+  void SetUIVertex(const UIVertex& vertex, int index);
+  // Every triangle's three vertices in turn; a corner shared by two triangles comes twice.
+  void GetUIVertexStream(std::vector<UIVertex>& stream) const;
+
+  void AddVert(const UIVertex& vertex) { vertices_.push_back(vertex); }
+  // Indices of vertices already added.
+  void AddTriangle(int a, int b, int c);
+  // Corners bottom-left, top-left, top-right, bottom-right; two triangles (0 1 2, 2 3 0).
+  void AddQuad(const UIVertex& bl, const UIVertex& tl, const UIVertex& tr, const UIVertex& br);
+  void Clear();
+
+  const std::vector<UIVertex>& vertices() const { return vertices_; }
+  const std::vector<int>& indices() const { return indices_; }
+
+ private:
+  std::vector<UIVertex> vertices_;
+  std::vector<int> indices_;
+};
+
+class MeshModifier;
+
 // Anything drawn by the UI: a rectangle of `size` pixels centred on its object, a colour, and
 // whether it catches pointer presses.
+//
+// Its mesh is built by the element (a quad for the rectangle, a quad per glyph for text), then
+// handed to every enabled MeshModifier on the object in component order. The mesh is kept and
+// rebuilt only when something it is made from changed: the colour, the size, the element's own
+// content (text, font size, fill), or which modifiers are on. A modifier whose settings change
+// calls SetVerticesDirty() on its graphic.
 class Graphic : public Component {
  public:
   Color color;
@@ -47,21 +90,57 @@ class Graphic : public Component {
   bool raycastTarget = true;
   // Shown when the component is enabled and its object is active in the hierarchy.
   bool visible() const;
-  // The quad as drawn: corners bottom-left, top-left, top-right, bottom-right in local pixels,
-  // each in `color`, after every enabled MeshModifier on the object has had its say.
+  // The mesh's vertices as drawn (for a rectangle: corners bottom-left, top-left, top-right,
+  // bottom-right in local pixels, each in `color`), after the modifiers have had their say.
   std::vector<UIVertex> Mesh() const;
+  // The mesh as drawn, with its triangles; rebuilt first when it is out of date.
+  const VertexHelper& GetMesh() const;
+  void SetVerticesDirty() { dirty_ = true; }
+  // How many times the mesh has been built.
+  long meshRebuilds() const { return rebuilds_; }
+
+ protected:
+  // Fills the element's own mesh, before the modifiers run.
+  virtual void OnPopulateMesh(VertexHelper& mesh) const;
+  // What the element's own mesh depends on besides colour and size.
+  virtual std::string MeshKey() const { return {}; }
+
+ private:
+  bool OutOfDate() const;
+  mutable VertexHelper mesh_;
+  mutable bool dirty_ = true;
+  mutable long rebuilds_ = 0;
+  mutable Color builtColor_;
+  mutable Vec2 builtSize_{0.0f};
+  mutable std::string builtKey_;
+  mutable std::vector<std::shared_ptr<Life>> builtModifiers_;
 };
 
-// Changes the vertices of the Graphic on the same object (gradients, outlines...).
+// Changes the mesh of the Graphic on the same object (gradients, outlines...). Called each time
+// that mesh is rebuilt.
 class MeshModifier : public Component {
  public:
-  virtual void ModifyMesh(std::vector<UIVertex>& vertices) = 0;
+  // The default hands the vertices over as a plain list and writes them back.
+  virtual void ModifyMesh(VertexHelper& mesh);
+  virtual void ModifyMesh(std::vector<UIVertex>& /*vertices*/) {}
+
+ protected:
+  // Asks the graphic on this object to rebuild its mesh (after a change of settings).
+  void SetGraphicDirty();
 };
 
+// A single font size per element, laid out on a box font: every glyph advances 0.6 x fontSize;
+// glyphs are boxes standing on the line, fontSize high, or half that for the short lower-case
+// letters (a c e m n o r s u v w x z). Lines are fontSize x 1.25 apart; the block is centred
+// on the element. A space advances without a quad.
 class Text : public Graphic {
  public:
   std::string text;
   int fontSize = 14;
+
+ protected:
+  void OnPopulateMesh(VertexHelper& mesh) const override;
+  std::string MeshKey() const override;
 };
 
 class Image : public Graphic {
@@ -72,6 +151,11 @@ class Image : public Graphic {
 
   float fillAmount() const { return fillAmount_; }
   void SetFillAmount(float v);  // clamped to 0..1
+
+ protected:
+  // A filled image shows the left fillAmount of its rectangle.
+  void OnPopulateMesh(VertexHelper& mesh) const override;
+  std::string MeshKey() const override;
 
  private:
   float fillAmount_ = 1.0f;

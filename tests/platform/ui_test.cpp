@@ -100,6 +100,7 @@ struct Tint : engine::MeshModifier {
 TEST_F(UiTest, MeshModifiersChangeTheDrawnQuad) {
   auto* obj = GameObject::Create("g");
   auto* text = obj->AddComponent<engine::Text>();
+  text->text = "A";  // one glyph, one quad
   text->color = {0, 0, 1, 1};
   obj->AddComponent<Tint>();
   auto mesh = text->Mesh();
