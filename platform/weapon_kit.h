@@ -1,8 +1,29 @@
 #pragma once
-// Weapon and damage kit: per-object damage components holding hit points.
+// Weapon and damage kit: per-object damage components holding hit points, weapon launchers that
+// fire projectiles at target tags, and weapon controllers that fire and switch launchers. The
+// game reacts to hits and deaths through the hooks it installs (DamageHooks).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/physics.h"
 #include "platform/scene_object.h"
 
 namespace engine {
+
+class Damage;
+
+// The game's reactions, called from inside a hit. Any of them may be empty.
+struct DamageHooks {
+  // A hit was taken; called at most once per Damage::hitReportInterval of game time per object.
+  std::function<void(Damage&)> onHitReported;
+  // After every hit that changed the hit points.
+  std::function<void(Damage&)> onHitApplied;
+  // Hit points fell to 0 or below: after the kit's own effects, before the object is destroyed.
+  std::function<void(Damage&)> onDeath;
+
+  static DamageHooks& Current();  // the world's hooks; empty until the game installs them
+};
 
 // Hit points of one object. The game raises both values (harder modes) and reads them for the
 // health bar and the fail check.
@@ -10,6 +31,77 @@ class Damage : public Component {
  public:
   int hitPoints = 100;
   int maxHitPoints = 100;
+  // Placed where the object dies, at its position and rotation, when set.
+  Template destroyEffect;
+  Template wreck;
+  float hitReportInterval = 0.2f;
+
+  // One hit. A hit on an object that has died (or whose hit points are already below 0) is
+  // ignored, so a death runs once however many projectiles arrive in the same step.
+  void ApplyDamage(int amount);
+  bool dead() const { return dead_; }
+
+ private:
+  void Die();
+  bool dead_ = false;
+  double lastReportAt_ = -1e300;
+};
+
+// A projectile in flight: moves on its body, hurts the first target-tagged object it enters,
+// then goes. It ignores the object that fired it.
+class Projectile : public Component {
+ public:
+  int damage = 10;
+  float lifetime = 2.0f;
+  std::vector<std::string> targetTags;
+  Ref<GameObject> shooter;
+
+  void OnStart() override;
+  void OnTriggerEnter(Collider& other) override;
+
+ private:
+  bool spent_ = false;
+};
+
+// Fires projectiles forward from its object (or at a given point) at most fireRate times a
+// second of game time. The two display switches are what the game turns off on pause and win.
+class WeaponLauncher : public Component {
+ public:
+  std::vector<std::string> targetTags;
+  int damage = 10;
+  float fireRate = 4.0f;
+  float projectileSpeed = 80.0f;
+  float range = 120.0f;
+  float projectileRadius = 0.3f;
+  bool showCrosshair = true;
+  bool showHud = true;
+
+  // Fires forward; false while reloading.
+  bool Launch();
+  // Fires at a world point.
+  bool LaunchAt(Vec3 point);
+  // The nearest object with one of the target tags within range, or null.
+  GameObject* NearestTarget() const;
+  int shotsFired() const { return shots_; }
+
+ private:
+  bool Fire(Vec3 dir);
+  double nextShotAt_ = -1e300;
+  int shots_ = 0;
+};
+
+// Fires and switches the launchers of a vehicle; with aimAtNearest the current launcher fires at
+// the nearest target in range instead of straight ahead.
+class WeaponController : public Component {
+ public:
+  std::vector<Ref<WeaponLauncher>> launchers;
+  int currentWeapon = 0;
+  bool aimAtNearest = true;
+
+  void OnStart() override;  // collects the launchers below it when none were given
+  bool LaunchWeapon();
+  void SwitchWeapon();
+  WeaponLauncher* current() const;
 };
 
 }  // namespace engine
