@@ -1,5 +1,6 @@
 #include "mission/game_objects_container.h"
 
+#include "mission/game_controller.h"
 #include "mission/registration.h"
 
 namespace game {
@@ -13,7 +14,7 @@ void GameObjectsContainer::OnCreate() {
 }
 
 void GameObjectsContainer::OnStart() {
-  // The combat controller arrives with the combat loop; until then there is none to find.
+  gameController = engine::FindObjectOfType<GameController>();
 }
 
 }  // namespace game

@@ -1,0 +1,36 @@
+#include "actors/enemy_dead_ai.h"
+
+#include "mission/game_objects_container.h"
+
+namespace game {
+
+void EnemyDeadAI::OnStart() {
+  OnDead.Subscribe([self = engine::Ref<EnemyDeadAI>(this)] {
+    if (auto* n = self.get()) n->Death();
+  });
+}
+
+void EnemyDeadAI::Death() {
+  auto* registry = GameObjectsContainer::Instance();
+  if (!registry) return;
+  auto& cars = registry->enemiesCarContainer;
+  engine::GameObject* self = &gameObject();
+  // A car placed in the level by hand is not listed; then nothing happens.
+  for (auto it = cars.begin(); it != cars.end(); ++it)
+    if (it->get() == self) {
+      cars.erase(it);
+      break;
+    }
+}
+
+void RewardOnDeath::GiveReward() {
+  auto* registry = GameObjectsContainer::Instance();
+  const auto* prefabs = registry ? registry->prefabsContainer.get() : nullptr;
+  if (!prefabs || prefabs->rewardsOnKill.empty()) return;
+  // Upper bound count - 1, exclusive: the last template is never dropped.
+  int index = engine::Random::Range(0, static_cast<int>(prefabs->rewardsOnKill.size()) - 1);
+  engine::Instantiate(prefabs->rewardsOnKill[index], transform().position(),
+                      transform().rotation());
+}
+
+}  // namespace game
