@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "actors/sound_manager.h"
+#include "frontend/level_selection.h"
+#include "frontend/vehicle_selection.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "support/audio_double.h"
@@ -59,6 +61,51 @@ class MenuTest : public WorldTest {
     bool overlay = b->transform().GetChild(0)->gameObject().activeSelf();
     EXPECT_EQ(overlay, !b->interactable) << b->gameObject().name << ": overlay out of step";
     return !b->interactable;
+  }
+
+  // The vehicle screen as the menu scene sets it up: ten models with model 0 shown, prices of
+  // 1000 x index, select and next shown, buy hidden. Shown at once or left hidden.
+  game::VehicleSelection* MakeVehicleScreen(bool shown) {
+    auto* panel = Obj("VehicleSelectionPanel", nullptr, false);
+    auto* v = panel->AddComponent<game::VehicleSelection>();
+    for (int i = 0; i < 10; ++i) {
+      v->vehicles.push_back(Obj("model" + std::to_string(i), panel, i == 0));
+      v->prices.push_back(1000 * i);
+      v->race.push_back(0.1f * static_cast<float>(i));
+      v->brake.push_back(0.05f * static_cast<float>(i));
+      v->handling.push_back(1.0f - 0.1f * static_cast<float>(i));
+    }
+    v->selectButton = Obj("select", panel);
+    v->buyButton = Obj("buy", panel, false);
+    v->priceText = Label("price", panel);
+    v->coinsText = Label("coins", panel);
+    v->nextButton = Obj("next", panel);
+    v->prevButton = Obj("prev", panel);
+    v->raceFillBar = Obj("race", panel)->AddComponent<engine::Image>();
+    v->brakeFillBar = Obj("brake", panel)->AddComponent<engine::Image>();
+    v->handlingFillBar = Obj("handling", panel)->AddComponent<engine::Image>();
+    v->notEnoughCashPanel = Obj("NotEnoughCash", nullptr, false);
+    v->storePanel = Obj("StorePanel", nullptr, false);
+    v->modeSelectionPanel = Obj("ModePanel", nullptr, false);
+    v->levelSelectionPanel = Obj("LevelSelectionPanel", nullptr, false);
+    v->loadingPanel = Obj("Loading", nullptr, false);
+    if (shown) {
+      panel->SetActive(true);
+      RunFrames(1);
+    }
+    return v;
+  }
+
+  // The level screen with n lockable buttons, shown at once or left hidden.
+  game::LevelSelection* MakeLevelScreen(int n, bool shown) {
+    auto* panel = Obj("LevelSelectionPanel", nullptr, false);
+    auto* l = panel->AddComponent<game::LevelSelection>();
+    for (int i = 0; i < n; ++i)
+      l->levelButtons.push_back(LockableButton("level" + std::to_string(i), panel));
+    l->vehicleSelectionPanel = Obj("VehicleSelectionPanel", nullptr, false);
+    l->loadingPanel = Obj("Loading", nullptr, false);
+    if (shown) panel->SetActive(true);
+    return l;
   }
 
   RecordingAudio* audio = nullptr;
