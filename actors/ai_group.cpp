@@ -1,6 +1,7 @@
 #include "actors/ai_group.h"
 
 #include "actors/enemy_dead_ai.h"
+#include "actors/player_dead.h"
 #include "mission/game_objects_container.h"
 #include "platform/physics.h"
 

@@ -23,14 +23,4 @@ void EnemyDeadAI::Death() {
     }
 }
 
-void RewardOnDeath::GiveReward() {
-  auto* registry = GameObjectsContainer::Instance();
-  const auto* prefabs = registry ? registry->prefabsContainer.get() : nullptr;
-  if (!prefabs || prefabs->rewardsOnKill.empty()) return;
-  // Upper bound count - 1, exclusive: the last template is never dropped.
-  int index = engine::Random::Range(0, static_cast<int>(prefabs->rewardsOnKill.size()) - 1);
-  engine::Instantiate(prefabs->rewardsOnKill[index], transform().position(),
-                      transform().rotation());
-}
-
 }  // namespace game

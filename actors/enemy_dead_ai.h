@@ -15,21 +15,4 @@ class EnemyDeadAI : public engine::Component {
   void Death();
 };
 
-// On the player vehicle: the marker through which enemy groups find the player. Instance is the
-// marker enabled last; it is never cleared (a destroyed one reads as none).
-class PlayerDead : public engine::Component {
- public:
-  static PlayerDead* Instance() { return instance_.get(); }
-  void OnEnable() override { instance_ = this; }
-
- private:
-  static inline engine::Ref<PlayerDead> instance_;
-};
-
-// Drops a random kill reward where its object stands; bound from the scene.
-class RewardOnDeath : public engine::Component {
- public:
-  void GiveReward();
-};
-
 }  // namespace game

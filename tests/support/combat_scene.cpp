@@ -44,6 +44,10 @@ std::string CombatScene::levelName() const {
   return level ? level->gameObject().name : "";
 }
 
+game::AIGroup* CombatScene::group() const {
+  return engine::FindObjectOfType<game::AIGroup>();
+}
+
 engine::GameObject* CombatScene::SpawnEnemy(engine::Vec3 at) {
   return engine::Instantiate(enemy, at, engine::kIdentity);
 }
@@ -114,8 +118,10 @@ void CombatScene::Register() {
       c->tagetkill = type == LevelType::ArcadeMode ? self->arcadeTarget : target;
       if (self->levelsHaveGroup) {
         auto* g = GameObject::Create("Group", &root.transform());
-        g->transform().localPosition = {0, 0, -40};  // behind the player's start
-        g->AddComponent<game::AIGroup>()->m_Prefabs = {self->enemy};
+        g->transform().localPosition = self->groupAt;
+        auto* group = g->AddComponent<game::AIGroup>();
+        group->m_Prefabs = {self->enemy};
+        group->m_SpawnInterval = self->groupSpawnInterval;
       }
     });
   };

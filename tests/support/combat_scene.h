@@ -10,6 +10,7 @@
 #include "actors/ai_group.h"
 #include "actors/enemy_dead_ai.h"
 #include "actors/pick_ups_handler.h"
+#include "actors/player_dead.h"
 #include "actors/sound_manger_gp.h"
 #include "mission/game_controller.h"
 #include "mission/game_objects_container.h"
@@ -29,7 +30,9 @@ struct CombatScene {
   int playerHitPoints = 100;
   int enemyHitPoints = 30;
   int arcadeTarget = 2;
-  bool levelsHaveGroup = false;  // an AI group of enemy cars in every level template
+  bool levelsHaveGroup = false;     // an AI group of enemy cars in every level template
+  engine::Vec3 groupAt{0, 0, -40};  // behind the player's start, which faces +z
+  float groupSpawnInterval = 30;
   bool armedPlayer = true;
   bool enemiesDrive = false;  // enemy cars chase and shoot the player
 
@@ -46,6 +49,8 @@ struct CombatScene {
   game::GameController& controller() const { return *game::GameController::Instance(); }
   game::UI& hud() const { return registry().ui; }
   engine::GameObject* player() const { return registry().player.get(); }
+  // The level's AI group, or null.
+  game::AIGroup* group() const;
   engine::Damage* playerDamage() const;
   // The name of the level template the controller created, or "" when none.
   std::string levelName() const;
