@@ -250,10 +250,10 @@ long Physics::PairTestsLastStep() {
   return PhysicsWorld::Get().pairTests;
 }
 std::optional<RaycastHit> Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance,
-                                           bool hitTriggers) {
+                                           bool hitTriggers, const Rigidbody* ignoreBody) {
   float len = glm::length(direction);
   if (len < 1e-8f || !(maxDistance >= 0)) return std::nullopt;
-  return PhysicsWorld::Get().Raycast(origin, direction / len, maxDistance, hitTriggers);
+  return PhysicsWorld::Get().Raycast(origin, direction / len, maxDistance, hitTriggers, ignoreBody);
 }
 
 }  // namespace engine

@@ -130,8 +130,10 @@ class Physics {
   // Nearest collider hit along the ray within maxDistance (triggers included only when asked).
   // Candidates come from the grid of the last physics step (rebuilt when colliders came or
   // went since), each tested where it is now.
+  // Colliders moved by ignoreBody are passed through, so a vehicle can look past its own shell.
   static std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance,
-                                           bool hitTriggers = false);
+                                           bool hitTriggers = false,
+                                           const Rigidbody* ignoreBody = nullptr);
   // Side of one grid cell in world units; set before the level is built.
   static void SetCellSize(float size);
   // Candidate pairs the grid handed on in the last step, for checks that the broad phase works.

@@ -320,14 +320,15 @@ void PhysicsWorld::Deliver(std::vector<Report>& reports) {
 
 // ---- Queries
 
-std::optional<RaycastHit> PhysicsWorld::Raycast(Vec3 origin, Vec3 dir, float maxDist,
-                                                bool triggers) {
+std::optional<RaycastHit> PhysicsWorld::Raycast(Vec3 origin, Vec3 dir, float maxDist, bool triggers,
+                                                const Rigidbody* ignoreBody) {
   if (dirty_) BuildGrid();  // colliders came or went since the last step
   std::optional<RaycastHit> best;
   auto consider = [&](int slot) {
     if (slot >= static_cast<int>(colliders_.size())) return;
     Collider* c = colliders_[slot];
     if (c->isTrigger && !triggers) return;
+    if (ignoreBody && c->attachedRigidbody() == ignoreBody) return;
     float limit = best ? best->distance : maxDist;
     if (auto t = c->Raycast(origin, dir, limit)) best = RaycastHit{c, origin + dir * *t, *t};
   };

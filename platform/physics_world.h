@@ -24,7 +24,8 @@ class PhysicsWorld {
   void Remove(WalkableArea* a);
 
   void Step(float dt);
-  std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 dir, float maxDist, bool triggers);
+  std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 dir, float maxDist, bool triggers,
+                                    const Rigidbody* ignoreBody = nullptr);
   std::optional<Vec3> SamplePosition(Vec3 source, float maxDistance) const;
 
   Vec3 gravity{0.0f, -9.81f, 0.0f};

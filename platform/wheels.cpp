@@ -1,0 +1,16 @@
+#include "platform/wheels.h"
+
+#include <algorithm>
+
+namespace engine {
+
+std::optional<WheelHit> WheelCollider::GroundHit() const {
+  if (!isActiveAndEnabled()) return std::nullopt;
+  Vec3 down = -transform().up();
+  float reach = std::max(0.0f, radius) + std::max(0.0f, suspensionDistance);
+  auto hit = Physics::Raycast(worldCenter(), down, reach, false, attachedRigidbody());
+  if (!hit) return std::nullopt;
+  return WheelHit{hit->collider, hit->point, hit->distance};
+}
+
+}  // namespace engine
