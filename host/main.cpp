@@ -1,6 +1,6 @@
-// carcombat: starts the game. Until the window host exists every run is headless: it opens the
-// player profile, loads the gameplay scene, lets the level place the chosen vehicle, runs a few
-// seconds of game time and prints what happened.
+// carcombat: starts the game at the splash scene. There is no window host yet, so every run is
+// headless: with --autoplay the headless player plays the game through its own controls and
+// prints an account; without it the game runs for --seconds of game time untouched.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,29 +8,41 @@
 #include <optional>
 #include <string>
 
+#include "host/autoplay.h"
 #include "host/data_dir.h"
-#include "mission/game_objects_container.h"
-#include "mission/game_state_handler.h"
-#include "mission/level_controller.h"
+#include "host/services.h"
+#include "platform/device.h"
 #include "platform/engine.h"
-#include "platform/weapon_kit.h"
-#include "profile/constants.h"
+#include "platform/remote_settings.h"
 #include "profile/player_prefs_handler.h"
-#include "scenes/gameplay_scene.h"
+#include "scenes/scenes.h"
+#include "scenes/splash_scene.h"
 
 namespace {
 
 struct Options {
   bool headless = false;
+  bool autoplay = false;
   std::optional<std::filesystem::path> dataDir;
-  double seconds = 5.0;
+  std::optional<double> seconds;
+  uint32_t seed = 1;
 };
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: carcombat [--headless] [--data-dir DIR] [--seconds S]\n"
+               "usage: carcombat [--headless] [--autoplay] [--seed N] [--data-dir DIR] "
+               "[--seconds S]\n"
+               "  --autoplay      the headless player plays the game and reports what happened\n"
+               "  --seed N        makes a run repeatable (default 1)\n"
                "  --data-dir DIR  where the player profile lives (default: XDG data home)\n"
-               "  --seconds S     game seconds to run headless (default 5)\n");
+               "  --seconds S     most game seconds to run (default 5; 7200 with --autoplay)\n");
+}
+
+std::optional<double> ParseNumber(const char* text, double min, double max) {
+  char* end = nullptr;
+  double v = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !(v >= min) || v > max) return std::nullopt;
+  return v;
 }
 
 std::optional<Options> Parse(int argc, char** argv) {
@@ -39,15 +51,24 @@ std::optional<Options> Parse(int argc, char** argv) {
     std::string a = argv[i];
     if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--autoplay") {
+      o.autoplay = true;
     } else if (a == "--data-dir" && i + 1 < argc) {
       o.dataDir = argv[++i];
     } else if (a == "--seconds" && i + 1 < argc) {
-      char* end = nullptr;
-      o.seconds = std::strtod(argv[++i], &end);
-      if (end == argv[i] || *end != '\0' || !(o.seconds > 0) || o.seconds > 3600) {
-        std::fprintf(stderr, "carcombat: --seconds wants a number of seconds from 0 to 3600\n");
+      auto v = ParseNumber(argv[++i], 0, 36000);
+      if (!v || *v <= 0) {
+        std::fprintf(stderr, "carcombat: --seconds wants a number of seconds from 0 to 36000\n");
         return std::nullopt;
       }
+      o.seconds = v;
+    } else if (a == "--seed" && i + 1 < argc) {
+      auto v = ParseNumber(argv[++i], 0, 4294967295.0);
+      if (!v || *v != static_cast<double>(static_cast<uint32_t>(*v))) {
+        std::fprintf(stderr, "carcombat: --seed wants a whole number from 0 to 4294967295\n");
+        return std::nullopt;
+      }
+      o.seed = static_cast<uint32_t>(*v);
     } else {
       std::fprintf(stderr, "carcombat: unknown argument '%s'\n", a.c_str());
       Usage();
@@ -55,6 +76,14 @@ std::optional<Options> Parse(int argc, char** argv) {
     }
   }
   return o;
+}
+
+void PrintProfile(const char* when) {
+  using game::PlayerPrefsHandler;
+  std::printf("profile %s: coins %d, vehicle %d, unlocked levels %d, level %d, mode %d\n", when,
+              PlayerPrefsHandler::Coins(), PlayerPrefsHandler::PlayerSelected(),
+              PlayerPrefsHandler::UnlockedLevel(), PlayerPrefsHandler::SelectedLevel(),
+              PlayerPrefsHandler::SelectedMode());
 }
 
 }  // namespace
@@ -69,47 +98,66 @@ int main(int argc, char** argv) {
     std::fprintf(e.level == engine::LogLevel::Error ? stderr : stdout, "%s\n", e.text.c_str());
   });
 
-  auto dataDir = host::ResolveDataDir(options->dataDir);
-  if (dataDir.empty()) {
+  host::ServiceOptions services;
+  services.dataDir = host::ResolveDataDir(options->dataDir);
+  services.seed = options->seed;
+  services.openAddresses = !options->autoplay;
+  if (services.dataDir.empty())
     std::fprintf(stderr, "carcombat: no usable data directory; the profile will not be kept\n");
-  } else {
-    auto file = dataDir / "profile.db";
-    world.SetPrefs(std::shared_ptr<engine::PrefsStore>(engine::SqlitePrefsStore::Open(file)));
-    std::printf("profile: %s\n", file.c_str());
-  }
-  using game::PlayerPrefsHandler;
-  std::printf("profile: coins %d, vehicle %d, unlocked levels %d, level %d, mode %d\n",
-              PlayerPrefsHandler::Coins(), PlayerPrefsHandler::PlayerSelected(),
-              PlayerPrefsHandler::UnlockedLevel(), PlayerPrefsHandler::SelectedLevel(),
-              PlayerPrefsHandler::SelectedMode());
-
-  game::scenes::RegisterGamePlayScene();
-  world.LoadSceneNow(game::Constants::gamePlayName);
-  std::printf("scene: %s (build position %d)\n", world.ActiveScene().name.c_str(),
-              world.ActiveScene().buildIndex);
-
-  // The combat controller will pick the level by mode; for now the first level template plays.
-  auto* registry = game::GameObjectsContainer::Instance();
-  const auto& levels = registry->prefabsContainer->levels;
-  auto* level = engine::Instantiate(levels.at(0));
-  registry->levelController = level->GetComponent<game::LevelController>();
-  std::printf("level: %s, kill target %d\n", level->name.c_str(),
-              game::GameStateHandler::Instance()->totalEnimiesToKill);
-
-  if (auto* player = registry->player.get()) {
-    auto p = player->transform().position();
-    auto* damage = player->GetComponent<engine::Damage>();
-    std::printf("vehicle: %s at (%.1f, %.1f, %.1f), hit points %d of %d\n", player->name.c_str(),
-                p.x, p.y, p.z, damage ? damage->hitPoints : 0, damage ? damage->maxHitPoints : 0);
-  } else {
-    std::puts("vehicle: none placed");
-  }
+  else
+    std::printf("profile: %s\n", (services.dataDir / "profile.db").c_str());
+  host::InstallServices(world, services);
+  PrintProfile("at start");
 
   const float step = 1.0f / 60.0f;
-  while (world.time() + 1e-9 < options->seconds) world.Frame(step);
-  std::printf("ran %ld frames, %.2f s of game time; no enemies yet, mission still playing\n",
-              world.frameCount(), world.time());
+  // The ad order is read once, when the splash scene starts; give our own settings file the
+  // few frames it takes to arrive.
+  if (auto* remote = world.Service<engine::RemoteSettingsService>()) {
+    auto* json = dynamic_cast<engine::JsonRemoteSettings*>(remote);
+    for (int i = 0; json && json->fetching() && i < 120; ++i) world.Frame(step);
+  }
 
+  game::scenes::RegisterAllScenes();
+  world.LoadSceneNow(game::scenes::kSplashName);
+
+  std::unique_ptr<host::Autoplayer> player;
+  if (options->autoplay) {
+    player = std::make_unique<host::Autoplayer>(options->seed);
+    player->Start(world);
+  }
+
+  const double limit = options->seconds.value_or(options->autoplay ? 7200.0 : 5.0);
+  const double start = world.time();
+  const long startFrame = world.frameCount();
+  std::string scene;
+  while (world.time() - start + 1e-9 < limit) {
+    if (world.ActiveScene().name != scene) {
+      scene = world.ActiveScene().name;
+      std::printf("scene: %s (build position %d)\n", scene.c_str(), world.ActiveScene().buildIndex);
+    }
+    if (engine::Device::Current().quitRequested()) break;
+    if (player && player->done()) break;
+    world.Frame(step);
+    if (player) player->Observe();
+  }
+  std::printf("ran %ld frames, %.2f s of game time\n", world.frameCount() - startFrame,
+              world.time() - start);
+  PrintProfile("at end");
+
+  int status = 0;
+  if (player) {
+    std::puts("account:");
+    for (const auto& line : player->account()) std::printf("  %s\n", line.c_str());
+    if (!player->done()) {
+      std::printf("autoplay: FAILED: still playing after %.0f s of game time\n", limit);
+      status = 1;
+    } else if (!player->ok()) {
+      std::printf("autoplay: FAILED: %s\n", player->failure().c_str());
+      status = 1;
+    } else {
+      std::puts("autoplay: run went as planned");
+    }
+  }
   engine::World::Fresh();  // closes the profile store before the process ends
-  return 0;
+  return status;
 }

@@ -2,63 +2,328 @@
 
 #include <string>
 
+#include "actors/ai_group.h"
+#include "actors/enemy_dead_ai.h"
+#include "actors/items.h"
+#include "actors/pick_up.h"
+#include "actors/pick_ups_handler.h"
+#include "actors/sound_manager.h"
+#include "actors/sound_manger_gp.h"
+#include "ads/adscaller_varnok.h"
+#include "ads/check_internet_ping_varnok.h"
+#include "mission/game_controller.h"
 #include "mission/game_objects_container.h"
 #include "mission/game_state_handler.h"
 #include "mission/level_controller.h"
+#include "platform/audio.h"
+#include "platform/camera_fx.h"
+#include "platform/car_input.h"
 #include "platform/engine.h"
+#include "platform/indicators.h"
+#include "platform/physics.h"
+#include "platform/ui.h"
+#include "platform/vehicle_kit.h"
 #include "platform/weapon_kit.h"
 #include "profile/constants.h"
+#include "scenes/content.h"
+#include "scenes/ui_builder.h"
 
 namespace game::scenes {
 
 namespace {
 
-struct VehicleSpec {
-  const char* name;
-  int hitPoints;
-};
+using engine::GameObject;
+using LevelType = LevelController::LevelType;
 
-constexpr VehicleSpec kVehicles[] = {{"Interceptor", 400}, {"Brawler", 600}, {"Wasp", 300}};
+std::shared_ptr<engine::AudioClip> Clip(const std::string& name, float seconds = 1.0f) {
+  return std::make_shared<engine::AudioClip>(name, seconds);
+}
 
-engine::Template VehicleTemplate(const VehicleSpec& spec) {
-  return engine::MakeTemplate(spec.name, [spec](engine::GameObject& root) {
+GameObject* Hidden(const std::string& name, GameObject& parent) {
+  auto* o = GameObject::Create(name, &parent.transform());
+  o->SetActive(false);
+  return o;
+}
+
+engine::WeaponLauncher* Gun(GameObject& car, const std::string& targetTag, int damage,
+                            float fireRate) {
+  car.AddComponent<engine::WeaponController>();
+  auto* gun = GameObject::Create("Gun", &car.transform())->AddComponent<engine::WeaponLauncher>();
+  gun->targetTags = {targetTag};
+  gun->damage = damage;
+  gun->fireRate = fireRate;
+  return gun;
+}
+
+void CarBody(GameObject& root, int hitPoints, float maxSpeed) {
+  root.AddComponent<engine::Rigidbody>()->mass = 1200;
+  root.AddComponent<engine::BoxCollider>()->size = {2, 1.5f, 4};
+  auto* damage = root.AddComponent<engine::Damage>();
+  damage->hitPoints = damage->maxHitPoints = hitPoints;
+  root.AddComponent<engine::ArcadeCar>()->maxSpeed = maxSpeed;
+  GameObject::Create("Body", &root.transform())->AddComponent<engine::MeshRenderer>()->mesh = "car";
+}
+
+engine::Template VehicleTemplate(const content::Vehicle& v) {
+  return engine::MakeTemplate(v.name, [v](GameObject& root) {
     root.tag = Constants::playerTag;
-    auto* damage = root.AddComponent<engine::Damage>();
-    damage->hitPoints = spec.hitPoints;
-    damage->maxHitPoints = spec.hitPoints;
+    CarBody(root, v.hitPoints, v.maxSpeed);
+    root.AddComponent<PlayerDead>();
+    root.AddComponent<engine::CarInput>();
+    auto* handler = root.AddComponent<PickUpsHandler>();
+    handler->healthPickUpEffect = Hidden("Health Effect", root);
+    handler->oilPickUpEffect = Hidden("Oil Effect", root);
+    handler->companionPickUpEffect = Hidden("Companion Effect", root);
+    Gun(root, Constants::enemyTag, v.gunDamage, v.fireRate);
   });
 }
 
-engine::Template LevelTemplate(std::string name, LevelController::LevelType type, int target,
-                               engine::Vec3 start) {
-  return engine::MakeTemplate(std::move(name), [=](engine::GameObject& root) {
+engine::Template EnemyTemplate(const content::Enemy& e) {
+  return engine::MakeTemplate(e.name, [e](GameObject& root) {
+    root.tag = Constants::enemyTag;
+    CarBody(root, e.hitPoints, e.maxSpeed);
+    root.AddComponent<EnemyDeadAI>();
+    root.AddComponent<RewardOnDeath>();
+    root.AddComponent<engine::IndicatorTarget>();
+    root.AddComponent<engine::AIDriver>()->targetTag = Constants::playerTag;
+    Gun(root, Constants::playerTag, e.gunDamage, e.fireRate);
+  });
+}
+
+GameObject* Trigger(const std::string& name, GameObject& parent, engine::Vec3 at) {
+  auto* o = GameObject::Create(name, &parent.transform());
+  o->transform().localPosition = at;
+  auto* box = o->AddComponent<engine::BoxCollider>();
+  box->size = {3, 3, 3};
+  box->isTrigger = true;
+  GameObject::Create(name + " Mesh", &o->transform())->AddComponent<engine::MeshRenderer>();
+  return o;
+}
+
+engine::Template ItemTemplate(const std::string& name, Items::ItemType type) {
+  return engine::MakeTemplate(name, [name, type](GameObject& root) {
+    auto* box = root.AddComponent<engine::BoxCollider>();
+    box->size = {3, 3, 3};
+    box->isTrigger = true;
+    root.AddComponent<Items>()->itemType = type;
+  });
+}
+
+engine::Template LevelTemplate(std::string name, LevelType type, const content::Level& spec,
+                               const std::vector<engine::Template>& enemies, engine::Vec3 start) {
+  return engine::MakeTemplate(std::move(name), [=](GameObject& root) {
     auto* level = root.AddComponent<LevelController>();
     level->levelType = type;
-    level->tagetkill = target;
+    level->tagetkill = spec.killTarget;
     level->playerPosition.position = start;
+    int g = 0;
+    for (const auto& group : spec.groups) {
+      auto* o = GameObject::Create("AIGroup " + std::to_string(g++), &root.transform());
+      o->transform().localPosition = start + group.position;
+      auto* ai = o->AddComponent<AIGroup>();
+      ai->m_Prefabs = {enemies[group.enemyTier]};
+      ai->m_SpawnInterval = group.interval;
+      ai->m_MaxCountAtATime = group.maxAtATime;
+      ai->maxObjectsToInstantiate = group.budget;
+      ai->instantiateOnFacingPlayerFlag = group.evenInView;
+    }
+    // Pickups and items sit along the lanes the player drives toward the groups.
+    int n = 0;
+    auto spot = [&](float side) {
+      ++n;
+      return start + engine::Vec3{side * (8.0f + 4.0f * (n % 3)), 0, -10.0f - 12.0f * n};
+    };
+    for (int i = 0; i < spec.healthPickups; ++i) {
+      auto* p = Trigger("Health PickUp", root, spot(1))->AddComponent<PickUp>();
+      p->pickUpType = PickUp::PickUpType::Health;
+      p->value = 150;
+    }
+    for (int i = 0; i < spec.oilPickups; ++i) {
+      auto* p = Trigger("Oil PickUp", root, spot(-1))->AddComponent<PickUp>();
+      p->pickUpType = PickUp::PickUpType::Oil;
+    }
+    for (int i = 0; i < spec.moneyPacks; ++i)
+      Trigger("Money Pack", root, spot(1))->AddComponent<Items>()->itemType =
+          Items::ItemType::MoneyPack;
+    for (int i = 0; i < spec.briefcases; ++i)
+      Trigger("Money Briefcase", root, spot(-1))->AddComponent<Items>()->itemType =
+          Items::ItemType::MoneyBriefcase;
   });
+}
+
+engine::Template Marker(const std::string& name) {
+  return engine::MakeTemplate(name, [](GameObject& root) {
+    root.AddComponent<engine::ParticleSystem>()->playOnAwake = true;
+  });
+}
+
+void BuildHud(GameObjectsContainer& registry) {
+  namespace ui = scenes::ui;
+  auto* canvas = ui::Screen("HUD");
+  UI& hud = registry.ui;
+  auto click = [](const std::string& name) {
+    return [name] {
+      if (auto* gc = GameController::Instance()) gc->BtnClick(name);
+    };
+  };
+  auto button = [&](const std::string& name, GameObject* parent) {
+    return ui::MakeButton(name, parent, click(name));
+  };
+
+  auto* playing = ui::Panel("GamePlayHud", canvas);
+  hud.gamePlayHud = playing;
+  button("btnPasue", playing);
+  hud.coinsText = ui::Label("CoinsText", playing);
+  hud.totalKillText = ui::Label("TotalKillText", playing, "0");
+  hud.targetKillText = ui::Label("TargetKillText", playing);
+  hud.healthSlider = ui::MakeSlider("HealthSlider", playing);
+  hud.killPopUp = ui::Panel("KillPopUp", playing, false);
+  hud.killPopUpText = ui::Label("KillPopUpText", hud.killPopUp.get());
+
+  auto* controls = ui::Panel("PlayerControlsPanel", canvas);
+  hud.playerControlsPanel = controls;
+  auto* nos = ui::MakeButton("btnNos", controls, [] {
+    if (auto* gc = GameController::Instance()) gc->GetButtonDownNOSGas();
+  });
+  (void)nos;
+
+  auto* pause = ui::Panel("PausePanel", canvas, false);
+  hud.pausePanel = pause;
+  button("btnResume", pause);
+  button("btnRetry", pause);
+  button("btnMainMenu", pause);
+  pause->AddComponent<Adscaller_Varnok>()->adLocation = AdLocation::Pause;
+
+  auto* won = ui::Panel("GameWinPanel", canvas, false);
+  hud.gameWinPanel = won;
+  hud.rewardKillTextLW = ui::Label("RewardKillTextLW", won);
+  hud.totalKillTextLW = ui::Label("TotalKillTextLW", won);
+  hud.totalRewardGainTextLW = ui::Label("TotalRewardGainTextLW", won);
+  button("btnNext", won);
+  button("btnRetry", won);
+  button("btnMainMenu", won);
+  won->AddComponent<Adscaller_Varnok>()->adLocation = AdLocation::GameEnd;
+
+  auto* lost = ui::Panel("GameOverPanel", canvas, false);
+  hud.gameOverPanel = lost;
+  button("btnRetry", lost);
+  button("btnMainMenu", lost);
+  lost->AddComponent<Adscaller_Varnok>()->adLocation = AdLocation::GameEnd;
+
+  auto* health = ui::Panel("RecoverHealthPannel", canvas, false);
+  hud.recoverHealthPannel = health;
+  button("btnWatchVideoHealth", health);
+  button("btnNotNow", health);
+
+  auto* offer = ui::Panel("WatchVideoToGetReward", canvas, false);
+  hud.watchVideoToGetReward = offer;
+  button("btnWatchVideoGetReward", offer);
+  button("btnNotNowRewarded", offer);
+
+  hud.InternetConnectivityErrorPanel = ui::Panel("InternetConnectivityErrorPanel", canvas, false);
+  for (int i = 0; i < 3; ++i)
+    hud.damageValueParticles.push_back(
+        &ui::Effect("DamageValue" + std::to_string(i), canvas, true)->gameObject());
+  hud.levelWinEffectsContainer = ui::Panel("LevelWinEffects", canvas);
+  hud.survivedTextGameObject = ui::Panel("SurvivedText", canvas, false);
+  hud.congratulationsTextGameObject = ui::Panel("CongratulationsText", canvas, false);
+  hud.levelFailEffectsContainer = ui::Panel("LevelFailEffects", canvas);
+  hud.filedToSurvivedTextGameObject = ui::Panel("FiledToSurvivedText", canvas, false);
+  hud.tryAgainTextGameObject = ui::Panel("TryAgainText", canvas, false);
+
+  // The rising-money effect is copied from this hidden template object.
+  auto* money = ui::Panel("MoneyUpwords", canvas, false);
+  money->AddComponent<engine::ParticleSystem>();
+  registry.particleMoneyUpwords = money;
 }
 
 }  // namespace
 
 std::shared_ptr<PrefabsContainer> MakeGamePlayContent() {
-  using Type = LevelController::LevelType;
   auto content = std::make_shared<PrefabsContainer>();
   content->prefabName = "GamePlayContent";
-  for (const auto& v : kVehicles) content->playerPrefabs.push_back(VehicleTemplate(v));
-  content->levels.push_back(LevelTemplate("Level 1", Type::ArcadeMode, 3, {0, 0, 0}));
-  content->survivalMode = LevelTemplate("Survival", Type::SurvivalMode, 10, {0, 0, 20});
-  content->freeMode = LevelTemplate("Free", Type::FreeMode, 1000, {0, 0, 40});
-  content->coinsMode = LevelTemplate("Cash", Type::CashMode, 15, {0, 0, 60});
+  for (const auto& v : content::kVehicles) content->playerPrefabs.push_back(VehicleTemplate(v));
+  for (const auto& e : content::kEnemies) content->enemiesPrefabs.push_back(EnemyTemplate(e));
+  const auto& enemies = content->enemiesPrefabs;
+  const engine::Vec3 start{0, 0, 0};
+  auto levels = content::ArcadeLevels();
+  for (size_t i = 0; i < levels.size(); ++i)
+    content->levels.push_back(LevelTemplate("Level " + std::to_string(i + 1), LevelType::ArcadeMode,
+                                            levels[i], enemies, start));
+  content->survivalMode =
+      LevelTemplate("Survival", LevelType::SurvivalMode, content::SurvivalLevel(), enemies, start);
+  content->freeMode =
+      LevelTemplate("Free", LevelType::FreeMode, content::FreeLevel(), enemies, start);
+  content->coinsMode =
+      LevelTemplate("Cash", LevelType::CashMode, content::CashLevel(), enemies, start);
+
+  // A kill drops money most of the time and a health kit otherwise; the last entry is the
+  // placeholder the draw never reaches.
+  content->rewardsOnKill = {ItemTemplate("Kill Money", Items::ItemType::MoneyPack),
+                            ItemTemplate("Kill Money", Items::ItemType::MoneyPack),
+                            ItemTemplate("Kill Health", Items::ItemType::Health),
+                            ItemTemplate("Unused Reward", Items::ItemType::Health)};
+  content->deathEffectsParticles = {Marker("Explosion"), Marker("Fireball"), Marker("Unused")};
+  content->healthPickupAudioClip = Clip("pickup", 0.5f);
+  content->bgSound = Clip("level music", 120);
+  content->bgSoundPanels = Clip("panel music", 60);
+  content->levelWinSounds = {Clip("win fanfare", 3), Clip("win cheer", 3), Clip("unused win")};
+  content->levelFailSounds = {Clip("fail sting", 3), Clip("fail horn", 3), Clip("unused fail")};
+  content->inGamePlaySounds = {Clip("engine roar", 2), Clip("siren", 2), Clip("unused sound")};
   return content;
 }
 
 void RegisterGamePlayScene() {
   auto content = MakeGamePlayContent();
-  engine::World::Get().RegisterScene(Constants::gamePlayName, 2, [content] {
-    auto* shared = engine::GameObject::Create("GameObjectsContainer");
-    shared->AddComponent<GameObjectsContainer>()->prefabsContainer = content;
+  engine::World::Get().RegisterScene(Constants::gamePlayName, kGamePlayPosition, [content] {
+    auto* shared = GameObject::Create("GameObjectsContainer");
+    auto* registry = shared->AddComponent<GameObjectsContainer>();
     shared->AddComponent<GameStateHandler>();
+    registry->prefabsContainer = content;
+
+    auto* env = GameObject::Create("Environment");
+    env->SetActive(false);  // the combat controller shows it
+    GameObject::Create("Ground", &env->transform())->AddComponent<engine::WalkableArea>()->size = {
+        500, 0, 500};
+    registry->environment = env;
+
+    BuildHud(*registry);
+
+    registry->pickUpAudioSource =
+        GameObject::Create("PickUpAudio")->AddComponent<engine::AudioSource>();
+    registry->particleRewardOnHealthPickUp = &ui::Effect("HealthReward", nullptr)->gameObject();
+    registry->particleRewardOnMoneyBriefcasePickUp =
+        &ui::Effect("BriefcaseReward", nullptr)->gameObject();
+    registry->particleMoneyOnKill = &ui::Effect("MoneyOnKill", nullptr, true)->gameObject();
+
+    auto* rig = GameObject::Create("CameraRig");
+    auto* cam = rig->AddComponent<engine::VehicleCamera>();
+    cam->targetTag = Constants::playerTag;
+    registry->mainCameraRccScript = cam;
+    registry->cameraBlur = rig->AddComponent<engine::CameraBlur>();
+    rig->AddComponent<engine::OffScreenIndicator>();
+
+    auto* sound = GameObject::Create("SoundManagerGP");
+    auto* gp = sound->AddComponent<SoundMangerGP>();
+    gp->maxBgSound = 0.8f;
+    gp->bgAudioSource =
+        GameObject::Create("Music", &sound->transform())->AddComponent<engine::AudioSource>();
+    gp->actionSoundAudioSource =
+        GameObject::Create("Action", &sound->transform())->AddComponent<engine::AudioSource>();
+    registry->soundManagerGp = gp;
+
+    auto* ifx = GameObject::Create("SoundManager");
+    auto* sm = ifx->AddComponent<SoundManager>();
+    sm->bgAudioSource =
+        GameObject::Create("Music", &ifx->transform())->AddComponent<engine::AudioSource>();
+    sm->soundsAudioSource =
+        GameObject::Create("Sounds", &ifx->transform())->AddComponent<engine::AudioSource>();
+    sm->buttonClickClip = Clip("click", 0.1f);
+    sm->coinPickClip = Clip("coin", 0.3f);
+    sm->explosionClip = Clip("explosion", 1.5f);
+
+    GameObject::Create("CheckInternetPing")->AddComponent<CheckInternetPing_Varnok>();
+    GameObject::Create("GameController")->AddComponent<GameController>();
   });
 }
 

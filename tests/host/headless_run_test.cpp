@@ -42,24 +42,25 @@ class HeadlessRunTest : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(HeadlessRunTest, PlacesTheVehicleChosenInTheProfileAndRunsGameTime) {
+TEST_F(HeadlessRunTest, StartsAtTheSplashAndArrivesInTheMenuWithTheStoredProfile) {
   {
     auto store = engine::SqlitePrefsStore::Open(dir_ / "profile.db");
     store->Write("playerSelected", int32_t{1});
     store->Write("Coins", int32_t{250});
   }
-  GameRun r = RunGame("--headless --seconds 2 --data-dir " + dir_.string());
+  GameRun r = RunGame("--headless --seconds 4 --data-dir " + dir_.string());
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("profile: coins 250, vehicle 1"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("scene: GamePlay (build position 2)"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("vehicle: Brawler at (0.0, 0.0, 0.0), hit points 600 of 600"),
-            std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find("2.00 s of game time"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("profile at start: coins 250, vehicle 1"), std::string::npos) << r.out;
+  auto splash = r.out.find("scene: Splash (build position 0)");
+  auto menu = r.out.find("scene: MainMenu (build position 1)");
+  ASSERT_NE(splash, std::string::npos) << r.out;
+  ASSERT_NE(menu, std::string::npos) << r.out;
+  EXPECT_LT(splash, menu);
+  EXPECT_NE(r.out.find("4.00 s of game time"), std::string::npos) << r.out;
 }
 
 TEST_F(HeadlessRunTest, BadArgumentsAreRefusedWithUsage) {
-  for (const char* args : {"--seconds abc", "--seconds -1", "--bogus"}) {
+  for (const char* args : {"--seconds abc", "--seconds -1", "--bogus", "--seed 1.5", "--seed x"}) {
     GameRun r = RunGame(std::string(args) + " --data-dir " + dir_.string());
     EXPECT_NE(r.status, 0) << args;
     EXPECT_EQ(r.out.find("scene:"), std::string::npos) << args;

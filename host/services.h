@@ -1,0 +1,25 @@
+#pragma once
+// The real services of a desktop run, installed into the world before the first scene loads.
+#include <cstdint>
+#include <filesystem>
+
+namespace engine {
+class World;
+}
+
+namespace host {
+
+struct ServiceOptions {
+  // Where the profile and the device's files live; empty keeps the profile in memory only.
+  std::filesystem::path dataDir;
+  uint32_t seed = 1;
+  // Headless runs have nobody to look at an ad, so simulated ads close quickly.
+  bool headless = true;
+  // Never start a browser: the headless player only logs addresses it would open.
+  bool openAddresses = true;
+};
+
+// Profile store, device, HTTP, ping, remote settings, the four ad-network simulators, input.
+void InstallServices(engine::World& world, const ServiceOptions& options);
+
+}  // namespace host
