@@ -9,6 +9,7 @@
 #include "profile/game_data.h"
 #include "profile/keys.h"
 #include "profile/player_prefs_handler.h"
+#include "support/reward_clock_double.h"
 
 namespace {
 
@@ -268,6 +269,25 @@ TEST_F(MainMenuTest, PrizesReachOnlyAnActiveMenuAndOnlyOnce) {
   RunFrames(1);
   engine::DailyRewards::ClaimPrizeEvent().Raise(1);
   EXPECT_EQ(PlayerPrefsHandler::Coins(), 2000);
+}
+
+TEST_F(MainMenuTest, CalendarClaimsArePaidByTheMenuOncePerDay) {
+  using testsupport::ManualRewardClock;
+  auto clock = ManualRewardClock::Install(*world, ManualRewardClock::At(20000, 9));
+  Build();
+  auto* calendar = Obj("DailyRewards")->AddComponent<engine::DailyRewards>();
+  calendar->panel = Obj("DailyPanel", nullptr, false);
+  RunFrames(1);
+  calendar->ClaimPrize();
+  calendar->ClaimPrize();
+  EXPECT_EQ(PlayerPrefsHandler::Coins(), 1000);
+  clock->now = ManualRewardClock::At(20000, 3);  // set back to earlier the same day
+  calendar->ClaimPrize();
+  EXPECT_EQ(PlayerPrefsHandler::Coins(), 1000);
+  EXPECT_FALSE(PlayerPrefs::HasKey("Vehicle6"));
+  clock->now = ManualRewardClock::At(20001);
+  calendar->ClaimPrize();
+  EXPECT_EQ(PlayerPrefs::GetInt("Vehicle6"), 1);
 }
 
 // ---- Splash

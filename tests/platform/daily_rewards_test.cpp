@@ -154,7 +154,13 @@ class DailyRewardsScreenTest : public DailyRewardCalendarTest {
     button->GetComponent<engine::Button>()->onClick.AddListener([this] { screen->ClaimPrize(); });
     screen->countdownText =
         engine::GameObject::Create("Countdown", &panel->transform())->AddComponent<engine::Text>();
-    engine::DailyRewards::ClaimPrizeEvent().AddListener([this](int day) { claims.push_back(day); });
+    token = engine::DailyRewards::ClaimPrizeEvent().AddListener(
+        [this](int day) { claims.push_back(day); });
+  }
+  // The event is class-wide and outlives the fixture.
+  void TearDown() override {
+    engine::DailyRewards::ClaimPrizeEvent().Unsubscribe(token);
+    DailyRewardCalendarTest::TearDown();
   }
   std::vector<bool> Marks(bool claimed) const {
     std::vector<bool> out;
@@ -163,6 +169,7 @@ class DailyRewardsScreenTest : public DailyRewardCalendarTest {
   }
   engine::DailyRewards* screen = nullptr;
   std::vector<int> claims;
+  int token = 0;
 };
 
 TEST_F(DailyRewardsScreenTest, OpensWhenDueClaimsOnceAndCountsDownToMidnight) {
