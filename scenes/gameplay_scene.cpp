@@ -7,6 +7,8 @@
 #include "actors/items.h"
 #include "actors/pick_up.h"
 #include "actors/pick_ups_handler.h"
+#include "actors/player_dead.h"
+#include "actors/reward_on_death.h"
 #include "actors/sound_manager.h"
 #include "actors/sound_manger_gp.h"
 #include "ads/adscaller_varnok.h"
