@@ -237,10 +237,14 @@ class ParticleSystem : public Component {
   int playCount_ = 0;
 };
 
-// Something drawn in the world; hidden when disabled.
+// Something drawn in the world; hidden when disabled. What it draws fits in a sphere of
+// boundsRadius (scaled with its object) round its object's position.
 class Renderer : public Component {
  public:
-  bool isVisible() const { return enabled() && gameObject().activeInHierarchy(); }
+  float boundsRadius = 0.5f;
+  // Shown and inside the view of at least one enabled camera. A world without any camera (a
+  // bare headless run) has no view to judge by, so there the switch alone decides.
+  bool isVisible() const;
 };
 
 class MeshRenderer : public Renderer {

@@ -7,6 +7,7 @@
 #include "actors/particles_effect_near_to_player.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
+#include "platform/vehicle_kit.h"
 #include "platform/wheels.h"
 #include "support/world_fixture.h"
 
@@ -229,6 +230,10 @@ class SceneryEffectTest : public VehicleAidsTest {
     effect = fx->AddComponent<game::ParticlesEffectNearToPlayer>();
     effect->particleSystemComponent = particles;
     effect->rendererComponent = view;
+    // Looking at the fountain from 20 units away.
+    camera = GameObject::Create("camera");
+    camera->transform().SetPosition({0, 0, -20});
+    camera->AddComponent<engine::Camera>();
     car = GameObject::Create("car");
     car->tag = "Player";
     car->transform().SetPosition({50, 0, 0});
@@ -247,6 +252,7 @@ class SceneryEffectTest : public VehicleAidsTest {
   engine::MeshRenderer* view = nullptr;
   game::ParticlesEffectNearToPlayer* effect = nullptr;
   GameObject* car = nullptr;
+  GameObject* camera = nullptr;
 };
 
 TEST_F(SceneryEffectTest, PlaysOncePerCoolDownAndOnlyWhileOnScreen) {
@@ -256,10 +262,10 @@ TEST_F(SceneryEffectTest, PlaysOncePerCoolDownAndOnlyWhileOnScreen) {
   DriveIn();
   EXPECT_EQ(particles->playCount(), 1) << "within the cool-down";
   RunGameSeconds(6);
-  view->SetEnabled(false);
+  camera->transform().SetEulerAngles({0, 180, 0});
   DriveIn();
   EXPECT_EQ(particles->playCount(), 1) << "off screen";
-  view->SetEnabled(true);
+  camera->transform().SetEulerAngles({0, 0, 0});
   DriveIn();
   EXPECT_EQ(particles->playCount(), 2);
 }
