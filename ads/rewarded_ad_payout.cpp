@@ -1,30 +1,27 @@
 #include "ads/rewarded_ad_payout.h"
 
-#include "platform/log.h"
+#include "frontend/data_varnok.h"
 
 namespace game {
 
 namespace {
-std::function<void()>& Bridge() {
-  static std::function<void()> bridge;
-  return bridge;
+std::function<void()>& Override() {
+  static std::function<void()> payout;
+  return payout;
 }
 }  // namespace
 
 void RewardedAdPayout::Connect(std::function<void()> rewardedAdWatched) {
-  Bridge() = std::move(rewardedAdWatched);
+  Override() = std::move(rewardedAdWatched);
 }
 void RewardedAdPayout::Disconnect() {
-  Bridge() = nullptr;
-}
-bool RewardedAdPayout::Connected() {
-  return static_cast<bool>(Bridge());
+  Override() = nullptr;
 }
 void RewardedAdPayout::Pay() {
-  if (auto& b = Bridge())
-    b();
+  if (auto& payout = Override())
+    payout();
   else
-    engine::Debug::LogError("Rewarded video watched, but no reward bridge is connected");
+    Data_Varnok::RewardedAdWatched();
 }
 
 }  // namespace game

@@ -1,16 +1,17 @@
 #pragma once
-// Where a watched rewarded video is paid. The store's reward bridge (Data_Varnok) connects its
-// RewardedAdWatched here when it is created; the ad code calls Pay once per watched video.
+// Where a watched rewarded video is paid: the store's reward bridge, Data_Varnok, which has the
+// store of the current scene pay the pack the player picked. Tests put a counter in its place.
 #include <functional>
 
 namespace game {
 
 class RewardedAdPayout {
  public:
+  // Pays through rewardedAdWatched instead of the reward bridge until Disconnect.
   static void Connect(std::function<void()> rewardedAdWatched);
+  // Back to the reward bridge.
   static void Disconnect();
-  static bool Connected();
-  // Hands one watched video to the bridge; with none connected it is logged as an error.
+  // One watched video, paid once.
   static void Pay();
 };
 
