@@ -83,20 +83,32 @@ TEST_F(AdsIdsTest, RemoteValuesWithDefaultsForWhatIsMissing) {
   EXPECT_EQ(AdsIds_Varnok::AdPriority0, 0);
 }
 
-TEST_F(AdsIdsTest, RemoteOrderThreeOneTwoThreeTriesAppLovinFirstAndLast) {
-  remote->Load(R"({"AdPriority0": 3})");
-  CreateConfig();
+TEST_F(AdsIdsTest, TheRemoteOrderIsTheOrderAMissionEndTriesWithNothingReady) {
+  struct Row {
+    const char* document;
+    std::vector<std::string> tried;
+  } rows[] = {
+      {R"({"AdPriority0": 3})", {"AppLovin", "AdMob", "VideoNet", "AppLovin"}},
+      // The fifth value is read but no step consults it. (Chartboost, gated, asks nothing.)
+      {R"({"AdPriority4": 1})", {"AdMob", "VideoNet", "AppLovin"}},
+  };
   AddProbe();
-  auto* p = engine::GameObject::Create("End")->AddComponent<game::Adscaller_Varnok>();
-  ads.log->Clear();
-  p->AdsCall(game::AdLocation::GameEnd);
-  std::vector<std::string> tried;
-  for (auto& c : ads.log->calls)
-    if (c == "AppLovin.HasPreloadedInterstitial()" || c == "AdMob.Interstitial.IsLoaded()" ||
-        c == "AdMob.CreateInterstitial(admob-inter)" || c == "VideoNet.IsReady()")
-      tried.push_back(c.substr(0, c.find('.')));
-  EXPECT_EQ(tried, (std::vector<std::string>{"AppLovin", "AdMob", "VideoNet", "AppLovin"}));
-  EXPECT_EQ(p->count, 4);
+  for (auto& r : rows) {
+    SCOPED_TRACE(r.document);
+    remote->Load(r.document);
+    CreateConfig();
+    auto* p = engine::GameObject::Create("End")->AddComponent<game::Adscaller_Varnok>();
+    ads.log->Clear();
+    p->AdsCall(game::AdLocation::GameEnd);
+    std::vector<std::string> tried;
+    for (auto& c : ads.log->calls)
+      // A failed AdMob check always asks for a new interstitial, once per attempt.
+      if (c == "AppLovin.HasPreloadedInterstitial()" ||
+          c == "AdMob.CreateInterstitial(admob-inter)" || c == "VideoNet.IsReady()")
+        tried.push_back(c.substr(0, c.find('.')));
+    EXPECT_EQ(tried, r.tried);
+    EXPECT_EQ(p->count, 4);
+  }
 }
 
 TEST_F(AdsIdsTest, StartUpHandsEachNetworkItsIdsAndChartboostOnlyByEditing) {
