@@ -160,16 +160,21 @@ class ScreenShotTakerTest : public VisualBehavioursTest {
 };
 
 TEST_F(ScreenShotTakerTest, KeyASavesNumberedShotsAtTwiceTheScreenSizeAcrossRestarts) {
-  auto* taker = Start();
+  // The counter lives in the real store file, which outlives the run.
+  const auto file = device->persistentDataPath() / "prefs.db";
+  world->SetPrefs(std::shared_ptr<engine::PrefsStore>(engine::SqlitePrefsStore::Open(file)));
+  Start();
   PressA();
   PressA();
   EXPECT_EQ(Png("0.png"), std::make_pair(64, 36));
   EXPECT_EQ(Png("1.png"), std::make_pair(64, 36));
   EXPECT_EQ(engine::PlayerPrefs::GetInt("ssNo", -1), 2);
 
-  // The next run: a fresh taker reads the stored counter and carries on.
-  engine::Destroy(&taker->gameObject());
-  RunFrames(1);
+  // The next run: a new world over the same data directory and store file.
+  world = &engine::World::Fresh();
+  world->SetService<engine::DeviceService>(device);
+  world->SetPrefs(std::shared_ptr<engine::PrefsStore>(engine::SqlitePrefsStore::Open(file)));
+  input = engine::ScriptedInput::Install(*world);
   Start();
   PressA();
   EXPECT_EQ(Png("2.png"), std::make_pair(64, 36));
