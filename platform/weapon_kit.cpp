@@ -107,6 +107,7 @@ bool WeaponLauncher::Fire(Vec3 dir) {
   projectile->targetTags = targetTags;
   projectile->shooter = &transform().root().gameObject();
   projectile->lifetime = projectileSpeed > 0 ? range / projectileSpeed : 0.0f;
+  lastShot_ = p;
   return true;
 }
 

@@ -83,11 +83,14 @@ class WeaponLauncher : public Component {
   // The nearest object with one of the target tags within range, or null.
   GameObject* NearestTarget() const;
   int shotsFired() const { return shots_; }
+  // The projectile of the last shot while it flies, else null.
+  GameObject* lastShot() const { return lastShot_.get(); }
 
  private:
   bool Fire(Vec3 dir);
   double nextShotAt_ = -1e300;
   int shots_ = 0;
+  Ref<GameObject> lastShot_;
 };
 
 // Fires and switches the launchers of a vehicle; with aimAtNearest the current launcher fires at
