@@ -3,8 +3,12 @@
 #include <string>
 
 #include "actors/ai_group.h"
+#include "actors/balance_car.h"
+#include "actors/break_window.h"
 #include "actors/enemy_dead_ai.h"
 #include "actors/items.h"
+#include "actors/particles_effect_near_to_player.h"
+#include "actors/pc_weapon_fire_system.h"
 #include "actors/pick_up.h"
 #include "actors/pick_ups_handler.h"
 #include "actors/player_dead.h"
@@ -26,6 +30,7 @@
 #include "platform/ui.h"
 #include "platform/vehicle_kit.h"
 #include "platform/weapon_kit.h"
+#include "platform/wheels.h"
 #include "profile/constants.h"
 #include "scenes/content.h"
 #include "scenes/ui_builder.h"
@@ -47,10 +52,9 @@ GameObject* Hidden(const std::string& name, GameObject& parent) {
   return o;
 }
 
-engine::WeaponLauncher* Gun(GameObject& car, const std::string& targetTag, int damage,
-                            float fireRate) {
-  car.AddComponent<engine::WeaponController>();
-  auto* gun = GameObject::Create("Gun", &car.transform())->AddComponent<engine::WeaponLauncher>();
+engine::WeaponLauncher* Launcher(const std::string& name, GameObject& car,
+                                 const std::string& targetTag, int damage, float fireRate) {
+  auto* gun = GameObject::Create(name, &car.transform())->AddComponent<engine::WeaponLauncher>();
   gun->targetTags = {targetTag};
   gun->damage = damage;
   gun->fireRate = fireRate;
@@ -76,7 +80,19 @@ engine::Template VehicleTemplate(const content::Vehicle& v) {
     handler->healthPickUpEffect = Hidden("Health Effect", root);
     handler->oilPickUpEffect = Hidden("Oil Effect", root);
     handler->companionPickUpEffect = Hidden("Companion Effect", root);
-    Gun(root, Constants::enemyTag, v.gunDamage, v.fireRate);
+    // "Fire1" fires the current weapon, "Fire2" switches between the gun and the rockets.
+    root.AddComponent<engine::WeaponController>();
+    Launcher("Gun", root, Constants::enemyTag, v.gunDamage, v.fireRate);
+    auto* rockets = Launcher("Rockets", root, Constants::enemyTag, v.gunDamage * 4, 0.8f);
+    rockets->projectileSpeed = 50;
+    root.AddComponent<PcWeaponFireSystem>();
+    root.AddComponent<BalanceCar>()->speed = 2;
+    const engine::Vec3 wheels[] = {
+        {-1, -0.5f, 1.4f}, {1, -0.5f, 1.4f}, {-1, -0.5f, -1.4f}, {1, -0.5f, -1.4f}};
+    for (const auto& at : wheels)
+      GameObject::Create("Wheel", &root.transform())
+          ->AddComponent<engine::WheelCollider>()
+          ->center = at;
   });
 }
 
@@ -88,7 +104,8 @@ engine::Template EnemyTemplate(const content::Enemy& e) {
     root.AddComponent<RewardOnDeath>();
     root.AddComponent<engine::IndicatorTarget>();
     root.AddComponent<engine::AIDriver>()->targetTag = Constants::playerTag;
-    Gun(root, Constants::playerTag, e.gunDamage, e.fireRate);
+    root.AddComponent<engine::WeaponController>();
+    Launcher("Gun", root, Constants::playerTag, e.gunDamage, e.fireRate);
   });
 }
 
@@ -150,6 +167,21 @@ engine::Template LevelTemplate(std::string name, LevelType type, const content::
     for (int i = 0; i < spec.briefcases; ++i)
       Trigger("Money Briefcase", root, spot(-1))->AddComponent<Items>()->itemType =
           Items::ItemType::MoneyBriefcase;
+    // Shop windows the player can drive through, and sparks that fire when the player passes.
+    for (int i = 0; i < spec.windows; ++i) {
+      auto* w =
+          Trigger("Window", root, start + engine::Vec3{i % 2 ? 20.0f : -20.0f, 0, 25.0f * (i + 1)});
+      auto* pane = w->transform().GetChild(0)->gameObject().GetComponent<engine::MeshRenderer>();
+      auto* window = w->AddComponent<BreakWindow>();
+      window->meshRenderer = pane;
+      window->breakAbleObject = Hidden("Shards", *w);
+      auto* sparks =
+          Trigger("Sparks", root, start + engine::Vec3{i % 2 ? -12.0f : 12.0f, 0, 18.0f * (i + 1)});
+      auto* near = sparks->AddComponent<ParticlesEffectNearToPlayer>();
+      near->particleSystemComponent = sparks->AddComponent<engine::ParticleSystem>();
+      near->rendererComponent =
+          sparks->transform().GetChild(0)->gameObject().GetComponent<engine::MeshRenderer>();
+    }
   });
 }
 
