@@ -12,12 +12,17 @@
 #include "ads/app_controller_varnok.h"
 #include "ads/check_internet_ping_varnok.h"
 #include "ads/lovin_varnok.h"
+#include "ads/rewarded_ad_payout.h"
+#include "ads/show_ads_varnok.h"
+#include "frontend/data_varnok.h"
+#include "frontend/store.h"
 #include "platform/ads/ad_overlays.h"
 #include "platform/ads/admob.h"
 #include "platform/ads/applovin.h"
 #include "platform/ads/chartboost.h"
 #include "platform/ads/videonet.h"
 #include "platform/audio.h"
+#include "profile/player_prefs_handler.h"
 #include "support/audio_double.h"
 #include "support/ping_double.h"
 #include "support/world_fixture.h"
@@ -124,6 +129,29 @@ TEST_F(SimulatedNetworksTest, WithAdMobAndVideoNetEmptyAppLovinShowsAndMutesTheG
   EXPECT_TRUE(FullScreenAds().empty());
   EXPECT_EQ(engine::AudioListener::volume(), 1.0f);
   EXPECT_TRUE(game::AppController_Varnok::adShowing);
+  ExpectTheGameGoesOn();
+}
+
+TEST_F(SimulatedNetworksTest, AnAppLovinRewardedVideoPaysThePickedPackWhenApproved) {
+  game::RewardedAdPayout::Disconnect();  // the store's reward bridge
+  StartUp(kFills, kFills);
+  engine::GameObject::Create("Data")->AddComponent<game::Data_Varnok>();
+  auto* store = engine::GameObject::Create("Store")->AddComponent<game::Store>();
+  auto* facade = engine::GameObject::Create("Ads")->AddComponent<game::ShowAds_Varnok>();
+  RunFrames(1);
+  const int coins = game::PlayerPrefsHandler::Coins();
+  store->RewardCoinPack1();  // picks the 500-coin pack and asks for a video: AppLovin's
+  RunSeconds(2.1);           // it ends and is approved
+  EXPECT_EQ(game::PlayerPrefsHandler::Coins(), coins + 500);
+  RunSeconds(0.6);  // the next rewarded video has filled
+  facade->ShowRewardedAd();
+  EXPECT_EQ(FullScreenAds(), std::vector<std::string>{"AppLovin: Rewarded video"});
+  RunFrames(1);
+  EXPECT_EQ(engine::AudioListener::volume(), 0.0f);
+  RunSeconds(2.1);
+  EXPECT_TRUE(FullScreenAds().empty());
+  EXPECT_EQ(game::PlayerPrefsHandler::Coins(), coins + 1000);
+  EXPECT_EQ(engine::AudioListener::volume(), 1.0f);
   ExpectTheGameGoesOn();
 }
 
