@@ -1,6 +1,8 @@
 #pragma once
 // Where a watched rewarded video is paid: the store's reward bridge, Data_Varnok, which has the
-// store of the current scene pay the pack the player picked. Tests put a counter in its place.
+// store of the current scene pay the pack the player picked. The bridge is the default, so a
+// video is paid even before the bridge's object has first run (it connects itself then too);
+// tests put a counter in its place.
 #include <functional>
 
 namespace game {
