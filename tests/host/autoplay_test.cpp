@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "platform/prefs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct GameRun {
+  int status = -1;
+  std::string out;
+};
+
+GameRun RunGame(const std::string& args) {
+  GameRun r;
+  std::string cmd = std::string(CARCOMBAT_BINARY) + " " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 512> buf{};
+  while (fgets(buf.data(), buf.size(), p)) r.out += buf.data();
+  r.status = pclose(p);
+  return r;
+}
+
+int Stored(const fs::path& dir, const std::string& key) {
+  auto store = engine::SqlitePrefsStore::Open(dir / "profile.db");
+  auto v = store->Read(key);
+  return v && std::holds_alternative<int32_t>(*v) ? std::get<int32_t>(*v) : -1;
+}
+
+bool Has(const std::string& out, const std::string& line) {
+  return out.find(line) != std::string::npos;
+}
+
+// The headless player plays from the splash to the quit button through the game's own controls;
+// the outcome is read back from its account and from the profile it leaves behind.
+TEST(AutoplayTest, PlaysTheGameThroughAndASecondRunCarriesTheProfileOn) {
+  std::string tmpl = (fs::temp_directory_path() / "carcombat_autoplay_XXXXXX").string();
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  const fs::path dir = tmpl;
+  const std::string args = "--headless --autoplay --seed 7 --data-dir " + dir.string();
+
+  GameRun first = RunGame(args);
+  ASSERT_EQ(first.status, 0) << first.out;
+  EXPECT_TRUE(Has(first.out, "consent accepted")) << first.out;
+  // Day-1 prize, then level 1 pays 3 kills x 1000 + 1000 and unlocks level 2.
+  EXPECT_TRUE(Has(first.out, "daily prize claimed: coins 0 -> 1000")) << first.out;
+  EXPECT_TRUE(Has(first.out, "level 1 won: kills 3, coins 1000 -> 5000, unlocked levels 1 -> 2"))
+      << first.out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(first.out, m,
+                                std::regex(R"(lost on purpose: coins (\d+) -> (\d+), unlocked )"
+                                           R"(levels (\d+) -> (\d+))")))
+      << first.out;
+  EXPECT_EQ(m[1], m[2]);
+  EXPECT_EQ(m[3], m[4]);
+  EXPECT_TRUE(Has(first.out, "vehicle 1 bought for 5000")) << first.out;
+  EXPECT_TRUE(Has(first.out, "store: rewarded video watched")) << first.out;
+  EXPECT_TRUE(Has(first.out, "achievement 4 claimed")) << first.out;
+  EXPECT_TRUE(Has(first.out, "autoplay: run went as planned")) << first.out;
+
+  EXPECT_EQ(Stored(dir, "Vehicle1"), 1);
+  EXPECT_EQ(Stored(dir, "Achievement4Claimed"), 1);
+  EXPECT_EQ(Stored(dir, "UnlockedLevel"), 4);
+  const int coinsAfterFirst = Stored(dir, "Coins");
+  EXPECT_GT(coinsAfterFirst, 0);
+
+  GameRun second = RunGame(args);
+  ASSERT_EQ(second.status, 0) << second.out;
+  EXPECT_TRUE(Has(second.out, "consent not asked")) << second.out;
+  EXPECT_TRUE(Has(second.out, "no daily prize due")) << second.out;
+  EXPECT_TRUE(Has(second.out, "profile at start: coins " + std::to_string(coinsAfterFirst)))
+      << second.out;
+  // Level 1 again: paid again, nothing more unlocked, nothing lost.
+  EXPECT_TRUE(Has(second.out, "unlocked levels 4 -> 4")) << second.out;
+  EXPECT_EQ(Stored(dir, "Achievement4Claimed"), 1);
+
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+}  // namespace
