@@ -249,6 +249,14 @@ void Physics::SetCellSize(float size) {
 long Physics::PairTestsLastStep() {
   return PhysicsWorld::Get().pairTests;
 }
+
+void Physics::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
+  PhysicsWorld::Get().IgnoreLayers(layerA, layerB, ignore);
+}
+
+bool Physics::GetIgnoreLayerCollision(int layerA, int layerB) {
+  return PhysicsWorld::Get().LayersIgnored(layerA, layerB);
+}
 std::optional<RaycastHit> Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance,
                                            bool hitTriggers, const Rigidbody* ignoreBody) {
   float len = glm::length(direction);

@@ -138,6 +138,9 @@ class Physics {
   static void SetCellSize(float size);
   // Candidate pairs the grid handed on in the last step, for checks that the broad phase works.
   static long PairTestsLastStep();
+  // Colliders on objects of these two layers (0..31) pass through each other and report nothing.
+  static void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
+  static bool GetIgnoreLayerCollision(int layerA, int layerB);
 };
 
 // The nearest walkable point: walkable areas are boxes placed in the level (on their objects,

@@ -104,6 +104,7 @@ void PhysicsWorld::BuildGrid() {
   const size_t n = colliders_.size();
   bounds_.resize(n);
   owners_.resize(n);
+  layers_.resize(n);
   entries_.clear();
   large_.clear();
   isLarge_.assign(n, 0);
@@ -111,6 +112,7 @@ void PhysicsWorld::BuildGrid() {
   for (size_t i = 0; i < n; ++i) {
     bounds_[i] = colliders_[i]->bounds();
     owners_[i] = colliders_[i]->attachedRigidbody();
+    layers_[i] = colliders_[i]->gameObject().layer;
     const Bounds& b = bounds_[i];
     int x0 = CellOf(b.min.x), x1 = CellOf(b.max.x), z0 = CellOf(b.min.z), z1 = CellOf(b.max.z);
     if (static_cast<int64_t>(x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCellsPerCollider) {
@@ -164,6 +166,7 @@ void PhysicsWorld::TestPair(int i, int j, uint64_t cell, bool dedupe) {
   Rigidbody* bj = owners_[j];
   if (!bi && !bj) return;  // two static colliders never meet
   if (bi == bj) return;    // parts of one body
+  if (LayersIgnored(layers_[i], layers_[j])) return;
   ++pairTests;
   const Bounds& a = bounds_[i];
   const Bounds& b = bounds_[j];

@@ -28,6 +28,20 @@ class PhysicsWorld {
                                     const Rigidbody* ignoreBody = nullptr);
   std::optional<Vec3> SamplePosition(Vec3 source, float maxDistance) const;
 
+  void IgnoreLayers(int a, int b, bool ignore) {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return;
+    if (ignore) {
+      ignoredLayers_[a] |= 1u << b;
+      ignoredLayers_[b] |= 1u << a;
+    } else {
+      ignoredLayers_[a] &= ~(1u << b);
+      ignoredLayers_[b] &= ~(1u << a);
+    }
+  }
+  bool LayersIgnored(int a, int b) const {
+    return a >= 0 && a <= 31 && b >= 0 && b <= 31 && ((ignoredLayers_[a] >> b) & 1u);
+  }
+
   Vec3 gravity{0.0f, -9.81f, 0.0f};
   float cellSize = 8.0f;
   long pairTests = 0;
@@ -62,10 +76,12 @@ class PhysicsWorld {
   // Per step, by collider slot.
   std::vector<Bounds> bounds_;
   std::vector<Rigidbody*> owners_;
+  std::vector<int> layers_;
   std::vector<Entry> entries_;  // sorted by cell
   std::vector<int> large_;      // colliders spanning too many cells for the grid
   std::vector<char> isLarge_;
   bool dirty_ = true;
+  uint32_t ignoredLayers_[32] = {};
 
   std::unordered_set<uint64_t> overlaps_, nextOverlaps_;
   std::unordered_set<uint64_t> contacts_, nextContacts_;

@@ -93,7 +93,9 @@ bool WeaponLauncher::Fire(Vec3 dir) {
   nextShotAt_ = now + (fireRate > 0 ? 1.0 / fireRate : 0.0);
   ++shots_;
 
+  Physics::IgnoreLayerCollision(Projectile::kLayer, Projectile::kLayer);
   auto* p = GameObject::Create("Projectile");
+  p->layer = Projectile::kLayer;
   p->transform().SetPosition(transform().position());
   p->transform().SetRotation(LookRotation(dir));
   auto* body = p->AddComponent<Rigidbody>();

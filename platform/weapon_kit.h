@@ -51,6 +51,8 @@ class Damage : public Component {
 // then goes. It ignores the object that fired it.
 class Projectile : public Component {
  public:
+  // Shots fly on their own layer and pass through one another.
+  static constexpr int kLayer = 8;
   int damage = 10;
   float lifetime = 2.0f;
   std::vector<std::string> targetTags;

@@ -111,6 +111,26 @@ TEST_F(PhysicsTest, CollidersOnChildrenReportToTheBodyToo) {
   EXPECT_EQ(bumperSeen->triggers, (std::vector<std::string>{"zone"}));
 }
 
+TEST_F(PhysicsTest, IgnoredLayersPassThroughEachOtherAndReportNothing) {
+  auto* a = Ball("a", {0, 0, 0});
+  auto* b = Ball("b", {0.5f, 0, 0});
+  auto* c = Trigger("c", {0, 0, 0});
+  a->layer = b->layer = 3;
+  c->layer = 4;
+  auto* seenA = a->AddComponent<Recorder>();
+  engine::Physics::IgnoreLayerCollision(3, 3);
+  EXPECT_TRUE(engine::Physics::GetIgnoreLayerCollision(3, 3));
+  EXPECT_FALSE(engine::Physics::GetIgnoreLayerCollision(3, 4));
+  Step();
+  EXPECT_TRUE(seenA->collisions.empty());  // overlapping, yet neither pushed nor reported
+  EXPECT_FLOAT_EQ(b->transform().position().x, 0.5f);
+  EXPECT_EQ(seenA->triggers, (std::vector<std::string>{"c"}));  // other layers still meet
+
+  engine::Physics::IgnoreLayerCollision(3, 3, false);
+  Step();
+  EXPECT_EQ(seenA->collisions, (std::vector<std::string>{"b"}));
+}
+
 TEST_F(PhysicsTest, SolidBodiesStopAtWallsAndPushEachOtherApart) {
   auto* wall = GameObject::Create("wall");
   wall->transform().SetPosition({5, 0, 0});
