@@ -1,0 +1,138 @@
+#include "platform/vehicle_kit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/indicators.h"
+#include "support/world_fixture.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::Vec3;
+
+class VehicleKitTest : public testsupport::WorldTest {
+ protected:
+  engine::ArcadeCar* Car(const char* name, Vec3 at, const char* tag = "Untagged") {
+    auto* o = GameObject::Create(name);
+    o->tag = tag;
+    o->transform().SetPosition(at);
+    o->AddComponent<engine::Rigidbody>();
+    o->AddComponent<engine::BoxCollider>()->size = {2, 1.5f, 4};
+    auto* car = o->AddComponent<engine::ArcadeCar>();
+    car->maxSpeed = 20;
+    car->acceleration = 40;
+    return car;
+  }
+};
+
+TEST_F(VehicleKitTest, ThrottleReachesTopSpeedNosRaisesItAndSteeringTurns) {
+  auto* car = Car("Car", {0, 0, 0});
+  car->throttle = 1;
+  RunGameSeconds(1);
+  EXPECT_NEAR(car->speed(), 20.0f, 0.01f);
+  car->nos = true;
+  RunGameSeconds(1);
+  EXPECT_NEAR(car->speed(), 30.0f, 0.01f);
+  EXPECT_NEAR(car->transform().position().x, 0.0f, 1e-3f);  // straight ahead, height held
+  EXPECT_NEAR(car->transform().position().y, 0.0f, 1e-3f);
+  car->steer = 1;
+  RunGameSeconds(0.5);
+  EXPECT_GT(car->transform().forward().x, 0.5f);  // turned right
+}
+
+TEST_F(VehicleKitTest, CarsStopAtWallsAndAtEachOther) {
+  auto* car = Car("Car", {0, 0, 0});
+  auto* wall = GameObject::Create("Wall");
+  wall->transform().SetPosition({0, 0, 20});
+  wall->AddComponent<engine::BoxCollider>()->size = {20, 4, 1};
+  auto* other = Car("Other", {10, 0, 0});
+  car->throttle = other->throttle = 1;
+  other->transform().SetEulerAngles({0, -90, 0});  // drives at the first car's path
+  RunGameSeconds(3);
+  EXPECT_LT(car->transform().position().z, 19.5f - 2.0f + 0.1f);
+  EXPECT_GT(glm::length(car->transform().position() - other->transform().position()), 1.9f);
+}
+
+TEST_F(VehicleKitTest, AIDriverChasesAndShootsAtTheTargetTag) {
+  auto* player = Car("Player", {0, 0, 40}, "Player");
+  auto* hp = player->gameObject().AddComponent<engine::Damage>();
+  hp->hitPoints = hp->maxHitPoints = 1000;
+  auto* enemy = Car("Enemy", {30, 0, 0});
+  auto* ai = enemy->gameObject().AddComponent<engine::AIDriver>();
+  ai->targetTag = "Player";
+  enemy->gameObject().AddComponent<engine::WeaponController>();
+  auto* gun =
+      GameObject::Create("Gun", &enemy->transform())->AddComponent<engine::WeaponLauncher>();
+  gun->targetTags = {"Player"};
+  const float start = glm::length(enemy->transform().position() - player->transform().position());
+  RunGameSeconds(4);
+  EXPECT_EQ(ai->target(), &player->gameObject());
+  EXPECT_LT(glm::length(enemy->transform().position() - player->transform().position()), start / 2);
+  EXPECT_GT(gun->shotsFired(), 0);
+  EXPECT_LT(hp->hitPoints, 1000);
+}
+
+TEST_F(VehicleKitTest, CameraProjectsWorldPointsToPixels) {
+  auto* cam = GameObject::Create("Cam")->AddComponent<engine::Camera>();  // at the origin, +z
+  const struct {
+    Vec3 world;
+    float x, y;  // expected pixels; depth is the distance ahead
+  } cases[] = {{{0, 0, 10}, 640, 360},
+               {{10, 0, 10}, 640 + 360 / std::tan(glm::radians(30.0f)), 360},
+               {{0, -5, 10}, 640, 360 - 180 / std::tan(glm::radians(30.0f))}};
+  for (auto c : cases) {
+    Vec3 s = cam->WorldToScreenPoint(c.world);
+    EXPECT_NEAR(s.x, c.x, 0.01f);
+    EXPECT_NEAR(s.y, c.y, 0.01f);
+    EXPECT_NEAR(s.z, 10.0f, 1e-4f);
+  }
+  EXPECT_LT(cam->WorldToScreenPoint({0, 0, -5}).z, 0.0f);  // behind
+}
+
+TEST_F(VehicleKitTest, FollowCameraSitsBehindTheTaggedCarAndRunsItsStepEveryThirdPersonUpdate) {
+  int steps = 0;
+  engine::VehicleCamera::SetThirdPersonStep([&] { ++steps; });
+  Car("Player", {5, 0, 5}, "Player");
+  auto* rig = GameObject::Create("Rig")->AddComponent<engine::VehicleCamera>();
+  rig->targetTag = "Player";
+  RunFrames(3);
+  EXPECT_EQ(steps, 3);
+  EXPECT_EQ(rig->thirdPersonUpdates(), 3);
+  Vec3 at = rig->transform().position();
+  EXPECT_NEAR(at.z, 5.0f - rig->distance, 1e-3f);
+  EXPECT_NEAR(at.y, rig->height, 1e-3f);
+  EXPECT_GT(rig->camera()->WorldToScreenPoint({5, 1, 5}).z, 0.0f);  // the car is in view
+  rig->cameraMode = engine::VehicleCamera::Mode::Fixed;
+  RunFrames(2);
+  EXPECT_EQ(steps, 3);
+}
+
+TEST_F(VehicleKitTest, IndicatorsMarkOnlyTargetsOffScreenAndHandOverTheirCanvas) {
+  GameObject* recorded = nullptr;
+  engine::OffScreenIndicator::SetCanvasCreated([&](GameObject& c) { recorded = &c; });
+  auto* camObj = GameObject::Create("Cam");
+  camObj->AddComponent<engine::Camera>();
+  auto* kit = camObj->AddComponent<engine::OffScreenIndicator>();
+  for (Vec3 at : {Vec3(0, 0, 20), Vec3(200, 0, 20), Vec3(0, 0, -20)}) {
+    auto* t = GameObject::Create("Target");
+    t->transform().SetPosition(at);
+    t->AddComponent<engine::IndicatorTarget>();
+  }
+  RunFrames(1);
+  ASSERT_NE(recorded, nullptr);
+  EXPECT_EQ(recorded, kit->canvas());
+  EXPECT_EQ(kit->shownCount(), 2);  // the one ahead is on screen
+  for (auto* img : recorded->GetComponentsInChildren<engine::Image>()) {
+    Vec3 p = img->transform().position();
+    bool atEdge = std::fabs(p.x - 30) < 1 || std::fabs(p.x - 1250) < 1 || std::fabs(p.y - 30) < 1 ||
+                  std::fabs(p.y - 690) < 1;
+    EXPECT_TRUE(atEdge) << p.x << "," << p.y;
+  }
+  recorded->SetActive(false);  // a hidden canvas shows nothing
+  RunFrames(1);
+  EXPECT_EQ(kit->shownCount(), 0);
+}
+
+}  // namespace
