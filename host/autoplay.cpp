@@ -150,8 +150,8 @@ Routine Autoplayer::EnterMission(std::string what) {
 
 Routine Autoplayer::Fight(bool fire, double seconds, Outcome* outcome) {
   *outcome = Outcome::Unfinished;
+  kills_ = "0";
   const double deadline = engine::World::Get().time() + seconds;
-  int frame = 0;
   while (true) {
     if (Shown("GameWinPanel")) {
       *outcome = Outcome::Won;
@@ -217,7 +217,8 @@ Routine Autoplayer::Fight(bool fire, double seconds, Outcome* outcome) {
         input_->ReleaseButton("Fire1");
       fireHeld_ = wantFire;
     }
-    ++frame;
+    if (auto* kills = engine::World::Get().Find("TotalKillText"))
+      if (auto* label = kills->GetComponent<engine::Text>()) kills_ = label->text;
     co_await engine::NextFrame();
   }
   ReleaseControls();
@@ -321,10 +322,11 @@ Routine Autoplayer::BuyAndSurvive() {
   co_await EnterMission("the survival mission");
   if (done_) co_return;
   int before = Coins();
+  const double started = engine::World::Get().time();
   Outcome outcome;
   co_await Fight(true, 600, &outcome);
   if (done_) co_return;
-  if (outcome == Outcome::Won) ++won_;
+  if (outcome == Outcome::Won) ++won_, kills_ = LabelText("TotalKillTextLW");
   if (outcome == Outcome::Lost) ++lost_;
   if (outcome == Outcome::Unfinished) {
     co_await Press("btnPasue");
@@ -333,8 +335,9 @@ Routine Autoplayer::BuyAndSurvive() {
   Note(std::string("survival mission ") +
        (outcome == Outcome::Won    ? "won"
         : outcome == Outcome::Lost ? "lost"
-                                   : "left after 600 s") +
-       ": coins " + Str(before) + " -> " + Str(Coins()));
+                                   : "left") +
+       " after " + Str(static_cast<int>(engine::World::Get().time() - started)) + " s, kills " +
+       kills_ + ": coins " + Str(before) + " -> " + Str(Coins()));
   co_await Press("btnMainMenu");
 }
 

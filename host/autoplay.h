@@ -78,6 +78,7 @@ class Autoplayer {
   std::set<std::string> adsOnScreen_;
   std::map<std::string, int> adsShown_;
   int won_ = 0, lost_ = 0;
+  std::string kills_;  // the HUD's kill count, as last seen during a fight
 };
 
 }  // namespace host

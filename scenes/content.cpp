@@ -47,8 +47,7 @@ std::vector<Level> ArcadeLevels() {
 Level SurvivalLevel() {
   Level l;
   l.killTarget = 30;
-  for (int g = 0; g < 4; ++g)
-    l.groups.push_back({RingPoint(g, 60.0f), 5.0f, 2, 1000, true, std::min(3, g)});
+  for (int g = 0; g < 3; ++g) l.groups.push_back({RingPoint(g, 60.0f), 8.0f, 1, 1000, true, g});
   l.healthPickups = 3;
   l.oilPickups = 2;
   l.moneyPacks = 2;

@@ -30,6 +30,7 @@ void RegisterSplashScene(AdIdentifiers ids) {
     adsIds->adMobInterstitial = ids.adMobInterstitial;
     adsIds->applovinSdkKey = ids.applovinSdkKey;
     adsIds->videoNetAdsId = ids.videoNetAdsId;
+    adsIds->OnValidate();  // hands Chartboost its app id and signature
     engine::DontDestroyOnLoad(config);
 
     engine::GameObject::Create("AdMob")->AddComponent<AdMob_Varnok>();
