@@ -68,7 +68,8 @@ TEST(AutoplayTest, PlaysTheGameThroughAndASecondRunCarriesTheProfileOn) {
 
   EXPECT_EQ(Stored(dir, "Vehicle1"), 1);
   EXPECT_EQ(Stored(dir, "Achievement4Claimed"), 1);
-  EXPECT_EQ(Stored(dir, "UnlockedLevel"), 4);
+  // Three arcade wins unlock level 4; a survival win may unlock one more.
+  EXPECT_GE(Stored(dir, "UnlockedLevel"), 4);
   const int coinsAfterFirst = Stored(dir, "Coins");
   EXPECT_GT(coinsAfterFirst, 0);
 
@@ -79,7 +80,13 @@ TEST(AutoplayTest, PlaysTheGameThroughAndASecondRunCarriesTheProfileOn) {
   EXPECT_TRUE(Has(second.out, "profile at start: coins " + std::to_string(coinsAfterFirst)))
       << second.out;
   // Level 1 again: paid again, nothing more unlocked, nothing lost.
-  EXPECT_TRUE(Has(second.out, "unlocked levels 4 -> 4")) << second.out;
+  ASSERT_TRUE(std::regex_search(second.out, m,
+                                std::regex(R"(level 1 won: kills 3, coins (\d+) -> (\d+), )"
+                                           R"(unlocked levels (\d+) -> (\d+))")))
+      << second.out;
+  EXPECT_EQ(std::stoi(m[2]) - std::stoi(m[1]), 4000);
+  EXPECT_EQ(m[3], m[4]);
+  EXPECT_GE(std::stoi(m[3]), 4);
   EXPECT_EQ(Stored(dir, "Achievement4Claimed"), 1);
 
   std::error_code ec;
