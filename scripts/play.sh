@@ -5,5 +5,6 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCARCOMBAT_BENCH=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target carcombat
-if [ "$#" -eq 0 ]; then set -- --headless; fi
+# No window host yet: without arguments the headless player plays the game.
+if [ "$#" -eq 0 ]; then set -- --headless --autoplay; fi
 exec ./build/carcombat "$@"
