@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "mission/game_objects_container.h"
+#include "mission/game_state_handler.h"
+#include "mission/level_controller.h"
+#include "platform/input.h"
+#include "platform/weapon_kit.h"
+#include "profile/player_prefs_handler.h"
+#include "scenes/content.h"
+#include "scenes/gameplay_scene.h"
+#include "support/world_fixture.h"
+
+namespace {
+
+using game::content::Level;
+
+TEST(GamePlayContentTest, EveryArcadeLevelIsWinnableAndNoEasierThanTheOneBefore) {
+  auto levels = game::content::ArcadeLevels();
+  ASSERT_EQ(levels.size(), 24u);
+  for (size_t i = 0; i < levels.size(); ++i) {
+    const Level& l = levels[i];
+    int budget = 0;
+    for (const auto& g : l.groups) budget += g.budget;
+    EXPECT_GE(budget, l.killTarget) << "level " << i + 1;
+    if (i == 0) continue;
+    const Level& before = levels[i - 1];
+    EXPECT_GE(l.killTarget, before.killTarget) << "level " << i + 1;
+    EXPECT_GE(l.groups.size(), before.groups.size()) << "level " << i + 1;
+    EXPECT_LE(l.groups[0].interval, before.groups[0].interval) << "level " << i + 1;
+  }
+  for (const Level& mode :
+       {game::content::SurvivalLevel(), game::content::FreeLevel(), game::content::CashLevel()}) {
+    int budget = 0;
+    for (const auto& g : mode.groups) budget += g.budget;
+    EXPECT_GE(budget, mode.killTarget);
+  }
+  // Vehicles get dearer one by one, and only the first is free.
+  for (size_t i = 1; i < game::content::kVehicles.size(); ++i)
+    EXPECT_GT(game::content::kVehicles[i].price, game::content::kVehicles[i - 1].price);
+  EXPECT_EQ(game::content::kVehicles[0].price, 0);
+}
+
+class GamePlaySceneTest : public testsupport::WorldTest {
+ protected:
+  void Load(int mode, int level, int vehicle) {
+    game::PlayerPrefsHandler::SetSelectedMode(mode);
+    game::PlayerPrefsHandler::SetSelectedLevel(level);
+    game::PlayerPrefsHandler::SetPlayerSelected(vehicle);
+    game::scenes::RegisterGamePlayScene();
+    world->LoadSceneNow("GamePlay");
+    RunFrames(2);
+  }
+  game::GameObjectsContainer& registry() { return *game::GameObjectsContainer::Instance(); }
+};
+
+// Every mode creates its template, which places the chosen vehicle with its hit points (plus the
+// bonus outside the arcade), sets the target, and its groups release a car that comes for it.
+TEST_F(GamePlaySceneTest, EachModeCreatesItsLevelAndEnemiesComeForTheChosenVehicle) {
+  struct Case {
+    int mode, level, vehicle;
+    const char* levelName;
+    int target, extraHitPoints;
+  };
+  const Case cases[] = {{0, 0, 0, "Level 1", 3, 0},
+                        {0, 23, 9, "Level 24", 14, 0},
+                        {1, 0, 2, "Survival", 30, 1000},
+                        {2, 0, 0, "Free", 1000, 1000},
+                        {3, 0, 5, "Cash", 15, 1000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.levelName);
+    Load(c.mode, c.level, c.vehicle);
+    auto* level = registry().levelController.get();
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->gameObject().name, c.levelName);
+    EXPECT_EQ(game::GameStateHandler::Instance()->totalEnimiesToKill, c.target);
+    auto* player = registry().player.get();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->name, game::content::kVehicles[static_cast<size_t>(c.vehicle)].name);
+    EXPECT_EQ(
+        player->GetComponent<engine::Damage>()->hitPoints,
+        game::content::kVehicles[static_cast<size_t>(c.vehicle)].hitPoints + c.extraHitPoints);
+    RunGameSeconds(15);
+    EXPECT_FALSE(world->FindWithTag("Enemy").empty());
+  }
+}
+
+// The player's "Fire1" reaches its weapon: holding it with an enemy near scores hits.
+TEST_F(GamePlaySceneTest, HoldingFire1ShootsTheNearestEnemy) {
+  auto input = engine::ScriptedInput::Install(*world);
+  Load(0, 0, 0);
+  RunGameSeconds(15);
+  auto enemies = world->FindWithTag("Enemy");
+  ASSERT_FALSE(enemies.empty());
+  auto* gun = registry().player->GetComponentInChildren<engine::WeaponLauncher>();
+  ASSERT_NE(gun, nullptr);
+  int before = gun->shotsFired();
+  input->PressButton("Fire1");
+  RunGameSeconds(2);
+  EXPECT_GT(gun->shotsFired(), before);
+}
+
+}  // namespace
