@@ -119,6 +119,15 @@ GameObject* Trigger(const std::string& name, GameObject& parent, engine::Vec3 at
   return o;
 }
 
+// A pickup removes its object's grandparent when taken, so its trigger sits two levels below
+// the pickup's own root and never under the level itself.
+GameObject* PickUpTrigger(const std::string& name, GameObject& level, engine::Vec3 at) {
+  auto* root = GameObject::Create(name, &level.transform());
+  root->transform().localPosition = at;
+  auto* body = GameObject::Create(name + " Body", &root->transform());
+  return Trigger(name + " Trigger", *body, {0, 0, 0});
+}
+
 engine::Template ItemTemplate(const std::string& name, Items::ItemType type) {
   return engine::MakeTemplate(name, [name, type](GameObject& root) {
     auto* box = root.AddComponent<engine::BoxCollider>();
@@ -153,12 +162,12 @@ engine::Template LevelTemplate(std::string name, LevelType type, const content::
       return start + engine::Vec3{side * (8.0f + 4.0f * (n % 3)), 0, -10.0f - 12.0f * n};
     };
     for (int i = 0; i < spec.healthPickups; ++i) {
-      auto* p = Trigger("Health PickUp", root, spot(1))->AddComponent<PickUp>();
+      auto* p = PickUpTrigger("Health PickUp", root, spot(1))->AddComponent<PickUp>();
       p->pickUpType = PickUp::PickUpType::Health;
       p->value = 150;
     }
     for (int i = 0; i < spec.oilPickups; ++i) {
-      auto* p = Trigger("Oil PickUp", root, spot(-1))->AddComponent<PickUp>();
+      auto* p = PickUpTrigger("Oil PickUp", root, spot(-1))->AddComponent<PickUp>();
       p->pickUpType = PickUp::PickUpType::Oil;
     }
     for (int i = 0; i < spec.moneyPacks; ++i)

@@ -100,3 +100,20 @@ TEST_F(GamePlaySceneTest, HoldingFire1ShootsTheNearestEnemy) {
 }
 
 }  // namespace
+
+namespace {
+
+// Driving through a health pickup takes it away and leaves the level - its groups and its
+// target - in place.
+TEST_F(GamePlaySceneTest, TakingAPickupRemovesOnlyThePickup) {
+  Load(0, 0, 0);
+  auto* pickup = world->Find("Health PickUp Trigger");
+  ASSERT_NE(pickup, nullptr);
+  registry().player->transform().SetPosition(pickup->transform().position());
+  RunGameSeconds(2);
+  EXPECT_EQ(world->Find("Health PickUp"), nullptr);
+  ASSERT_NE(registry().levelController.get(), nullptr);
+  EXPECT_NE(world->Find("AIGroup 0"), nullptr);
+}
+
+}  // namespace
