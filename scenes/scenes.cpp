@@ -1,8 +1,11 @@
 #include "scenes/scenes.h"
 
+#include "scenes/ad_test_scenes.h"
 #include "scenes/gameplay_scene.h"
 #include "scenes/menu_scene.h"
 #include "scenes/splash_scene.h"
+#include "scenes/test_bed_scene.h"
+#include "scenes/timed_mission_scene.h"
 
 namespace game::scenes {
 
@@ -10,6 +13,10 @@ void RegisterAllScenes() {
   RegisterSplashScene();
   RegisterMainMenuScene();
   RegisterGamePlayScene();
+  RegisterTimedMissionScene();
+  RegisterHomeScene();
+  RegisterTestBedScene();
+  RegisterAdTestScenes();
 }
 
 }  // namespace game::scenes
