@@ -33,6 +33,7 @@
 #include "platform/wheels.h"
 #include "profile/constants.h"
 #include "scenes/content.h"
+#include "scenes/interface_sound.h"
 #include "scenes/ui_builder.h"
 
 namespace game::scenes {
@@ -355,15 +356,7 @@ void RegisterGamePlayScene() {
         GameObject::Create("Action", &sound->transform())->AddComponent<engine::AudioSource>();
     registry->soundManagerGp = gp;
 
-    auto* ifx = GameObject::Create("SoundManager");
-    auto* sm = ifx->AddComponent<SoundManager>();
-    sm->bgAudioSource =
-        GameObject::Create("Music", &ifx->transform())->AddComponent<engine::AudioSource>();
-    sm->soundsAudioSource =
-        GameObject::Create("Sounds", &ifx->transform())->AddComponent<engine::AudioSource>();
-    sm->buttonClickClip = Clip("click", 0.1f);
-    sm->coinPickClip = Clip("coin", 0.3f);
-    sm->explosionClip = Clip("explosion", 1.5f);
+    BuildInterfaceSound();
 
     GameObject::Create("CheckInternetPing")->AddComponent<CheckInternetPing_Varnok>();
     GameObject::Create("GameController")->AddComponent<GameController>();

@@ -3,7 +3,6 @@
 #include <array>
 #include <string>
 
-#include "actors/sound_manager.h"
 #include "ads/adscaller_varnok.h"
 #include "ads/check_internet_ping_varnok.h"
 #include "ads/show_ads_varnok.h"
@@ -20,6 +19,7 @@
 #include "platform/ui.h"
 #include "profile/constants.h"
 #include "scenes/content.h"
+#include "scenes/interface_sound.h"
 #include "scenes/ui_builder.h"
 
 namespace game::scenes {
@@ -31,23 +31,6 @@ namespace ui = scenes::ui;
 
 // Coins paid by each achievement, by its number.
 constexpr std::array<int, 7> kAchievementRewards{2000, 3000, 5000, 8000, 10000, 15000, 25000};
-
-std::shared_ptr<engine::AudioClip> Clip(const std::string& name, float seconds) {
-  return std::make_shared<engine::AudioClip>(name, seconds);
-}
-
-void BuildSound() {
-  auto* obj = GameObject::Create("SoundManager");
-  auto* sm = obj->AddComponent<SoundManager>();
-  sm->bgAudioSource =
-      GameObject::Create("Music", &obj->transform())->AddComponent<engine::AudioSource>();
-  sm->soundsAudioSource =
-      GameObject::Create("Sounds", &obj->transform())->AddComponent<engine::AudioSource>();
-  sm->buttonClickClip = Clip("click", 0.1f);
-  sm->coinPopClip = Clip("coin pop", 0.3f);
-  sm->purchaseClip = Clip("purchase", 0.8f);
-  sm->coinsCounting = Clip("coins counting", 1.0f);
-}
 
 VehicleSelection* BuildVehicleSelection(GameObject* canvas, GameObject* modePanel,
                                         GameObject* storePanel, GameObject* loading) {
@@ -196,7 +179,7 @@ void BuildMoreApps(GameObject* canvas, GameObject* mainPanel) {
 
 void RegisterMainMenuScene() {
   engine::World::Get().RegisterScene(Constants::mainMenuName, kMainMenuPosition, [] {
-    BuildSound();
+    BuildInterfaceSound();
     GameObject::Create("CheckInternetPing")->AddComponent<CheckInternetPing_Varnok>();
     GameObject::Create("ShowAds")->AddComponent<ShowAds_Varnok>();
 

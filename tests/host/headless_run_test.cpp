@@ -7,26 +7,14 @@
 #include <string>
 
 #include "platform/prefs.h"
+#include "support/game_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct GameRun {
-  int status = -1;
-  std::string out;
-};
-
-GameRun RunGame(const std::string& args) {
-  GameRun r;
-  std::string cmd = std::string(CARCOMBAT_BINARY) + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 512> buf{};
-  while (fgets(buf.data(), buf.size(), p)) r.out += buf.data();
-  r.status = pclose(p);
-  return r;
-}
+using testsupport::GameRun;
+using testsupport::RunGame;
 
 class HeadlessRunTest : public ::testing::Test {
  protected:
