@@ -276,9 +276,9 @@ Routine Autoplayer::Arcade() {
       ++won_;
       // The reward is paid a moment after the panel comes up.
       co_await WaitFor([&] { return Coins() != coinsBefore; }, 5, "the win reward");
-      Note("level " + Str(level) + " won: kills " + LabelText("TotalKillTextLW") + ", coins " +
-           Str(coinsBefore) + " -> " + Str(Coins()) + ", unlocked levels " + Str(unlockedBefore) +
-           " -> " + Str(Unlocked()));
+      Note("level " + Str(level) + " won: kills " + LabelText("TotalKillTextLW") + ", reward " +
+           LabelText("TotalRewardGainTextLW") + ", coins " + Str(coinsBefore) + " -> " +
+           Str(Coins()) + ", unlocked levels " + Str(unlockedBefore) + " -> " + Str(Unlocked()));
       co_await Press("btnNext");
       co_await WaitFor([] { return engine::LoadingScreen::IsLoading(); }, 5, "the next level");
       co_await EnterMission("level " + Str(level + 1));

@@ -34,6 +34,7 @@
 #include "profile/constants.h"
 #include "scenes/content.h"
 #include "scenes/interface_sound.h"
+#include "scenes/kill_effects.h"
 #include "scenes/ui_builder.h"
 
 namespace game::scenes {
@@ -104,7 +105,10 @@ engine::Template EnemyTemplate(const content::Enemy& e) {
     root.AddComponent<EnemyDeadAI>();
     root.AddComponent<RewardOnDeath>();
     root.AddComponent<engine::IndicatorTarget>();
-    root.AddComponent<engine::AIDriver>()->targetTag = Constants::playerTag;
+    auto* driver = root.AddComponent<engine::AIDriver>();
+    driver->targetTag = Constants::playerTag;
+    driver->detectionRange = 600;  // the whole ground: a car never waits for a player gone far
+    root.AddComponent<KillEffects>();
     root.AddComponent<engine::WeaponController>();
     Launcher("Gun", root, Constants::playerTag, e.gunDamage, e.fireRate);
   });
@@ -275,9 +279,12 @@ void BuildHud(GameObjectsContainer& registry) {
   hud.filedToSurvivedTextGameObject = ui::Panel("FiledToSurvivedText", canvas, false);
   hud.tryAgainTextGameObject = ui::Panel("TryAgainText", canvas, false);
 
-  // The rising-money effect is copied from this hidden template object.
-  auto* money = ui::Panel("MoneyUpwords", canvas, false);
-  money->AddComponent<engine::ParticleSystem>();
+  // The rising-money effect is copied from this hidden object, so it is made from a template.
+  auto* money = engine::Instantiate(
+      engine::MakeTemplate("MoneyUpwords",
+                           [](GameObject& root) { root.AddComponent<engine::ParticleSystem>(); }),
+      &canvas->transform());
+  money->SetActive(false);
   registry.particleMoneyUpwords = money;
 }
 
@@ -301,10 +308,10 @@ std::shared_ptr<PrefabsContainer> MakeGamePlayContent() {
   content->coinsMode =
       LevelTemplate("Cash", LevelType::CashMode, content::CashLevel(), enemies, start);
 
-  // A kill drops money most of the time and a health kit otherwise; the last entry is the
+  // A kill drops money one time in three and a health kit otherwise; the last entry is the
   // placeholder the draw never reaches.
   content->rewardsOnKill = {ItemTemplate("Kill Money", Items::ItemType::MoneyPack),
-                            ItemTemplate("Kill Money", Items::ItemType::MoneyPack),
+                            ItemTemplate("Kill Health", Items::ItemType::Health),
                             ItemTemplate("Kill Health", Items::ItemType::Health),
                             ItemTemplate("Unused Reward", Items::ItemType::Health)};
   content->deathEffectsParticles = {Marker("Explosion"), Marker("Fireball"), Marker("Unused")};

@@ -40,9 +40,14 @@ TEST(AutoplayTest, PlaysTheGameThroughAndASecondRunCarriesTheProfileOn) {
   EXPECT_TRUE(Has(first.out, "consent accepted")) << first.out;
   // Day-1 prize, then level 1 pays 3 kills x 1000 + 1000 and unlocks level 2.
   EXPECT_TRUE(Has(first.out, "daily prize claimed: coins 0 -> 1000")) << first.out;
-  EXPECT_TRUE(Has(first.out, "level 1 won: kills 3, coins 1000 -> 5000, unlocked levels 1 -> 2"))
-      << first.out;
   std::smatch m;
+  const std::regex levelOne(R"(level 1 won: kills 3, reward 4000, coins (\d+) -> (\d+), )"
+                            R"(unlocked levels (\d+) -> (\d+))");
+  ASSERT_TRUE(std::regex_search(first.out, m, levelOne)) << first.out;
+  EXPECT_EQ(m[1], "1000");
+  EXPECT_GE(std::stoi(m[2]) - std::stoi(m[1]), 4000);  // plus any money picked up on the way
+  EXPECT_EQ(m[3], "1");
+  EXPECT_EQ(m[4], "2");
   ASSERT_TRUE(std::regex_search(first.out, m,
                                 std::regex(R"(lost on purpose: coins (\d+) -> (\d+), unlocked )"
                                            R"(levels (\d+) -> (\d+))")))
@@ -68,11 +73,8 @@ TEST(AutoplayTest, PlaysTheGameThroughAndASecondRunCarriesTheProfileOn) {
   EXPECT_TRUE(Has(second.out, "profile at start: coins " + std::to_string(coinsAfterFirst)))
       << second.out;
   // Level 1 again: paid again, nothing more unlocked, nothing lost.
-  ASSERT_TRUE(std::regex_search(second.out, m,
-                                std::regex(R"(level 1 won: kills 3, coins (\d+) -> (\d+), )"
-                                           R"(unlocked levels (\d+) -> (\d+))")))
-      << second.out;
-  EXPECT_EQ(std::stoi(m[2]) - std::stoi(m[1]), 4000);
+  ASSERT_TRUE(std::regex_search(second.out, m, levelOne)) << second.out;
+  EXPECT_GE(std::stoi(m[2]) - std::stoi(m[1]), 4000);  // plus any money picked up on the way
   EXPECT_EQ(m[3], m[4]);
   EXPECT_GE(std::stoi(m[3]), 4);
   EXPECT_EQ(Stored(dir, "Achievement4Claimed"), 1);

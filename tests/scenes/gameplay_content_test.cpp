@@ -4,6 +4,7 @@
 #include "mission/game_state_handler.h"
 #include "mission/level_controller.h"
 #include "platform/input.h"
+#include "platform/ui.h"
 #include "platform/weapon_kit.h"
 #include "profile/player_prefs_handler.h"
 #include "scenes/content.h"
@@ -114,6 +115,32 @@ TEST_F(GamePlaySceneTest, TakingAPickupRemovesOnlyThePickup) {
   EXPECT_EQ(world->Find("Health PickUp"), nullptr);
   ASSERT_NE(registry().levelController.get(), nullptr);
   EXPECT_NE(world->Find("AIGroup 0"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A kill drops a reward where the car died, plays a death effect there and sends money up the
+// HUD; the effect outlives the wreck and is gone with its spot after three seconds.
+TEST_F(GamePlaySceneTest, AKillDropsARewardAndPlaysTheDeathEffects) {
+  Load(0, 0, 0);
+  RunGameSeconds(15);
+  auto enemies = world->FindWithTag("Enemy");
+  ASSERT_FALSE(enemies.empty());
+  auto* damage = enemies.front()->GetComponent<engine::Damage>();
+  damage->ApplyDamage(damage->hitPoints);
+  RunFrames(2);
+  EXPECT_TRUE(world->Find("Kill Money") || world->Find("Kill Health"));
+  EXPECT_TRUE(world->Find("Explosion") || world->Find("Fireball"));
+  EXPECT_EQ(world->Find("Unused Reward"), nullptr);
+  int rising = 0;
+  for (auto* p : world->FindObjectsOfType<engine::ParticleSystem>())
+    rising += p->gameObject().name.rfind("MoneyUpwords", 0) == 0;
+  EXPECT_EQ(rising, 1);  // the copy; the template object stays hidden
+  RunGameSeconds(3.5);
+  EXPECT_EQ(world->Find("Kill Spot"), nullptr);
+  EXPECT_FALSE(world->Find("Explosion") || world->Find("Fireball"));
 }
 
 }  // namespace
