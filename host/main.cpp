@@ -26,6 +26,7 @@ struct Options {
   std::optional<std::filesystem::path> dataDir;
   std::optional<double> seconds;
   uint32_t seed = 1;
+  std::string scene;  // a scene to go to once the splash has set up the run
 };
 
 void Usage() {
@@ -35,7 +36,8 @@ void Usage() {
                "  --autoplay      the headless player plays the game and reports what happened\n"
                "  --seed N        makes a run repeatable (default 1)\n"
                "  --data-dir DIR  where the player profile lives (default: XDG data home)\n"
-               "  --seconds S     most game seconds to run (default 5; 7200 with --autoplay)\n");
+               "  --seconds S     most game seconds to run (default 5; 7200 with --autoplay)\n"
+               "  --scene NAME    go to this scene after the splash (the test scenes, say)\n");
 }
 
 std::optional<double> ParseNumber(const char* text, double min, double max) {
@@ -62,6 +64,8 @@ std::optional<Options> Parse(int argc, char** argv) {
         return std::nullopt;
       }
       o.seconds = v;
+    } else if (a == "--scene" && i + 1 < argc) {
+      o.scene = argv[++i];
     } else if (a == "--seed" && i + 1 < argc) {
       auto v = ParseNumber(argv[++i], 0, 4294967295.0);
       if (!v || *v != static_cast<double>(static_cast<uint32_t>(*v))) {
@@ -118,7 +122,17 @@ int main(int argc, char** argv) {
   }
 
   game::scenes::RegisterAllScenes();
+  if (!options->scene.empty() && !world.HasScene(options->scene)) {
+    std::fprintf(stderr, "carcombat: no scene named '%s'\n", options->scene.c_str());
+    engine::World::Fresh();
+    return 2;
+  }
   world.LoadSceneNow(game::scenes::kSplashName);
+  if (!options->scene.empty()) {
+    // One frame lets the objects that live for the whole run start before the splash goes.
+    world.Frame(step);
+    world.LoadScene(options->scene);
+  }
 
   std::unique_ptr<host::Autoplayer> player;
   if (options->autoplay) {

@@ -47,8 +47,16 @@ TEST_F(HeadlessRunTest, StartsAtTheSplashAndArrivesInTheMenuWithTheStoredProfile
   EXPECT_NE(r.out.find("4.00 s of game time"), std::string::npos) << r.out;
 }
 
+TEST_F(HeadlessRunTest, GoesToANamedSceneAfterTheSplash) {
+  GameRun r = RunGame("--headless --seconds 1 --scene TestBed --data-dir " + dir_.string());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("scene: TestBed"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("scene: MainMenu"), std::string::npos) << r.out;
+}
+
 TEST_F(HeadlessRunTest, BadArgumentsAreRefusedWithUsage) {
-  for (const char* args : {"--seconds abc", "--seconds -1", "--bogus", "--seed 1.5", "--seed x"}) {
+  for (const char* args :
+       {"--seconds abc", "--seconds -1", "--bogus", "--seed 1.5", "--seed x", "--scene Nowhere"}) {
     GameRun r = RunGame(std::string(args) + " --data-dir " + dir_.string());
     EXPECT_NE(r.status, 0) << args;
     EXPECT_EQ(r.out.find("scene:"), std::string::npos) << args;
