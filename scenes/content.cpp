@@ -36,8 +36,10 @@ std::vector<Level> ArcadeLevels() {
     }
     l.healthPickups = 1 + i / 8;
     l.oilPickups = i >= 2 ? 1 : 0;
+    l.companionPickups = i >= 4 ? 1 : 0;
     l.moneyPacks = 1 + i / 6;
     l.briefcases = i % 3 == 2 ? 1 : 0;
+    l.videoOffers = i % 5 == 4 ? 1 : 0;
     l.windows = i % 4 == 3 ? 2 : 0;
     levels.push_back(l);
   }
@@ -50,8 +52,10 @@ Level SurvivalLevel() {
   for (int g = 0; g < 3; ++g) l.groups.push_back({RingPoint(g, 60.0f), 8.0f, 1, 1000, true, g});
   l.healthPickups = 3;
   l.oilPickups = 2;
+  l.companionPickups = 1;
   l.moneyPacks = 2;
   l.briefcases = 1;
+  l.videoOffers = 1;
   l.windows = 2;
   return l;
 }
@@ -62,8 +66,10 @@ Level FreeLevel() {
   for (int g = 0; g < 2; ++g) l.groups.push_back({RingPoint(g, 70.0f), 10.0f, 2, 1000, false, g});
   l.healthPickups = 2;
   l.oilPickups = 2;
+  l.companionPickups = 1;
   l.moneyPacks = 3;
   l.briefcases = 1;
+  l.videoOffers = 1;
   l.windows = 4;
   return l;
 }
@@ -74,8 +80,10 @@ Level CashLevel() {
   for (int g = 0; g < 3; ++g) l.groups.push_back({RingPoint(g, 55.0f), 6.0f, 2, 10, false, 1});
   l.healthPickups = 2;
   l.oilPickups = 1;
+  l.companionPickups = 0;
   l.moneyPacks = 6;
   l.briefcases = 3;
+  l.videoOffers = 2;
   l.windows = 0;
   return l;
 }

@@ -60,13 +60,15 @@ struct Group {
 };
 
 struct Level {
-  int killTarget;
+  int killTarget = 0;
   std::vector<Group> groups;
-  int healthPickups;
-  int oilPickups;
-  int moneyPacks;
-  int briefcases;
-  int windows;
+  int healthPickups = 0;
+  int oilPickups = 0;
+  int companionPickups = 0;
+  int moneyPacks = 0;
+  int briefcases = 0;
+  int videoOffers = 0;  // items that offer a rewarded video for a prize
+  int windows = 0;
 };
 
 // The 24 arcade levels, built from a few rules so the progression is easy to read: targets grow

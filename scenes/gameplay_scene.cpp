@@ -175,6 +175,13 @@ engine::Template LevelTemplate(std::string name, LevelType type, const content::
       auto* p = PickUpTrigger("Oil PickUp", root, spot(-1))->AddComponent<PickUp>();
       p->pickUpType = PickUp::PickUpType::Oil;
     }
+    for (int i = 0; i < spec.companionPickups; ++i) {
+      auto* p = PickUpTrigger("Companion PickUp", root, spot(1))->AddComponent<PickUp>();
+      p->pickUpType = PickUp::PickUpType::Companion;
+    }
+    for (int i = 0; i < spec.videoOffers; ++i)
+      Trigger("Video Offer", root, spot(-1))->AddComponent<Items>()->itemType =
+          Items::ItemType::ShowRewardedVideo;
     for (int i = 0; i < spec.moneyPacks; ++i)
       Trigger("Money Pack", root, spot(1))->AddComponent<Items>()->itemType =
           Items::ItemType::MoneyPack;
