@@ -343,6 +343,10 @@ void RegisterGamePlayScene() {
     env->SetActive(false);  // the combat controller shows it
     GameObject::Create("Ground", &env->transform())->AddComponent<engine::WalkableArea>()->size = {
         500, 0, 500};
+    // The road surface the wheels stand on: its top lies just below the cars' bodies.
+    auto* road = GameObject::Create("Road", &env->transform());
+    road->transform().localPosition = {0, -1.4f, 0};
+    road->AddComponent<engine::BoxCollider>()->size = {500, 1, 500};
     registry->environment = env;
 
     BuildHud(*registry);

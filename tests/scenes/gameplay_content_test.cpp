@@ -6,6 +6,7 @@
 #include "platform/input.h"
 #include "platform/ui.h"
 #include "platform/weapon_kit.h"
+#include "platform/wheels.h"
 #include "profile/player_prefs_handler.h"
 #include "scenes/content.h"
 #include "scenes/gameplay_scene.h"
@@ -141,6 +142,18 @@ TEST_F(GamePlaySceneTest, AKillDropsARewardAndPlaysTheDeathEffects) {
   RunGameSeconds(3.5);
   EXPECT_EQ(world->Find("Kill Spot"), nullptr);
   EXPECT_FALSE(world->Find("Explosion") || world->Find("Fireball"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GamePlaySceneTest, TheChosenVehicleStandsOnTheRoad) {
+  Load(0, 0, 3);
+  RunFrames(3);
+  auto wheels = registry().player->GetComponentsInChildren<engine::WheelCollider>();
+  ASSERT_EQ(wheels.size(), 4u);
+  for (auto* w : wheels) EXPECT_TRUE(w->isGrounded());
 }
 
 }  // namespace
