@@ -237,10 +237,13 @@ void BuildHud(GameObjectsContainer& registry) {
 
   auto* controls = ui::Panel("PlayerControlsPanel", canvas);
   hud.playerControlsPanel = controls;
-  auto* nos = ui::MakeButton("btnNos", controls, [] {
+  // The touch button's press and release, as two controls.
+  ui::MakeButton("btnNos", controls, [] {
     if (auto* gc = GameController::Instance()) gc->GetButtonDownNOSGas();
   });
-  (void)nos;
+  ui::MakeButton("btnNosOff", controls, [] {
+    if (auto* gc = GameController::Instance()) gc->GetButtonUpNOSGas();
+  });
 
   auto* pause = ui::Panel("PausePanel", canvas, false);
   hud.pausePanel = pause;
