@@ -84,3 +84,28 @@ TEST(AutoplayTest, PlaysTheGameThroughAndASecondRunCarriesTheProfileOn) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Account(const std::string& out) {
+  auto at = out.find("account:");
+  return at == std::string::npos ? "" : out.substr(at);
+}
+
+// The same seed on a fresh profile plays the same game: same missions, kills, coins and ads.
+TEST(AutoplayTest, TheSameSeedPlaysTheSameRun) {
+  std::string runs[2];
+  for (auto& account : runs) {
+    std::string tmpl = (fs::temp_directory_path() / "carcombat_seed_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    GameRun r = RunGame("--headless --autoplay --seed 3 --data-dir " + tmpl);
+    EXPECT_EQ(r.status, 0) << r.out;
+    account = Account(r.out);
+    std::error_code ec;
+    fs::remove_all(tmpl, ec);
+  }
+  EXPECT_FALSE(runs[0].empty());
+  EXPECT_EQ(runs[0], runs[1]);
+}
+
+}  // namespace
