@@ -1,6 +1,7 @@
-// carcombat: starts the game at the splash scene. There is no window host yet, so every run is
-// headless: with --autoplay the headless player plays the game through its own controls and
-// prints an account; without it the game runs for --seconds of game time untouched.
+// carcombat: starts the game at the splash scene. In a window when there is a display to show
+// it on, else headless (one line says so). With --autoplay the headless player plays the game
+// through its own controls and prints an account, always headless; without it a headless game
+// runs for --seconds of game time untouched.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "host/autoplay.h"
 #include "host/data_dir.h"
 #include "host/services.h"
+#include "host/window_host.h"
 #include "platform/device.h"
 #include "platform/engine.h"
 #include "platform/remote_settings.h"
@@ -27,17 +29,21 @@ struct Options {
   std::optional<double> seconds;
   uint32_t seed = 1;
   std::string scene;  // a scene to go to once the splash has set up the run
+  long windowTestFrames = 0;
 };
 
 void Usage() {
   std::fprintf(stderr,
                "usage: carcombat [--headless] [--autoplay] [--seed N] [--data-dir DIR] "
-               "[--seconds S]\n"
+               "[--seconds S] [--scene NAME] [--window-test-frames N]\n"
                "  --autoplay      the headless player plays the game and reports what happened\n"
                "  --seed N        makes a run repeatable (default 1)\n"
                "  --data-dir DIR  where the player profile lives (default: XDG data home)\n"
-               "  --seconds S     most game seconds to run (default 5; 7200 with --autoplay)\n"
-               "  --scene NAME    go to this scene after the splash (the test scenes, say)\n");
+               "  --seconds S     most game seconds to run (default 5 headless, 7200 with "
+               "--autoplay;\n"
+               "                  no limit in a window)\n"
+               "  --scene NAME    go to this scene after the splash (the test scenes, say)\n"
+               "  --window-test-frames N  closes the window by itself after N frames\n");
 }
 
 std::optional<double> ParseNumber(const char* text, double min, double max) {
@@ -66,6 +72,13 @@ std::optional<Options> Parse(int argc, char** argv) {
       o.seconds = v;
     } else if (a == "--scene" && i + 1 < argc) {
       o.scene = argv[++i];
+    } else if (a == "--window-test-frames" && i + 1 < argc) {
+      auto v = ParseNumber(argv[++i], 1, 1e6);
+      if (!v || *v != static_cast<double>(static_cast<long>(*v))) {
+        std::fprintf(stderr, "carcombat: --window-test-frames wants a whole number from 1\n");
+        return std::nullopt;
+      }
+      o.windowTestFrames = static_cast<long>(*v);
     } else if (a == "--seed" && i + 1 < argc) {
       auto v = ParseNumber(argv[++i], 0, 4294967295.0);
       if (!v || *v != static_cast<double>(static_cast<uint32_t>(*v))) {
@@ -95,7 +108,18 @@ void PrintProfile(const char* when) {
 int main(int argc, char** argv) {
   auto options = Parse(argc, argv);
   if (!options) return 2;
-  if (!options->headless) std::puts("carcombat: no window host yet; running headless");
+  // The headless player never needs a window.
+  std::unique_ptr<host::WindowHost> window;
+  if (!options->headless && !options->autoplay) {
+    std::string why = host::DisplayMissing();
+    if (why.empty()) {
+      host::WindowOptions w;
+      w.frames = options->windowTestFrames;
+      w.seconds = options->seconds;
+      window = host::WindowHost::Open(w, why);
+    }
+    if (!window) std::printf("carcombat: no window (%s); running headless\n", why.c_str());
+  }
 
   auto& world = engine::World::Get();
   engine::Debug::SetSink([](const engine::LogEntry& e) {
@@ -144,11 +168,20 @@ int main(int argc, char** argv) {
   const double start = world.time();
   const long startFrame = world.frameCount();
   std::string scene;
-  while (world.time() - start + 1e-9 < limit) {
+  auto tellScene = [&] {
     if (world.ActiveScene().name != scene) {
       scene = world.ActiveScene().name;
       std::printf("scene: %s (build position %d)\n", scene.c_str(), world.ActiveScene().buildIndex);
     }
+  };
+  const bool windowed = window != nullptr;
+  if (windowed) {
+    tellScene();
+    window->Run(world, tellScene);
+    window.reset();  // closes the window before the account is printed
+  }
+  while (!windowed && world.time() - start + 1e-9 < limit) {
+    tellScene();
     if (engine::Device::Current().quitRequested()) break;
     if (player && player->done()) break;
     world.Frame(step);

@@ -1,0 +1,224 @@
+#include "host/screen_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ads/ad_overlays.h"
+#include "platform/engine.h"
+#include "platform/physics.h"
+#include "platform/ui.h"
+#include "platform/weapon_kit.h"
+
+namespace host {
+
+namespace {
+
+constexpr float kMargin = 10;
+constexpr float kColumnWidth = 300;
+constexpr float kLineHeight = 22;
+constexpr float kBarHeight = 18;
+constexpr float kBoxWidth = 180;
+constexpr float kBoxHeight = 34;
+constexpr float kGap = 8;
+
+std::string OneLine(std::string s) {
+  std::replace(s.begin(), s.end(), '\n', ' ');
+  return s;
+}
+
+// A control's caption: the text on it or on one of its direct children, else its name.
+std::string Caption(const engine::GameObject& obj) {
+  if (auto* t = obj.GetComponent<engine::Text>(); t && !t->text.empty()) return OneLine(t->text);
+  for (auto* child : obj.transform().children()) {
+    auto& c = child->gameObject();
+    if (!c.activeInHierarchy()) continue;
+    if (auto* t = c.GetComponent<engine::Text>(); t && t->visible() && !t->text.empty())
+      return OneLine(t->text);
+  }
+  return obj.name;
+}
+
+// Captions of controls are drawn on their boxes, not again as lines.
+bool OnAControl(const engine::GameObject& obj) {
+  return obj.GetComponentInParent<engine::Selectable>() != nullptr;
+}
+
+bool Contains(const std::string& text, const char* word) {
+  return text.find(word) != std::string::npos;
+}
+
+}  // namespace
+
+const UiBox* ScreenLayout::ControlAt(float x, float y) const {
+  for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
+    if (!it->rect.Contains(x, y)) continue;
+    // A full-screen ad takes the press, as it would on a phone.
+    if (it->kind == UiBox::Kind::Ad && it->fullScreen) return nullptr;
+    if (it->control && it->usable) return &*it;
+  }
+  return nullptr;
+}
+
+ScreenLayout LayOutInterface(const engine::World& world, int width, int height,
+                             const LayoutExtras& extras) {
+  ScreenLayout out;
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+
+  // Left column: labels as lines, then bars and sliders.
+  float y = kMargin;
+  for (auto* t : world.FindObjectsOfType<engine::Text>()) {
+    if (!t->visible() || t->text.empty() || OnAControl(t->gameObject())) continue;
+    if (y + kLineHeight > h - kMargin) break;
+    out.boxes.push_back({UiBox::Kind::Label,
+                         {kMargin, y, kColumnWidth, kLineHeight},
+                         OneLine(t->text),
+                         0,
+                         false,
+                         false,
+                         {}});
+    y += kLineHeight;
+  }
+  y += kGap;
+  for (auto* img : world.FindObjectsOfType<engine::Image>()) {
+    if (!img->visible() || img->type != engine::Image::Type::Filled) continue;
+    if (y + kBarHeight > h - kMargin) break;
+    out.boxes.push_back({UiBox::Kind::Bar,
+                         {kMargin, y, kColumnWidth, kBarHeight},
+                         img->gameObject().name,
+                         img->fillAmount(),
+                         false,
+                         false,
+                         {}});
+    y += kBarHeight + 4;
+  }
+  for (auto* s : world.FindObjectsOfType<engine::Slider>()) {
+    if (y + kBarHeight > h - kMargin) break;
+    out.boxes.push_back({UiBox::Kind::Slider,
+                         {kMargin, y, kColumnWidth, kBarHeight},
+                         s->gameObject().name,
+                         s->normalizedValue(),
+                         s->IsInteractable(),
+                         false,
+                         engine::Ref<engine::Selectable>(s)});
+    y += kBarHeight + 4;
+  }
+
+  // Right of the column: buttons and toggles as a grid, in the order the screens made them.
+  const float gridLeft = kMargin + kColumnWidth + 2 * kGap;
+  float x = gridLeft;
+  y = kMargin;
+  auto place = [&](UiBox box) {
+    if (x + kBoxWidth > w - kMargin && x > gridLeft) {
+      x = gridLeft;
+      y += kBoxHeight + kGap;
+    }
+    box.rect = {x, y, kBoxWidth, kBoxHeight};
+    out.boxes.push_back(std::move(box));
+    x += kBoxWidth + kGap;
+  };
+  std::vector<engine::Selectable*> controls;
+  for (auto* b : world.FindObjectsOfType<engine::Button>()) controls.push_back(b);
+  for (auto* t : world.FindObjectsOfType<engine::Toggle>()) controls.push_back(t);
+  for (auto* c : controls) {
+    if (!c->enabled()) continue;
+    UiBox box;
+    box.usable = c->IsInteractable();
+    box.control = engine::Ref<engine::Selectable>(c);
+    if (auto* toggle = dynamic_cast<engine::Toggle*>(c)) {
+      box.kind = UiBox::Kind::Toggle;
+      box.text = Caption(c->gameObject()) + (toggle->isOn() ? ": on" : ": off");
+    } else {
+      box.kind = UiBox::Kind::Button;
+      box.text = Caption(c->gameObject());
+    }
+    place(std::move(box));
+  }
+
+  // Toast above the bottom banners, ads above everything.
+  if (!extras.toast.empty())
+    out.boxes.push_back(
+        {UiBox::Kind::Toast, {w / 2 - 250, h - 140, 500, 36}, extras.toast, 0, false, false, {}});
+  float topY = kMargin, bottomY = h - kMargin - 60;
+  for (const auto& ad : engine::AdOverlaysOnScreen(world)) {
+    UiBox box{UiBox::Kind::Ad, {}, ad.network + ": " + ad.text, 0, false, false, {}};
+    if (Contains(ad.text, "Banner")) {
+      const bool top = Contains(ad.text, "top");
+      box.rect = {w / 2 - 234, top ? topY : bottomY, 468, 60};
+      (top ? topY : bottomY) += top ? 64 : -64;
+    } else {
+      box.fullScreen = true;
+      box.rect = {w * 0.15f, h * 0.15f, w * 0.7f, h * 0.7f};
+    }
+    out.boxes.push_back(std::move(box));
+  }
+  return out;
+}
+
+bool PressAt(const ScreenLayout& layout, float x, float y) {
+  const UiBox* box = layout.ControlAt(x, y);
+  if (!box) return false;
+  auto* control = box->control.get();
+  if (auto* b = dynamic_cast<engine::Button*>(control)) return b->Click();
+  if (auto* t = dynamic_cast<engine::Toggle*>(control)) return t->Click();
+  if (auto* s = dynamic_cast<engine::Slider*>(control)) {
+    float along = std::clamp((x - box->rect.x) / box->rect.w, 0.0f, 1.0f);
+    s->SetValue(s->minValue + along * (s->maxValue - s->minValue));
+    return true;
+  }
+  return false;
+}
+
+WorldView LayOutWorld(const engine::World& world, int width, int height) {
+  WorldView view;
+  auto players = world.FindWithTag("Player");
+  if (!players.empty()) {
+    Vec3 p = players.front()->transform().position();
+    view.origin = {p.x, p.z};
+  }
+  const Vec2 centre{width * 0.5f, height * 0.5f};
+  const float scale = view.pixelsPerMetre;
+  // World x runs right, world z (forward) runs up the screen.
+  auto toScreen = [&](Vec3 p) {
+    return Vec2{centre.x + (p.x - view.origin.x) * scale, centre.y - (p.z - view.origin.y) * scale};
+  };
+  auto onScreen = [&](Vec2 s, float pad) {
+    return s.x > -pad && s.y > -pad && s.x < width + pad && s.y < height + pad;
+  };
+
+  auto addCar = [&](engine::GameObject* obj, WorldShape::Kind kind) {
+    auto& t = obj->transform();
+    Vec2 half{1.0f, 2.0f};  // a car's footprint when it has no box to say otherwise
+    if (auto* box = obj->GetComponent<engine::BoxCollider>(); box && !box->isTrigger) {
+      Vec3 s = t.lossyScale();
+      half = {std::abs(box->size.x * s.x) * 0.5f, std::abs(box->size.z * s.z) * 0.5f};
+    }
+    Vec3 f = t.forward();
+    Vec2 dir{f.x, -f.z};
+    float len = std::sqrt(dir.x * dir.x + dir.y * dir.y);
+    dir = len > 1e-4f ? dir / len : Vec2{0, -1};
+    WorldShape shape{kind, toScreen(t.position()), half * scale, dir};
+    if (onScreen(shape.center, 40)) view.shapes.push_back(shape);
+  };
+  const std::pair<const char*, WorldShape::Kind> tagged[] = {
+      {"Enemy", WorldShape::Kind::Enemy},
+      {"Companion", WorldShape::Kind::Companion},
+      {"Player", WorldShape::Kind::Player},
+  };
+  for (auto [tag, kind] : tagged)
+    for (auto* obj : world.FindWithTag(tag)) addCar(obj, kind);
+
+  for (auto* c : world.FindObjectsOfType<engine::Collider>()) {
+    if (!c->isTrigger || !c->enabled() ||
+        c->gameObject().GetComponentInParent<engine::Projectile>())
+      continue;
+    Vec2 s = toScreen(c->transform().position());
+    if (onScreen(s, 10)) view.shapes.push_back({WorldShape::Kind::Pickup, s, {4, 4}, {0, -1}});
+  }
+  for (auto* p : world.FindObjectsOfType<engine::Projectile>()) {
+    Vec2 s = toScreen(p->transform().position());
+    if (onScreen(s, 4)) view.shapes.push_back({WorldShape::Kind::Projectile, s, {2, 2}, {0, -1}});
+  }
+  return view;
+}
+
+}  // namespace host

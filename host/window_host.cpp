@@ -1,0 +1,437 @@
+#include "host/window_host.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <unordered_map>
+
+#include "host/screen_layout.h"
+#include "platform/device.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/ui.h"
+
+namespace host {
+
+namespace {
+
+using engine::KeyCode;
+
+std::optional<KeyCode> MapKey(SDL_Keycode key) {
+  if (key >= SDLK_a && key <= SDLK_z)
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (key - SDLK_a));
+  if (key >= SDLK_0 && key <= SDLK_9)
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (key - SDLK_0));
+  switch (key) {
+    case SDLK_SPACE:
+      return KeyCode::Space;
+    case SDLK_RETURN:
+      return KeyCode::Return;
+    case SDLK_ESCAPE:
+      return KeyCode::Escape;
+    case SDLK_TAB:
+      return KeyCode::Tab;
+    case SDLK_BACKSPACE:
+      return KeyCode::Backspace;
+    case SDLK_UP:
+      return KeyCode::UpArrow;
+    case SDLK_DOWN:
+      return KeyCode::DownArrow;
+    case SDLK_LEFT:
+      return KeyCode::LeftArrow;
+    case SDLK_RIGHT:
+      return KeyCode::RightArrow;
+    case SDLK_LSHIFT:
+      return KeyCode::LeftShift;
+    case SDLK_RSHIFT:
+      return KeyCode::RightShift;
+    case SDLK_LCTRL:
+      return KeyCode::LeftControl;
+    case SDLK_RCTRL:
+      return KeyCode::RightControl;
+    case SDLK_LALT:
+      return KeyCode::LeftAlt;
+    case SDLK_RALT:
+      return KeyCode::RightAlt;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<KeyCode> MapMouseButton(Uint8 button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT:
+      return KeyCode::Mouse0;
+    case SDL_BUTTON_RIGHT:
+      return KeyCode::Mouse1;
+    case SDL_BUTTON_MIDDLE:
+      return KeyCode::Mouse2;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The player's keys and pointer, kept between frames the same way scripted input keeps them.
+class SdlInput : public engine::InputSource {
+ public:
+  engine::ScriptedInput state;
+  engine::InputSample Sample() override { return state.Sample(); }
+};
+
+const char* const kFontPaths[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/TTF/DejaVuSans.ttf",
+    "/usr/share/fonts/dejavu/DejaVuSans.ttf",
+    "/usr/local/share/fonts/DejaVuSans.ttf",
+};
+
+constexpr double kToastSeconds = 2.5;
+
+struct Rgba {
+  Uint8 r, g, b, a = 255;
+};
+
+SDL_FRect ToSdl(const Rect& r) {
+  return {r.x, r.y, r.w, r.h};
+}
+
+}  // namespace
+
+std::string DisplayMissing() {
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER")) return {};
+  return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+}
+
+struct WindowHost::Impl {
+  WindowOptions options;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  TTF_Font* font = nullptr;
+  double frameSeconds = 1.0 / 60;  // the display's pace
+  int width = 0, height = 0;
+  std::shared_ptr<SdlInput> input = std::make_shared<SdlInput>();
+  ScreenLayout layout;  // as last drawn: what a click lands on
+  float mouseX = -1, mouseY = -1;
+  std::string toast;
+  double toastUntil = 0;
+  size_t toastsSeen = 0;
+
+  struct CachedText {
+    SDL_Texture* texture = nullptr;
+    int w = 0, h = 0;
+    long usedAt = 0;
+  };
+  std::unordered_map<std::string, CachedText> texts;
+  long frame = 0;
+
+  ~Impl() {
+    for (auto& [key, t] : texts) SDL_DestroyTexture(t.texture);
+    if (font) TTF_CloseFont(font);
+    if (TTF_WasInit()) TTF_Quit();
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    SDL_Quit();
+  }
+
+  void Fill(const SDL_FRect& r, Rgba c) {
+    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRectF(renderer, &r);
+  }
+  void Outline(const SDL_FRect& r, Rgba c) {
+    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+    SDL_RenderDrawRectF(renderer, &r);
+  }
+
+  // Text in the font, cached while it keeps being drawn; clipped to maxWidth.
+  void DrawText(const std::string& text, float x, float y, float maxWidth, Rgba c,
+                bool centred = false, float boxHeight = 0) {
+    if (!font || text.empty()) return;
+    std::string key =
+        text + '\x1f' + std::to_string(c.r) + ',' + std::to_string(c.g) + ',' + std::to_string(c.b);
+    auto it = texts.find(key);
+    if (it == texts.end()) {
+      SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{c.r, c.g, c.b, 255});
+      if (!s) return;
+      CachedText t;
+      t.texture = SDL_CreateTextureFromSurface(renderer, s);
+      t.w = s->w;
+      t.h = s->h;
+      SDL_FreeSurface(s);
+      if (!t.texture) return;
+      it = texts.emplace(key, t).first;
+    }
+    auto& t = it->second;
+    t.usedAt = frame;
+    float w = std::min(static_cast<float>(t.w), maxWidth);
+    SDL_Rect src{0, 0, static_cast<int>(w), t.h};
+    float dx = centred ? x + (maxWidth - w) / 2 : x;
+    float dy = boxHeight > 0 ? y + (boxHeight - t.h) / 2 : y;
+    SDL_FRect dst{dx, dy, w, static_cast<float>(t.h)};
+    SDL_RenderCopyF(renderer, t.texture, &src, &dst);
+  }
+
+  void ForgetUnusedTexts() {
+    for (auto it = texts.begin(); it != texts.end();) {
+      if (frame - it->second.usedAt > 120) {
+        SDL_DestroyTexture(it->second.texture);
+        it = texts.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  void DrawWorld(const WorldView& view) {
+    if (!view.any()) return;
+    // A 10 m grid, so the player sees the ground move under the car.
+    const float step = 10 * view.pixelsPerMetre;
+    const float cx = width * 0.5f, cy = height * 0.5f;
+    float offX = std::fmod(cx - view.origin.x * view.pixelsPerMetre, step);
+    float offY = std::fmod(cy + view.origin.y * view.pixelsPerMetre, step);
+    SDL_SetRenderDrawColor(renderer, 45, 50, 56, 255);
+    for (float x = offX < 0 ? offX + step : offX; x < width; x += step)
+      SDL_RenderDrawLineF(renderer, x, 0, x, static_cast<float>(height));
+    for (float y = offY < 0 ? offY + step : offY; y < height; y += step)
+      SDL_RenderDrawLineF(renderer, 0, y, static_cast<float>(width), y);
+
+    for (const auto& s : view.shapes) {
+      switch (s.kind) {
+        case WorldShape::Kind::Pickup:
+          Fill({s.center.x - s.halfSize.x, s.center.y - s.halfSize.y, 2 * s.halfSize.x,
+                2 * s.halfSize.y},
+               {240, 210, 60});
+          break;
+        case WorldShape::Kind::Projectile:
+          Fill({s.center.x - s.halfSize.x, s.center.y - s.halfSize.y, 2 * s.halfSize.x,
+                2 * s.halfSize.y},
+               {255, 150, 40});
+          break;
+        default: {
+          Rgba c = s.kind == WorldShape::Kind::Player  ? Rgba{70, 200, 100}
+                   : s.kind == WorldShape::Kind::Enemy ? Rgba{220, 60, 50}
+                                                       : Rgba{80, 140, 230};
+          Vec2 f = s.forward, r{-f.y, f.x};
+          Vec2 a = f * s.halfSize.y, b = r * s.halfSize.x;
+          Vec2 corners[4] = {s.center + a + b, s.center + a - b, s.center - a - b,
+                             s.center - a + b};
+          SDL_Vertex v[4];
+          for (int i = 0; i < 4; ++i)
+            v[i] = {SDL_FPoint{corners[i].x, corners[i].y}, SDL_Color{c.r, c.g, c.b, 255},
+                    SDL_FPoint{0, 0}};
+          const int idx[6] = {0, 1, 2, 2, 3, 0};
+          SDL_RenderGeometry(renderer, nullptr, v, 4, idx, 6);
+          // The nose, so the heading reads at a glance.
+          SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
+          SDL_RenderDrawLineF(renderer, s.center.x, s.center.y, s.center.x + a.x, s.center.y + a.y);
+          break;
+        }
+      }
+    }
+  }
+
+  void DrawInterface() {
+    for (const auto& box : layout.boxes) {
+      SDL_FRect r = ToSdl(box.rect);
+      switch (box.kind) {
+        case UiBox::Kind::Label:
+          DrawText(box.text, r.x, r.y, r.w, {235, 235, 235}, false, r.h);
+          break;
+        case UiBox::Kind::Bar:
+        case UiBox::Kind::Slider: {
+          Fill(r, {20, 20, 24, 200});
+          SDL_FRect part{r.x, r.y, r.w * std::clamp(box.fill, 0.0f, 1.0f), r.h};
+          Fill(part, box.kind == UiBox::Kind::Bar ? Rgba{60, 160, 80} : Rgba{60, 110, 190});
+          Outline(r, {150, 150, 150});
+          DrawText(box.text, r.x + 4, r.y, r.w - 8, {255, 255, 255}, false, r.h);
+          break;
+        }
+        case UiBox::Kind::Button:
+        case UiBox::Kind::Toggle: {
+          bool hover = box.usable && box.rect.Contains(mouseX, mouseY);
+          Rgba fill = !box.usable ? Rgba{55, 55, 58, 220}
+                      : hover     ? Rgba{75, 105, 160, 240}
+                                  : Rgba{45, 70, 115, 230};
+          Fill(r, fill);
+          Outline(r, box.usable ? Rgba{170, 190, 230} : Rgba{100, 100, 100});
+          DrawText(box.text, r.x + 6, r.y, r.w - 12,
+                   box.usable ? Rgba{255, 255, 255} : Rgba{150, 150, 150}, true, r.h);
+          break;
+        }
+        case UiBox::Kind::Toast:
+          Fill(r, {15, 15, 15, 230});
+          Outline(r, {200, 200, 200});
+          DrawText(box.text, r.x + 8, r.y, r.w - 16, {255, 255, 255}, true, r.h);
+          break;
+        case UiBox::Kind::Ad:
+          if (box.fullScreen) {
+            Fill({0, 0, static_cast<float>(width), static_cast<float>(height)}, {0, 0, 0, 170});
+            Fill(r, {245, 245, 240});
+            DrawText(box.text, r.x, r.y, r.w, {20, 20, 20}, true, r.h);
+            DrawText("simulated ad", r.x, r.y + r.h - 40, r.w, {110, 110, 110}, true, 30);
+          } else {
+            Fill(r, {245, 205, 50});
+            DrawText(box.text, r.x, r.y, r.w, {20, 20, 20}, true, r.h);
+          }
+          Outline(r, {40, 40, 40});
+          break;
+      }
+    }
+    // Labels drawn by the game's own GUI pass, where it asked for them.
+    for (const auto& label : engine::Gui::LabelsThisFrame())
+      DrawText(label.text, label.x, label.y, label.width > 0 ? label.width : 400, {255, 255, 255});
+  }
+
+  void Draw(engine::World& world) {
+    ++frame;
+    SDL_SetRenderDrawColor(renderer, 28, 30, 34, 255);
+    SDL_RenderClear(renderer);
+    LayoutExtras extras;
+    if (SDL_GetTicks64() / 1000.0 < toastUntil) extras.toast = toast;
+    layout = LayOutInterface(world, width, height, extras);
+    DrawWorld(LayOutWorld(world, width, height));
+    DrawInterface();
+    SDL_RenderPresent(renderer);
+    ForgetUnusedTexts();
+  }
+
+  void WatchToasts(engine::World& world) {
+    auto* device = dynamic_cast<engine::BasicDevice*>(world.Service<engine::DeviceService>());
+    if (!device || device->toasts().size() == toastsSeen) return;
+    toastsSeen = device->toasts().size();
+    const auto& last = device->toasts().back();
+    toast = last.text;
+    toastUntil = SDL_GetTicks64() / 1000.0 +
+                 (last.length == engine::ToastLength::Long ? 2 * kToastSeconds : kToastSeconds);
+  }
+
+  void Resized(engine::World& world) {
+    SDL_GetRendererOutputSize(renderer, &width, &height);
+    if (auto* device = dynamic_cast<engine::BasicDevice*>(world.Service<engine::DeviceService>()))
+      device->SetScreenSize(width, height);
+  }
+
+  // False when the player closed the window.
+  bool HandleEvents(engine::World& world) {
+    auto& in = input->state;
+    SDL_Event e;
+    bool open = true;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT:
+          open = false;
+          break;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Resized(world);
+          break;
+        case SDL_KEYDOWN:
+          if (auto k = MapKey(e.key.keysym.sym); k && !e.key.repeat) in.Press(*k);
+          break;
+        case SDL_KEYUP:
+          if (auto k = MapKey(e.key.keysym.sym)) in.Release(*k);
+          break;
+        case SDL_MOUSEMOTION:
+          mouseX = static_cast<float>(e.motion.x);
+          mouseY = static_cast<float>(e.motion.y);
+          in.SetPointer({mouseX, height - mouseY});
+          break;
+        case SDL_MOUSEBUTTONDOWN: {
+          mouseX = static_cast<float>(e.button.x);
+          mouseY = static_cast<float>(e.button.y);
+          in.SetPointer({mouseX, height - mouseY});
+          // A press on a laid-out control is that control's; anywhere else it is the pointer's.
+          if (e.button.button == SDL_BUTTON_LEFT && PressAt(layout, mouseX, mouseY)) break;
+          if (auto k = MapMouseButton(e.button.button)) in.Press(*k);
+          break;
+        }
+        case SDL_MOUSEBUTTONUP:
+          if (auto k = MapMouseButton(e.button.button)) in.Release(*k);
+          break;
+        default:
+          break;
+      }
+    }
+    return open;
+  }
+};
+
+WindowHost::WindowHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+WindowHost::~WindowHost() = default;
+
+std::unique_ptr<WindowHost> WindowHost::Open(const WindowOptions& options, std::string& why) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    why = SDL_GetError();
+    SDL_Quit();
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->options = options;
+  impl->window = SDL_CreateWindow("carcombat", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  options.width, options.height, SDL_WINDOW_RESIZABLE);
+  if (!impl->window) {
+    why = SDL_GetError();
+    return nullptr;
+  }
+  impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (!impl->renderer) impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
+  if (!impl->renderer) {
+    why = SDL_GetError();
+    return nullptr;
+  }
+  SDL_DisplayMode mode{};
+  int display = SDL_GetWindowDisplayIndex(impl->window);
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+    impl->frameSeconds = 1.0 / mode.refresh_rate;
+  SDL_SetRenderDrawBlendMode(impl->renderer, SDL_BLENDMODE_BLEND);
+
+  if (TTF_Init() == 0) {
+    for (const char* path : kFontPaths)
+      if (std::filesystem::exists(path) && (impl->font = TTF_OpenFont(path, 15))) break;
+  }
+  if (!impl->font)
+    std::fprintf(stderr, "carcombat: DejaVu Sans not found; drawing boxes without text\n");
+  return std::unique_ptr<WindowHost>(new WindowHost(std::move(impl)));
+}
+
+long WindowHost::Run(engine::World& world, const std::function<void()>& afterFrame) {
+  auto& d = *impl_;
+  engine::InputSystem::Install(world, d.input);
+  world.guiPass = true;
+  d.Resized(world);
+
+  const double start = world.time();
+  const Uint64 freq = SDL_GetPerformanceFrequency();
+  Uint64 last = SDL_GetPerformanceCounter();
+  long frames = 0;
+  while (d.HandleEvents(world)) {
+    if (engine::Device::Current().quitRequested()) break;
+    if (d.options.frames > 0 && frames >= d.options.frames) break;
+    if (d.options.seconds && world.time() - start + 1e-9 >= *d.options.seconds) break;
+
+    Uint64 now = SDL_GetPerformanceCounter();
+    // The world clamps a long stall (a dragged window, a breakpoint) to its largest step.
+    world.Frame(static_cast<float>(static_cast<double>(now - last) / freq));
+    last = now;
+    ++frames;
+    if (afterFrame) afterFrame();
+    d.WatchToasts(world);
+    d.Draw(world);
+    // Presenting waits for the display where the driver can; where it cannot (software and
+    // dummy drivers) wait out the rest of the display's frame here.
+    double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;
+    if (spent < d.frameSeconds) SDL_Delay(static_cast<Uint32>((d.frameSeconds - spent) * 1000));
+  }
+  world.guiPass = false;
+  return frames;
+}
+
+}  // namespace host

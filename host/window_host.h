@@ -1,0 +1,48 @@
+#pragma once
+// The window host: an SDL window that runs the world's frames at the display's pace, feeds the
+// player's keys and pointer to the game, and draws a top-down view of the gameplay world with
+// the interface laid over it (see screen_layout.h). Clicking a laid-out box presses it.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace engine {
+class World;
+}
+
+namespace host {
+
+struct WindowOptions {
+  int width = 1280;
+  int height = 720;
+  // Closes by itself after this many frames when above 0 (checks without a player).
+  long frames = 0;
+  // Closes by itself after this much game time, when set.
+  std::optional<double> seconds;
+};
+
+// Why no window can be tried here (no display to show it on), or empty when one may be. A
+// named SDL video driver counts as a display, so the dummy driver runs the window host in checks.
+std::string DisplayMissing();
+
+class WindowHost {
+ public:
+  // Opens the window; null, with SDL's reason in why, when it cannot.
+  static std::unique_ptr<WindowHost> Open(const WindowOptions& options, std::string& why);
+  ~WindowHost();
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+
+  // Installs the window's input on the world and runs frames until the window is closed, the
+  // device asks to quit or a limit of the options is reached; afterFrame is called after every
+  // frame, before drawing. Returns the frames run.
+  long Run(engine::World& world, const std::function<void()>& afterFrame = {});
+
+ private:
+  struct Impl;
+  explicit WindowHost(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace host
