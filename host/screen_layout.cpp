@@ -20,6 +20,7 @@ constexpr float kBarHeight = 18;
 constexpr float kBoxWidth = 180;
 constexpr float kBoxHeight = 34;
 constexpr float kGap = 8;
+constexpr float kHeadingHeight = 18;
 
 std::string OneLine(std::string s) {
   std::replace(s.begin(), s.end(), '\n', ' ');
@@ -63,84 +64,81 @@ ScreenLayout LayOutInterface(const engine::World& world, int width, int height,
                              const LayoutExtras& extras) {
   ScreenLayout out;
   const float w = static_cast<float>(width), h = static_cast<float>(height);
+  auto add = [&](UiBox::Kind kind, Rect rect, std::string text, float fill = 0) -> UiBox& {
+    UiBox box;
+    box.kind = kind;
+    box.rect = rect;
+    box.text = std::move(text);
+    box.fill = fill;
+    out.boxes.push_back(std::move(box));
+    return out.boxes.back();
+  };
 
   // Left column: labels as lines, then bars and sliders.
   float y = kMargin;
   for (auto* t : world.FindObjectsOfType<engine::Text>()) {
     if (!t->visible() || t->text.empty() || OnAControl(t->gameObject())) continue;
     if (y + kLineHeight > h - kMargin) break;
-    out.boxes.push_back({UiBox::Kind::Label,
-                         {kMargin, y, kColumnWidth, kLineHeight},
-                         OneLine(t->text),
-                         0,
-                         false,
-                         false,
-                         {}});
+    // The object's name says what a bare number on screen is.
+    add(UiBox::Kind::Label, {kMargin, y, kColumnWidth, kLineHeight},
+        t->gameObject().name + ": " + OneLine(t->text));
     y += kLineHeight;
   }
   y += kGap;
   for (auto* img : world.FindObjectsOfType<engine::Image>()) {
     if (!img->visible() || img->type != engine::Image::Type::Filled) continue;
     if (y + kBarHeight > h - kMargin) break;
-    out.boxes.push_back({UiBox::Kind::Bar,
-                         {kMargin, y, kColumnWidth, kBarHeight},
-                         img->gameObject().name,
-                         img->fillAmount(),
-                         false,
-                         false,
-                         {}});
+    add(UiBox::Kind::Bar, {kMargin, y, kColumnWidth, kBarHeight}, img->gameObject().name,
+        img->fillAmount());
     y += kBarHeight + 4;
   }
   for (auto* s : world.FindObjectsOfType<engine::Slider>()) {
+    if (!s->enabled()) continue;
     if (y + kBarHeight > h - kMargin) break;
-    out.boxes.push_back({UiBox::Kind::Slider,
-                         {kMargin, y, kColumnWidth, kBarHeight},
-                         s->gameObject().name,
-                         s->normalizedValue(),
-                         s->IsInteractable(),
-                         false,
-                         engine::Ref<engine::Selectable>(s)});
+    auto& box = add(UiBox::Kind::Slider, {kMargin, y, kColumnWidth, kBarHeight},
+                    s->gameObject().name, s->normalizedValue());
+    box.usable = s->IsInteractable();
+    box.control = engine::Ref<engine::Selectable>(s);
     y += kBarHeight + 4;
   }
 
-  // Right of the column: buttons and toggles as a grid, in the order the screens made them.
+  // Right of the column: buttons and toggles as a grid in the order the screens made them, a
+  // row with a heading for each panel they sit on.
   const float gridLeft = kMargin + kColumnWidth + 2 * kGap;
   float x = gridLeft;
   y = kMargin;
-  auto place = [&](UiBox box) {
-    if (x + kBoxWidth > w - kMargin && x > gridLeft) {
+  const engine::Transform* panel = nullptr;
+  bool first = true;
+  for (auto* c : world.FindObjectsOfType<engine::Selectable>()) {
+    auto* toggle = dynamic_cast<engine::Toggle*>(c);
+    if (!c->enabled() || (!toggle && !dynamic_cast<engine::Button*>(c))) continue;
+    const engine::Transform* parent = c->transform().parent();
+    if (first || parent != panel) {
+      first = false;
+      if (x > gridLeft) y += kBoxHeight + kGap;
+      x = gridLeft;
+      panel = parent;
+      add(UiBox::Kind::Heading, {x, y, w - x - kMargin, kHeadingHeight},
+          parent ? parent->gameObject().name : std::string());
+      y += kHeadingHeight;
+    } else if (x + kBoxWidth > w - kMargin) {
       x = gridLeft;
       y += kBoxHeight + kGap;
     }
-    box.rect = {x, y, kBoxWidth, kBoxHeight};
-    out.boxes.push_back(std::move(box));
-    x += kBoxWidth + kGap;
-  };
-  std::vector<engine::Selectable*> controls;
-  for (auto* b : world.FindObjectsOfType<engine::Button>()) controls.push_back(b);
-  for (auto* t : world.FindObjectsOfType<engine::Toggle>()) controls.push_back(t);
-  for (auto* c : controls) {
-    if (!c->enabled()) continue;
-    UiBox box;
+    std::string caption = Caption(c->gameObject());
+    auto& box =
+        add(toggle ? UiBox::Kind::Toggle : UiBox::Kind::Button, {x, y, kBoxWidth, kBoxHeight},
+            toggle ? caption + (toggle->isOn() ? ": on" : ": off") : caption);
     box.usable = c->IsInteractable();
     box.control = engine::Ref<engine::Selectable>(c);
-    if (auto* toggle = dynamic_cast<engine::Toggle*>(c)) {
-      box.kind = UiBox::Kind::Toggle;
-      box.text = Caption(c->gameObject()) + (toggle->isOn() ? ": on" : ": off");
-    } else {
-      box.kind = UiBox::Kind::Button;
-      box.text = Caption(c->gameObject());
-    }
-    place(std::move(box));
+    x += kBoxWidth + kGap;
   }
 
   // Toast above the bottom banners, ads above everything.
-  if (!extras.toast.empty())
-    out.boxes.push_back(
-        {UiBox::Kind::Toast, {w / 2 - 250, h - 140, 500, 36}, extras.toast, 0, false, false, {}});
+  if (!extras.toast.empty()) add(UiBox::Kind::Toast, {w / 2 - 250, h - 140, 500, 36}, extras.toast);
   float topY = kMargin, bottomY = h - kMargin - 60;
   for (const auto& ad : engine::AdOverlaysOnScreen(world)) {
-    UiBox box{UiBox::Kind::Ad, {}, ad.network + ": " + ad.text, 0, false, false, {}};
+    auto& box = add(UiBox::Kind::Ad, {}, ad.network + ": " + ad.text);
     if (Contains(ad.text, "Banner")) {
       const bool top = Contains(ad.text, "top");
       box.rect = {w / 2 - 234, top ? topY : bottomY, 468, 60};
@@ -149,7 +147,6 @@ ScreenLayout LayOutInterface(const engine::World& world, int width, int height,
       box.fullScreen = true;
       box.rect = {w * 0.15f, h * 0.15f, w * 0.7f, h * 0.7f};
     }
-    out.boxes.push_back(std::move(box));
   }
   return out;
 }
@@ -197,7 +194,18 @@ WorldView LayOutWorld(const engine::World& world, int width, int height) {
     float len = std::sqrt(dir.x * dir.x + dir.y * dir.y);
     dir = len > 1e-4f ? dir / len : Vec2{0, -1};
     WorldShape shape{kind, toScreen(t.position()), half * scale, dir};
-    if (onScreen(shape.center, 40)) view.shapes.push_back(shape);
+    if (!onScreen(shape.center, 0)) {
+      // Off the view: a marker on the window's edge, in the car's direction from the player.
+      Vec2 d = shape.center - centre;
+      const float inset = 12;
+      float tx = std::abs(d.x) > 1e-3f ? (centre.x - inset) / std::abs(d.x) : 1e9f;
+      float ty = std::abs(d.y) > 1e-3f ? (centre.y - inset) / std::abs(d.y) : 1e9f;
+      shape.center = centre + d * std::min(tx, ty);
+      shape.halfSize = {5, 5};
+      shape.forward = {0, -1};
+      shape.edge = true;
+    }
+    view.shapes.push_back(shape);
   };
   const std::pair<const char*, WorldShape::Kind> tagged[] = {
       {"Enemy", WorldShape::Kind::Enemy},

@@ -29,7 +29,7 @@ struct Rect {
 };
 
 struct UiBox {
-  enum class Kind { Button, Toggle, Slider, Label, Bar, Ad, Toast };
+  enum class Kind { Button, Toggle, Slider, Label, Heading, Bar, Ad, Toast };
   Kind kind = Kind::Label;
   Rect rect;
   std::string text;
@@ -64,11 +64,12 @@ struct WorldShape {
   Vec2 center{0.0f};    // screen pixels
   Vec2 halfSize{0.0f};  // screen pixels, along the shape's own axes
   Vec2 forward{0, -1};  // unit, on screen
+  bool edge = false;    // a car off the view, marked on the window's edge
 };
 
 struct WorldView {
   Vec2 origin{0.0f};  // the world point (x, z) drawn at the window's centre
-  float pixelsPerMetre = 6.0f;
+  float pixelsPerMetre = 10.0f;
   std::vector<WorldShape> shapes;
   bool any() const { return !shapes.empty(); }
 };

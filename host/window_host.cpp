@@ -191,8 +191,19 @@ struct WindowHost::Impl {
     }
   }
 
-  void DrawWorld(const WorldView& view) {
+  // The ground and what is on it, or only the edge markers of cars off the view.
+  void DrawWorld(const WorldView& view, bool edgeMarkers) {
     if (!view.any()) return;
+    if (edgeMarkers) {
+      for (const auto& s : view.shapes)
+        if (s.edge) {
+          SDL_FRect r{s.center.x - s.halfSize.x, s.center.y - s.halfSize.y, 2 * s.halfSize.x,
+                      2 * s.halfSize.y};
+          Fill(r, s.kind == WorldShape::Kind::Enemy ? Rgba{220, 60, 50} : Rgba{80, 140, 230});
+          Outline(r, {255, 255, 255});
+        }
+      return;
+    }
     // A 10 m grid, so the player sees the ground move under the car.
     const float step = 10 * view.pixelsPerMetre;
     const float cx = width * 0.5f, cy = height * 0.5f;
@@ -205,6 +216,7 @@ struct WindowHost::Impl {
       SDL_RenderDrawLineF(renderer, 0, y, static_cast<float>(width), y);
 
     for (const auto& s : view.shapes) {
+      if (s.edge) continue;
       switch (s.kind) {
         case WorldShape::Kind::Pickup:
           Fill({s.center.x - s.halfSize.x, s.center.y - s.halfSize.y, 2 * s.halfSize.x,
@@ -231,8 +243,8 @@ struct WindowHost::Impl {
           const int idx[6] = {0, 1, 2, 2, 3, 0};
           SDL_RenderGeometry(renderer, nullptr, v, 4, idx, 6);
           // The nose, so the heading reads at a glance.
-          SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
-          SDL_RenderDrawLineF(renderer, s.center.x, s.center.y, s.center.x + a.x, s.center.y + a.y);
+          Vec2 nose = s.center + a * 0.75f;
+          Fill({nose.x - 2, nose.y - 2, 4, 4}, {255, 255, 255});
           break;
         }
       }
@@ -245,6 +257,9 @@ struct WindowHost::Impl {
       switch (box.kind) {
         case UiBox::Kind::Label:
           DrawText(box.text, r.x, r.y, r.w, {235, 235, 235}, false, r.h);
+          break;
+        case UiBox::Kind::Heading:
+          DrawText(box.text, r.x, r.y, r.w, {160, 170, 185}, false, r.h);
           break;
         case UiBox::Kind::Bar:
         case UiBox::Kind::Slider: {
@@ -298,8 +313,10 @@ struct WindowHost::Impl {
     LayoutExtras extras;
     if (SDL_GetTicks64() / 1000.0 < toastUntil) extras.toast = toast;
     layout = LayOutInterface(world, width, height, extras);
-    DrawWorld(LayOutWorld(world, width, height));
+    WorldView view = LayOutWorld(world, width, height);
+    DrawWorld(view, false);
     DrawInterface();
+    DrawWorld(view, true);  // markers of cars off the view stay visible over banners
     SDL_RenderPresent(renderer);
     ForgetUnusedTexts();
   }

@@ -41,8 +41,16 @@ TEST_F(ScreenLayoutTest, ShownButtonsAreBoxesAndAClickPressesTheOneUnderThePoint
   auto* hidden = GameObject::Create("Hidden", &screen->transform());
   AddButton("Secret", hidden, &secret);
   hidden->SetActive(false);
+  int ok = 0;
+  AddButton("Ok", GameObject::Create("Dialog", &screen->transform()), &ok);
 
   auto layout = host::LayOutInterface(*world, 1280, 720);
+  // Each panel's controls start a row under a heading with the panel's name.
+  const UiBox* dialog = Box(layout, "Dialog");
+  ASSERT_TRUE(dialog && Box(layout, "Ok") && Box(layout, "Menu"));
+  EXPECT_EQ(dialog->kind, UiBox::Kind::Heading);
+  EXPECT_GT(Box(layout, "Ok")->rect.y, dialog->rect.y);
+  EXPECT_GT(dialog->rect.y, Box(layout, "Play")->rect.y);
   EXPECT_EQ(Box(layout, "Secret"), nullptr);
   EXPECT_EQ(Box(layout, "Store"), nullptr) << "a button is captioned by the text on it";
   EXPECT_EQ(Box(layout, "Caption"), nullptr);
@@ -60,7 +68,7 @@ TEST_F(ScreenLayoutTest, ShownButtonsAreBoxesAndAClickPressesTheOneUnderThePoint
   EXPECT_FALSE(host::PressAt(layout, MidX(*lockedBox), MidY(*lockedBox)));
   EXPECT_FALSE(host::PressAt(layout, 1279, 719));
   EXPECT_EQ(store, 1);
-  EXPECT_EQ(play + locked + secret, 0);
+  EXPECT_EQ(play + locked + secret + ok, 0);
 
   // Boxes are laid out afresh each frame: a button gone since is never pressed.
   engine::Destroy(&playBox->control->gameObject());
@@ -72,7 +80,7 @@ TEST_F(ScreenLayoutTest, ShownButtonsAreBoxesAndAClickPressesTheOneUnderThePoint
 TEST_F(ScreenLayoutTest, LabelsBarsSlidersAndTogglesShowTheirStateAndTakePresses) {
   auto* hud = GameObject::Create("Hud");
   hud->AddComponent<engine::Canvas>();
-  GameObject::Create("Coins", &hud->transform())->AddComponent<engine::Text>()->text = "Coins 10";
+  GameObject::Create("Coins", &hud->transform())->AddComponent<engine::Text>()->text = "10";
   auto* gone = GameObject::Create("Gone", &hud->transform());
   gone->AddComponent<engine::Text>()->text = "Not shown";
   gone->SetActive(false);
@@ -84,8 +92,8 @@ TEST_F(ScreenLayoutTest, LabelsBarsSlidersAndTogglesShowTheirStateAndTakePresses
   auto* toggle = GameObject::Create("Music", &hud->transform())->AddComponent<engine::Toggle>();
 
   auto layout = host::LayOutInterface(*world, 1280, 720);
-  ASSERT_NE(Box(layout, "Coins 10"), nullptr);
-  EXPECT_EQ(Box(layout, "Not shown"), nullptr);
+  ASSERT_NE(Box(layout, "Coins: 10"), nullptr) << "a label line is named, so a bare number reads";
+  EXPECT_EQ(Box(layout, "Gone: Not shown"), nullptr);
   ASSERT_NE(Box(layout, "Boost"), nullptr);
   EXPECT_FLOAT_EQ(Box(layout, "Boost")->fill, 0.25f);
   const UiBox* volume = Box(layout, "Volume");
@@ -112,9 +120,16 @@ TEST_F(ScreenLayoutTest, TheWorldIsDrawnFromAboveRoundThePlayer) {
   far->transform().SetPosition({10, 0, 900});
 
   auto view = host::LayOutWorld(*world, 1280, 720);
-  ASSERT_EQ(view.shapes.size(), 2u) << "what is far off screen is left out";
+  ASSERT_EQ(view.shapes.size(), 3u);
   const auto& foe = view.shapes[0];
-  const auto& car = view.shapes[1];
+  const auto& marker = view.shapes[1];
+  const auto& car = view.shapes[2];
+  // A car far ahead is marked on the top edge, straight above the player.
+  EXPECT_TRUE(marker.edge);
+  EXPECT_FALSE(foe.edge);
+  EXPECT_NEAR(marker.center.x, 640, 1e-3);
+  EXPECT_GT(marker.center.y, 0);
+  EXPECT_LT(marker.center.y, 20);
   EXPECT_EQ(car.kind, host::WorldShape::Kind::Player);
   EXPECT_FLOAT_EQ(car.center.x, 640);
   EXPECT_FLOAT_EQ(car.center.y, 360);
