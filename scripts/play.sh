@@ -5,6 +5,8 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCARCOMBAT_BENCH=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target carcombat
-# No window host yet: without arguments the headless player plays the game.
-if [ "$#" -eq 0 ]; then set -- --headless --autoplay; fi
+# Without arguments: the game in a window when there is a display, else the headless player.
+if [ "$#" -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  set -- --headless --autoplay
+fi
 exec ./build/carcombat "$@"
