@@ -60,6 +60,13 @@ const UiBox* ScreenLayout::ControlAt(float x, float y) const {
   return nullptr;
 }
 
+bool ScreenLayout::TakesPressAt(float x, float y) const {
+  for (const auto& box : boxes)
+    if (box.rect.Contains(x, y) && (box.control || (box.kind == UiBox::Kind::Ad && box.fullScreen)))
+      return true;
+  return false;
+}
+
 ScreenLayout LayOutInterface(const engine::World& world, int width, int height,
                              const LayoutExtras& extras) {
   ScreenLayout out;

@@ -43,6 +43,9 @@ struct ScreenLayout {
   std::vector<UiBox> boxes;  // in drawing order
   // The usable control under the point, topmost first; null when there is none.
   const UiBox* ControlAt(float x, float y) const;
+  // True over any control, usable or not, and over a full-screen ad: a press there is the
+  // interface's and never reaches the game as a pointer press.
+  bool TakesPressAt(float x, float y) const;
 };
 
 struct LayoutExtras {

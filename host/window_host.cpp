@@ -349,6 +349,8 @@ struct WindowHost::Impl {
           break;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Resized(world);
+          // Keys let go while another window has the focus would otherwise stay held.
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in.ReleaseAll();
           break;
         case SDL_KEYDOWN:
           if (auto k = MapKey(e.key.keysym.sym); k && !e.key.repeat) in.Press(*k);
@@ -365,8 +367,11 @@ struct WindowHost::Impl {
           mouseX = static_cast<float>(e.button.x);
           mouseY = static_cast<float>(e.button.y);
           in.SetPointer({mouseX, height - mouseY});
-          // A press on a laid-out control is that control's; anywhere else it is the pointer's.
-          if (e.button.button == SDL_BUTTON_LEFT && PressAt(layout, mouseX, mouseY)) break;
+          // A press on the interface is the interface's; anywhere else it is the pointer's.
+          if (e.button.button == SDL_BUTTON_LEFT && layout.TakesPressAt(mouseX, mouseY)) {
+            PressAt(layout, mouseX, mouseY);
+            break;
+          }
           if (auto k = MapMouseButton(e.button.button)) in.Press(*k);
           break;
         }

@@ -67,6 +67,9 @@ TEST_F(ScreenLayoutTest, ShownButtonsAreBoxesAndAClickPressesTheOneUnderThePoint
   EXPECT_TRUE(host::PressAt(layout, MidX(*buyBox), MidY(*buyBox)));
   EXPECT_FALSE(host::PressAt(layout, MidX(*lockedBox), MidY(*lockedBox)));
   EXPECT_FALSE(host::PressAt(layout, 1279, 719));
+  EXPECT_TRUE(layout.TakesPressAt(MidX(*lockedBox), MidY(*lockedBox)))
+      << "a press on a grey box is not a shot fired";
+  EXPECT_FALSE(layout.TakesPressAt(1279, 719));
   EXPECT_EQ(store, 1);
   EXPECT_EQ(play + locked + secret + ok, 0);
 
