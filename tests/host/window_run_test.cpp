@@ -1,31 +1,44 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <array>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "support/game_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::GameRun;
+using testsupport::RunGame;
 
-struct GameRun {
-  int status = -1;
-  std::string out;
+// Sets (or, with nullopt, unsets) environment variables for one test, restoring them after.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::vector<std::pair<std::string, std::optional<std::string>>> vars) {
+    for (auto& [name, value] : vars) {
+      const char* old = std::getenv(name.c_str());
+      saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  }
+  ~ScopedEnv() {
+    for (auto& [name, value] : saved_)
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
-
-// env is put before the command, as "VAR=value" words or "env -u VAR" to unset one.
-GameRun RunGame(const std::string& env, const std::string& args) {
-  GameRun r;
-  std::string cmd = env + " " + std::string(CARCOMBAT_BINARY) + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 512> buf{};
-  while (fgets(buf.data(), buf.size(), p)) r.out += buf.data();
-  r.status = pclose(p);
-  return r;
-}
 
 class WindowRunTest : public ::testing::Test {
  protected:
@@ -42,8 +55,8 @@ class WindowRunTest : public ::testing::Test {
 };
 
 TEST_F(WindowRunTest, RunsFramesInAWindowOnTheDummyDriverAndClosesCleanly) {
-  GameRun r = RunGame("env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy",
-                      "--window-test-frames 30 --data-dir " + dir_.string());
+  ScopedEnv env({{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
+  GameRun r = RunGame("--window-test-frames 30 --data-dir " + dir_.string());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find("running headless"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("scene: Splash (build position 0)"), std::string::npos) << r.out;
@@ -52,8 +65,10 @@ TEST_F(WindowRunTest, RunsFramesInAWindowOnTheDummyDriverAndClosesCleanly) {
 }
 
 TEST_F(WindowRunTest, WithoutADisplayItSaysSoOnceAndRunsHeadless) {
-  GameRun r = RunGame("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER",
-                      "--seconds 2 --data-dir " + dir_.string());
+  ScopedEnv env({{"DISPLAY", std::nullopt},
+                 {"WAYLAND_DISPLAY", std::nullopt},
+                 {"SDL_VIDEODRIVER", std::nullopt}});
+  GameRun r = RunGame("--seconds 2 --data-dir " + dir_.string());
   EXPECT_EQ(r.status, 0) << r.out;
   auto first = r.out.find("running headless");
   ASSERT_NE(first, std::string::npos) << r.out;
