@@ -49,6 +49,8 @@ VehicleSelection* BuildVehicleSelection(GameObject* canvas, GameObject* modePane
   }
   vs->selectButton = &ui::MakeButton("Select", panel, [vs] { vs->Continue(); })->gameObject();
   vs->buyButton = &ui::MakeButton("Buy", panel, [vs] { vs->BuyVehicle(); })->gameObject();
+  // Set up for vehicle 0, which is always owned: select, no buy.
+  vs->buyButton->SetActive(false);
   vs->priceText = ui::Label("PriceText", panel);
   vs->coinsText = ui::Label("CoinsText", panel);
   vs->nextButton = &ui::MakeButton("Next", panel, [vs] { vs->Next(); })->gameObject();
@@ -101,7 +103,7 @@ GameObject* BuildStore(GameObject* canvas) {
   return panel;
 }
 
-GameObject* BuildSettings(GameObject* canvas) {
+GameObject* BuildSettings(GameObject* canvas, MainMenu* menu) {
   auto* panel = ui::Panel("SettingsPanel", canvas, false);
   auto* s = panel->AddComponent<Settings>();
   s->lowQualityImage = ui::Panel("LowQuality", panel, false);
@@ -113,9 +115,13 @@ GameObject* BuildSettings(GameObject* canvas) {
   s->buttonsTick = ui::Panel("ButtonsTick", panel, false);
   s->steeringHover = ui::Panel("SteeringHover", panel, false);
   s->steeringTick = ui::Panel("SteeringTick", panel, false);
-  s->soundOnSprite = std::make_shared<engine::Sprite>();
-  s->soundOffSprite = std::make_shared<engine::Sprite>();
-  s->soundImage = ui::Picture("SoundImage", panel);
+  auto face = [](const char* name) {
+    auto sprite = std::make_shared<engine::Sprite>();
+    sprite->name = name;
+    return sprite;
+  };
+  s->soundOnSprite = face("SoundOn");
+  s->soundOffSprite = face("SoundOff");
   ui::MakeButton("QualityDown", panel, [s] { s->DecreaseQuality(); });
   ui::MakeButton("QualityUp", panel, [s] { s->IncreaseQuality(); });
   ui::MakeButton("LowQualityButton", panel, [s] { s->SetLowQuality(); });
@@ -124,8 +130,10 @@ GameObject* BuildSettings(GameObject* canvas) {
   ui::MakeButton("ButtonsControl", panel, [s] { s->SetButtonsControl(); });
   ui::MakeButton("TiltControl", panel, [s] { s->SetTiltControl(); });
   ui::MakeButton("SteeringControl", panel, [s] { s->SetSteeringnsControl(); });
-  ui::MakeButton("SoundButton", panel, [s] { s->SetSound(); });
+  auto* sound = ui::MakeButton("SoundButton", panel, [s] { s->SetSound(); });
+  s->soundImage = ui::Picture("SoundImage", &sound->gameObject());  // the button's face
   ui::MakeButton("SettingsBack", panel, [s] { s->Back(); });
+  ui::MakeButton("CloseSettings", panel, [menu] { menu->CloseSettings(); });
   return panel;
 }
 
@@ -148,7 +156,7 @@ void BuildAchievements(GameObject* canvas, GameObject* mainPanel) {
   ui::MakeButton("Achievements", mainPanel, [panel] { engine::SetShown(panel, true); });
 }
 
-void BuildDailyRewards(GameObject* canvas) {
+void BuildDailyRewards(GameObject* canvas, GameObject* mainPanel) {
   auto* obj = GameObject::Create("DailyRewards", &canvas->transform());
   auto* calendar = obj->AddComponent<engine::DailyRewards>();
   auto* panel = ui::Panel("DailyRewardsPanel", obj, false);
@@ -161,11 +169,16 @@ void BuildDailyRewards(GameObject* canvas) {
       ui::MakeButton("ClaimPrize", panel, [calendar] { calendar->ClaimPrize(); });
   calendar->countdownText = ui::Label("DailyCountdown", panel);
   ui::MakeButton("CloseDailyRewards", panel, [calendar] { calendar->Close(); });
+  // Brings the calendar back after it was closed, to see when the next prize is due.
+  ui::MakeButton("OpenDailyRewards", mainPanel, [calendar] { calendar->Open(); });
 }
 
 void BuildMoreApps(GameObject* canvas, GameObject* mainPanel) {
-  auto* panel = ui::Panel("MoreAppsPanel", canvas, false);
-  auto* page = panel->AddComponent<SelfCrossPromotionHandler>();
+  // The handler stays active with the menu: it fetches the descriptor and icons from the menu's
+  // start, so the page has its app ready when opened, and its downloads go on while it is closed.
+  auto* promo = ui::Panel("CrossPromotion", canvas);
+  auto* page = promo->AddComponent<SelfCrossPromotionHandler>();
+  auto* panel = ui::Panel("MoreAppsPanel", promo, false);
   page->PromoImage = ui::Picture("PromoImage", panel);
   page->PlayBtn = ui::MakeButton("PromoPlay", panel, nullptr);
   page->OkBtn = ui::MakeButton("PromoOk", panel, nullptr);
@@ -181,7 +194,10 @@ void RegisterMainMenuScene() {
   engine::World::Get().RegisterScene(Constants::mainMenuName, kMainMenuPosition, [] {
     BuildInterfaceSound();
     GameObject::Create("CheckInternetPing")->AddComponent<CheckInternetPing_Varnok>();
-    GameObject::Create("ShowAds")->AddComponent<ShowAds_Varnok>();
+    auto* showAds = GameObject::Create("ShowAds");
+    auto* facade = showAds->AddComponent<ShowAds_Varnok>();
+    facade->simple = ui::Panel("AdSimple", showAds, false);
+    facade->rewarded = ui::Panel("AdRewarded", showAds, false);
 
     auto* canvas = ui::Screen("Menu");
     auto* menu = canvas->AddComponent<MainMenu>();
@@ -217,7 +233,11 @@ void RegisterMainMenuScene() {
     menu->vehicleSelectionPanel = &vs->gameObject();
     auto* ls = BuildLevelSelection(canvas, &vs->gameObject(), loading);
     vs->levelSelectionPanel = &ls->gameObject();
-    menu->settingsPanel = BuildSettings(canvas);
+    menu->settingsPanel = BuildSettings(canvas, menu);
+    // The store's own open, which also begins its offer countdown.
+    ui::MakeButton("SpecialOffer", main, [store] {
+      if (auto* s = store->GetComponent<Store>()) s->OpenStore();
+    });
     BuildAchievements(canvas, main);
     BuildMoreApps(canvas, main);
 
@@ -226,7 +246,7 @@ void RegisterMainMenuScene() {
     ui::MakeButton("QuitYes", quit, [menu] { menu->QuitYes(); });
     ui::MakeButton("QuitNo", quit, [menu] { menu->QuitNo(); });
 
-    BuildDailyRewards(canvas);
+    BuildDailyRewards(canvas, main);
 
     // Last, so it covers everything else until the player answers.
     auto* policy = ui::Panel("PolicyPanel", canvas, false);
