@@ -1,8 +1,10 @@
 #include "scenes/menu_scene.h"
 
 #include <array>
+#include <functional>
 #include <string>
 
+#include "actors/sound_manager.h"
 #include "ads/adscaller_varnok.h"
 #include "ads/check_internet_ping_varnok.h"
 #include "ads/show_ads_varnok.h"
@@ -103,7 +105,7 @@ GameObject* BuildStore(GameObject* canvas) {
   return panel;
 }
 
-GameObject* BuildSettings(GameObject* canvas, MainMenu* menu) {
+GameObject* BuildSettings(GameObject* canvas, MainMenu* menu, SoundManager* interfaceSound) {
   auto* panel = ui::Panel("SettingsPanel", canvas, false);
   auto* s = panel->AddComponent<Settings>();
   s->lowQualityImage = ui::Panel("LowQuality", panel, false);
@@ -134,6 +136,20 @@ GameObject* BuildSettings(GameObject* canvas, MainMenu* menu) {
   s->soundImage = ui::Picture("SoundImage", &sound->gameObject());  // the button's face
   ui::MakeButton("SettingsBack", panel, [s] { s->Back(); });
   ui::MakeButton("CloseSettings", panel, [menu] { menu->CloseSettings(); });
+  // Levels of the interface clips and of the music, beside the on/off switch.
+  auto volume = [panel](const char* name, const engine::Ref<engine::AudioSource>& source,
+                        std::function<void(float)> set) {
+    auto* slider = ui::MakeSlider(name, panel);
+    if (auto* s = source.get()) slider->SetValueWithoutNotify(s->volume());
+    slider->onValueChanged.Subscribe(std::move(set));
+  };
+  engine::Ref<SoundManager> sm(interfaceSound);
+  volume("SoundFxVolume", interfaceSound->soundsAudioSource, [sm](float v) {
+    if (auto* s = sm.get()) s->SetSoundFx(v);
+  });
+  volume("MusicVolume", interfaceSound->bgAudioSource, [sm](float v) {
+    if (auto* s = sm.get()) s->SetMusicFx(v);
+  });
   return panel;
 }
 
@@ -192,7 +208,7 @@ void BuildMoreApps(GameObject* canvas, GameObject* mainPanel) {
 
 void RegisterMainMenuScene() {
   engine::World::Get().RegisterScene(Constants::mainMenuName, kMainMenuPosition, [] {
-    BuildInterfaceSound();
+    auto* sound = BuildInterfaceSound();
     GameObject::Create("CheckInternetPing")->AddComponent<CheckInternetPing_Varnok>();
     auto* showAds = GameObject::Create("ShowAds");
     auto* facade = showAds->AddComponent<ShowAds_Varnok>();
@@ -233,7 +249,7 @@ void RegisterMainMenuScene() {
     menu->vehicleSelectionPanel = &vs->gameObject();
     auto* ls = BuildLevelSelection(canvas, &vs->gameObject(), loading);
     vs->levelSelectionPanel = &ls->gameObject();
-    menu->settingsPanel = BuildSettings(canvas, menu);
+    menu->settingsPanel = BuildSettings(canvas, menu, sound);
     // The store's own open, which also begins its offer countdown.
     ui::MakeButton("SpecialOffer", main, [store] {
       if (auto* s = store->GetComponent<Store>()) s->OpenStore();

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "ads/show_ads_varnok.h"
 #include "crosspromo/self_cross_promotion_handler.h"
+#include "platform/audio.h"
 #include "platform/ui.h"
 #include "profile/constants.h"
 #include "scenes_fixture.h"
@@ -76,6 +78,19 @@ TEST_F(MenuSceneTest, SoundButtonShowsItsTwoFaces) {
   ASSERT_TRUE(Press("SoundButton"));
   ASSERT_NE(SoundFace(), nullptr);
   EXPECT_EQ(SoundFace()->name, "SoundOff");
+}
+
+TEST_F(MenuSceneTest, SettingsSlidersSetTheInterfaceVolumes) {
+  LoadMenu();
+  ASSERT_TRUE(Press("OpenSettings"));
+  for (auto [slider, source] : {std::pair{"SoundFxVolume", "Sounds"}, {"MusicVolume", "Music"}}) {
+    auto* obj = world->Find(slider);
+    ASSERT_NE(obj, nullptr) << slider;
+    auto* control = obj->GetComponent<engine::Slider>();
+    EXPECT_EQ(control->value(), 1.0f) << slider;  // starts at the source's level
+    control->SetValue(0.25f);
+    EXPECT_EQ(world->Find(source)->GetComponent<engine::AudioSource>()->volume(), 0.25f) << slider;
+  }
 }
 
 TEST_F(MenuSceneTest, VideoNetInterstitialShowsTheFacadeIndicator) {
