@@ -31,7 +31,7 @@ void RegisterSplashScene(AdIdentifiers ids) {
     adsIds->applovinSdkKey = ids.applovinSdkKey;
     adsIds->videoNetAdsId = ids.videoNetAdsId;
     adsIds->OnValidate();  // hands Chartboost its app id and signature
-    engine::DontDestroyOnLoad(config);
+    // It stays with the splash: what it decides lives in class-wide values for the whole run.
 
     engine::GameObject::Create("AdMob")->AddComponent<AdMob_Varnok>();
     // AppLovin delivers its event texts to the receiver registered under this object's name.

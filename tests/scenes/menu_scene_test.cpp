@@ -9,6 +9,7 @@
 #include "platform/audio.h"
 #include "platform/ui.h"
 #include "profile/constants.h"
+#include "scenes/splash_scene.h"
 #include "scenes_fixture.h"
 #include "support/image_bytes.h"
 
@@ -34,6 +35,15 @@ class MenuSceneTest : public testsupport::ScenesTest {
     return img && img->sprite ? img->sprite.get() : nullptr;
   }
 };
+
+TEST_F(MenuSceneTest, SplashLeavesOnlyTheRunWideObjectsBehind) {
+  world->LoadSceneNow(game::scenes::kSplashName);
+  ASSERT_TRUE(RunUntilScene(game::Constants::mainMenuName));
+  for (const char* survivor : {"AdMob", "Lovin_Varnok", "Data_Varnok", "GameData", "M_GameData"})
+    EXPECT_TRUE(Shown(survivor)) << survivor;
+  EXPECT_FALSE(Shown("AdsIds"));
+  EXPECT_FALSE(Shown("SceneSwitch"));
+}
 
 TEST_F(MenuSceneTest, VehicleZeroIsOfferedForSelectionNotForSale) {
   LoadMenu();
