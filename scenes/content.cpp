@@ -40,7 +40,8 @@ std::vector<Level> ArcadeLevels() {
     l.moneyPacks = 1 + i / 6;
     l.briefcases = i % 3 == 2 ? 1 : 0;
     l.videoOffers = i % 5 == 4 ? 1 : 0;
-    l.windows = i % 4 == 3 ? 2 : 0;
+    l.windows = i % 4 == 3 ? 2 : 1;
+    l.sceneryEffects = 2;
     levels.push_back(l);
   }
   return levels;
@@ -57,6 +58,7 @@ Level SurvivalLevel() {
   l.briefcases = 1;
   l.videoOffers = 1;
   l.windows = 2;
+  l.sceneryEffects = 3;
   return l;
 }
 
@@ -71,6 +73,7 @@ Level FreeLevel() {
   l.briefcases = 1;
   l.videoOffers = 1;
   l.windows = 4;
+  l.sceneryEffects = 4;
   return l;
 }
 
@@ -85,6 +88,7 @@ Level CashLevel() {
   l.briefcases = 3;
   l.videoOffers = 2;
   l.windows = 0;
+  l.sceneryEffects = 2;
   return l;
 }
 

@@ -67,8 +67,9 @@ struct Level {
   int companionPickups = 0;
   int moneyPacks = 0;
   int briefcases = 0;
-  int videoOffers = 0;  // items that offer a rewarded video for a prize
-  int windows = 0;
+  int videoOffers = 0;     // items that offer a rewarded video for a prize
+  int windows = 0;         // shop windows to drive through
+  int sceneryEffects = 0;  // sparks that go off when the player passes
 };
 
 // The 24 arcade levels, built from a few rules so the progression is easy to read: targets grow

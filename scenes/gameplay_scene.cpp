@@ -3,8 +3,10 @@
 #include <string>
 
 #include "actors/ai_group.h"
+#include "actors/animation_action_trigger.h"
 #include "actors/balance_car.h"
 #include "actors/break_window.h"
+#include "actors/coins_rotator.h"
 #include "actors/enemy_dead_ai.h"
 #include "actors/items.h"
 #include "actors/particles_effect_near_to_player.h"
@@ -13,6 +15,7 @@
 #include "actors/pick_ups_handler.h"
 #include "actors/player_dead.h"
 #include "actors/reward_on_death.h"
+#include "actors/rotate_ui.h"
 #include "actors/sound_manager.h"
 #include "actors/sound_manger_gp.h"
 #include "ads/adscaller_varnok.h"
@@ -32,6 +35,7 @@
 #include "platform/weapon_kit.h"
 #include "platform/wheels.h"
 #include "profile/constants.h"
+#include "profile/player_prefs_handler.h"
 #include "scenes/content.h"
 #include "scenes/interface_sound.h"
 #include "scenes/kill_effects.h"
@@ -44,6 +48,8 @@ namespace {
 using engine::GameObject;
 using LevelType = LevelController::LevelType;
 
+const Constants kConstants{};
+
 std::shared_ptr<engine::AudioClip> Clip(const std::string& name, float seconds = 1.0f) {
   return std::make_shared<engine::AudioClip>(name, seconds);
 }
@@ -53,6 +59,49 @@ GameObject* Hidden(const std::string& name, GameObject& parent) {
   o->SetActive(false);
   return o;
 }
+
+// An effect object that plays each time it is shown.
+GameObject* HiddenEffect(const std::string& name, GameObject& parent) {
+  auto* o = Hidden(name, parent);
+  o->AddComponent<engine::ParticleSystem>()->playOnAwake = true;
+  return o;
+}
+
+// The player's health bar watches for the danger zone and makes the one health offer of the
+// mission there; a hit that kills outright makes none, nor does anything after the mission ended.
+class DangerZoneWatch : public engine::Component {
+ public:
+  static constexpr float kDangerFraction = 0.25f;
+
+  void OnUpdate() override {
+    auto* registry = GameObjectsContainer::Instance();
+    auto* state = GameStateHandler::Instance();
+    if (!registry || !state || state->recoveryHealthPanelPopUpFlag) return;
+    if (state->isLevelWinCalledFlag || state->isLevelFailedCalledFlag) return;
+    auto* player = registry->player.get();
+    auto* damage = player ? player->GetComponent<engine::Damage>() : nullptr;
+    if (!damage || damage->hitPoints <= 0 ||
+        damage->hitPoints > kDangerFraction * static_cast<float>(damage->maxHitPoints))
+      return;
+    if (auto* gc = registry->gameController.get()) gc->IsNearToDieDangerHealthZone();
+  }
+};
+
+// On the won panel: "Next" is offered only when the next load has a level to create; after the
+// last arcade level it would open an empty mission.
+class NextLevelGate : public engine::Component {
+ public:
+  engine::Ref<engine::Button> next;
+  size_t levelCount = 0;
+
+  void OnEnable() override {
+    auto* button = next.get();
+    if (!button) return;
+    const int level = PlayerPrefsHandler::SelectedLevel();
+    button->interactable = PlayerPrefsHandler::SelectedMode() != 0 ||
+                           (level + 1 >= 0 && static_cast<size_t>(level + 1) < levelCount);
+  }
+};
 
 engine::WeaponLauncher* Launcher(const std::string& name, GameObject& car,
                                  const std::string& targetTag, int damage, float fireRate) {
@@ -79,9 +128,9 @@ engine::Template VehicleTemplate(const content::Vehicle& v) {
     root.AddComponent<PlayerDead>();
     root.AddComponent<engine::CarInput>();
     auto* handler = root.AddComponent<PickUpsHandler>();
-    handler->healthPickUpEffect = Hidden("Health Effect", root);
-    handler->oilPickUpEffect = Hidden("Oil Effect", root);
-    handler->companionPickUpEffect = Hidden("Companion Effect", root);
+    handler->healthPickUpEffect = HiddenEffect("Health Effect", root);
+    handler->oilPickUpEffect = HiddenEffect("Oil Effect", root);
+    handler->companionPickUpEffect = HiddenEffect("Companion Effect", root);
     // "Fire1" fires the current weapon, "Fire2" switches between the gun and the rockets.
     root.AddComponent<engine::WeaponController>();
     Launcher("Gun", root, Constants::enemyTag, v.gunDamage, v.fireRate);
@@ -142,8 +191,27 @@ engine::Template ItemTemplate(const std::string& name, Items::ItemType type) {
   });
 }
 
+// A money item with its coins, which spin until it is taken.
+GameObject* MoneyItem(const std::string& name, GameObject& level, engine::Vec3 at,
+                      Items::ItemType type, int coins) {
+  auto* o = Trigger(name, level, at);
+  o->AddComponent<Items>()->itemType = type;
+  for (int c = 0; c < coins; ++c) {
+    auto* coin = GameObject::Create("Coin", &o->transform());
+    coin->transform().localPosition = {0, 0.5f + 0.6f * static_cast<float>(c), 0};
+    coin->AddComponent<engine::MeshRenderer>()->mesh = "coin";
+  }
+  o->AddComponent<CoinsRotator>();
+  return o;
+}
+
+struct PickUpSounds {
+  std::shared_ptr<engine::AudioClip> health, oil, companion;
+};
+
 engine::Template LevelTemplate(std::string name, LevelType type, const content::Level& spec,
-                               const std::vector<engine::Template>& enemies, engine::Vec3 start) {
+                               const std::vector<engine::Template>& enemies, engine::Vec3 start,
+                               const PickUpSounds& sounds) {
   return engine::MakeTemplate(std::move(name), [=](GameObject& root) {
     auto* level = root.AddComponent<LevelController>();
     level->levelType = type;
@@ -170,32 +238,41 @@ engine::Template LevelTemplate(std::string name, LevelType type, const content::
       auto* p = PickUpTrigger("Health PickUp", root, spot(1))->AddComponent<PickUp>();
       p->pickUpType = PickUp::PickUpType::Health;
       p->value = 150;
+      p->pickUpSound = sounds.health;
     }
     for (int i = 0; i < spec.oilPickups; ++i) {
       auto* p = PickUpTrigger("Oil PickUp", root, spot(-1))->AddComponent<PickUp>();
       p->pickUpType = PickUp::PickUpType::Oil;
+      p->pickUpSound = sounds.oil;
     }
     for (int i = 0; i < spec.companionPickups; ++i) {
       auto* p = PickUpTrigger("Companion PickUp", root, spot(1))->AddComponent<PickUp>();
       p->pickUpType = PickUp::PickUpType::Companion;
+      p->pickUpSound = sounds.companion;
     }
     for (int i = 0; i < spec.videoOffers; ++i)
       Trigger("Video Offer", root, spot(-1))->AddComponent<Items>()->itemType =
           Items::ItemType::ShowRewardedVideo;
     for (int i = 0; i < spec.moneyPacks; ++i)
-      Trigger("Money Pack", root, spot(1))->AddComponent<Items>()->itemType =
-          Items::ItemType::MoneyPack;
+      MoneyItem("Money Pack", root, spot(1), Items::ItemType::MoneyPack, 2);
     for (int i = 0; i < spec.briefcases; ++i)
-      Trigger("Money Briefcase", root, spot(-1))->AddComponent<Items>()->itemType =
-          Items::ItemType::MoneyBriefcase;
+      MoneyItem("Money Briefcase", root, spot(-1), Items::ItemType::MoneyBriefcase, 3);
     // Shop windows the player can drive through, and sparks that fire when the player passes.
+    // The pane is drawn by the window's own object: a car of either side breaks it.
     for (int i = 0; i < spec.windows; ++i) {
-      auto* w =
-          Trigger("Window", root, start + engine::Vec3{i % 2 ? 20.0f : -20.0f, 0, 25.0f * (i + 1)});
-      auto* pane = w->transform().GetChild(0)->gameObject().GetComponent<engine::MeshRenderer>();
+      auto* w = GameObject::Create("Window", &root.transform());
+      w->transform().localPosition =
+          start + engine::Vec3{i % 2 ? 20.0f : -20.0f, 0, 25.0f * (i + 1)};
+      auto* box = w->AddComponent<engine::BoxCollider>();
+      box->size = {3, 3, 3};
+      box->isTrigger = true;
+      auto* pane = w->AddComponent<engine::MeshRenderer>();
+      pane->mesh = "window";
       auto* window = w->AddComponent<BreakWindow>();
       window->meshRenderer = pane;
       window->breakAbleObject = Hidden("Shards", *w);
+    }
+    for (int i = 0; i < spec.sceneryEffects; ++i) {
       auto* sparks =
           Trigger("Sparks", root, start + engine::Vec3{i % 2 ? -12.0f : 12.0f, 0, 18.0f * (i + 1)});
       auto* near = sparks->AddComponent<ParticlesEffectNearToPlayer>();
@@ -228,14 +305,20 @@ void BuildHud(GameObjectsContainer& registry) {
   auto* playing = ui::Panel("GamePlayHud", canvas);
   hud.gamePlayHud = playing;
   button("btnPasue", playing);
+  ui::Picture("CoinIcon", playing)->gameObject().AddComponent<RotateUI>()->speed = 2;
   hud.coinsText = ui::Label("CoinsText", playing);
   hud.totalKillText = ui::Label("TotalKillText", playing, "0");
   hud.targetKillText = ui::Label("TargetKillText", playing);
   hud.healthSlider = ui::MakeSlider("HealthSlider", playing);
+  hud.healthSlider->gameObject().AddComponent<DangerZoneWatch>();
   hud.killPopUp = ui::Panel("KillPopUp", playing, false);
+  hud.killPopUp->AddComponent<AnimationActionTrigger>();
+  hud.killPopUp->AddComponent<KillPopUpAnimation>();
   hud.killPopUpText = ui::Label("KillPopUpText", hud.killPopUp.get());
 
-  auto* controls = ui::Panel("PlayerControlsPanel", canvas);
+  // The driving controls belong to the mission HUD, so they go with it behind the pause and
+  // mission-end panels.
+  auto* controls = ui::Panel("PlayerControlsPanel", playing);
   hud.playerControlsPanel = controls;
   // The touch button's press and release, as two controls.
   ui::MakeButton("btnNos", controls, [] {
@@ -257,9 +340,13 @@ void BuildHud(GameObjectsContainer& registry) {
   hud.rewardKillTextLW = ui::Label("RewardKillTextLW", won);
   hud.totalKillTextLW = ui::Label("TotalKillTextLW", won);
   hud.totalRewardGainTextLW = ui::Label("TotalRewardGainTextLW", won);
-  button("btnNext", won);
+  ui::Picture("WinRays", won)->gameObject().AddComponent<RotateUI>()->speed = 1;
+  auto* next = button("btnNext", won);
   button("btnRetry", won);
   button("btnMainMenu", won);
+  auto* gate = won->AddComponent<NextLevelGate>();
+  gate->next = next;
+  gate->levelCount = registry.prefabsContainer ? registry.prefabsContainer->levels.size() : 0;
   won->AddComponent<Adscaller_Varnok>()->adLocation = AdLocation::GameEnd;
 
   auto* lost = ui::Panel("GameOverPanel", canvas, false);
@@ -292,7 +379,9 @@ void BuildHud(GameObjectsContainer& registry) {
   // The rising-money effect is copied from this hidden object, so it is made from a template.
   auto* money = engine::Instantiate(
       engine::MakeTemplate("MoneyUpwords",
-                           [](GameObject& root) { root.AddComponent<engine::ParticleSystem>(); }),
+                           [](GameObject& root) {
+                             root.AddComponent<engine::ParticleSystem>()->playOnAwake = true;
+                           }),
       &canvas->transform());
   money->SetActive(false);
   registry.particleMoneyUpwords = money;
@@ -307,16 +396,18 @@ std::shared_ptr<PrefabsContainer> MakeGamePlayContent() {
   for (const auto& e : content::kEnemies) content->enemiesPrefabs.push_back(EnemyTemplate(e));
   const auto& enemies = content->enemiesPrefabs;
   const engine::Vec3 start{0, 0, 0};
+  const PickUpSounds sounds{Clip("health pickup", 0.8f), Clip("oil pickup", 0.6f),
+                            Clip("companion pickup", 0.8f)};
   auto levels = content::ArcadeLevels();
   for (size_t i = 0; i < levels.size(); ++i)
     content->levels.push_back(LevelTemplate("Level " + std::to_string(i + 1), LevelType::ArcadeMode,
-                                            levels[i], enemies, start));
-  content->survivalMode =
-      LevelTemplate("Survival", LevelType::SurvivalMode, content::SurvivalLevel(), enemies, start);
+                                            levels[i], enemies, start, sounds));
+  content->survivalMode = LevelTemplate("Survival", LevelType::SurvivalMode,
+                                        content::SurvivalLevel(), enemies, start, sounds);
   content->freeMode =
-      LevelTemplate("Free", LevelType::FreeMode, content::FreeLevel(), enemies, start);
+      LevelTemplate("Free", LevelType::FreeMode, content::FreeLevel(), enemies, start, sounds);
   content->coinsMode =
-      LevelTemplate("Cash", LevelType::CashMode, content::CashLevel(), enemies, start);
+      LevelTemplate("Cash", LevelType::CashMode, content::CashLevel(), enemies, start, sounds);
 
   // A kill drops money one time in three and a health kit otherwise; the last entry is the
   // placeholder the draw never reaches.
@@ -339,7 +430,7 @@ void RegisterGamePlayScene() {
   engine::World::Get().RegisterScene(Constants::gamePlayName, kGamePlayPosition, [content] {
     auto* shared = GameObject::Create("GameObjectsContainer");
     auto* registry = shared->AddComponent<GameObjectsContainer>();
-    shared->AddComponent<GameStateHandler>();
+    shared->AddComponent<GameStateHandler>()->_Constants = &kConstants;
     registry->prefabsContainer = content;
 
     auto* env = GameObject::Create("Environment");
@@ -357,6 +448,8 @@ void RegisterGamePlayScene() {
     registry->pickUpAudioSource =
         GameObject::Create("PickUpAudio")->AddComponent<engine::AudioSource>();
     registry->particleRewardOnHealthPickUp = &ui::Effect("HealthReward", nullptr)->gameObject();
+    registry->particleRewardOnMoneyPackPickUp =
+        &ui::Effect("MoneyPackReward", nullptr)->gameObject();
     registry->particleRewardOnMoneyBriefcasePickUp =
         &ui::Effect("BriefcaseReward", nullptr)->gameObject();
     registry->particleMoneyOnKill = &ui::Effect("MoneyOnKill", nullptr, true)->gameObject();
@@ -373,6 +466,7 @@ void RegisterGamePlayScene() {
     gp->maxBgSound = 0.8f;
     gp->bgAudioSource =
         GameObject::Create("Music", &sound->transform())->AddComponent<engine::AudioSource>();
+    gp->bgAudioSource->loop = true;  // the level music and the panel music run until the scene ends
     gp->actionSoundAudioSource =
         GameObject::Create("Action", &sound->transform())->AddComponent<engine::AudioSource>();
     registry->soundManagerGp = gp;

@@ -1,5 +1,6 @@
 #include "scenes/kill_effects.h"
 
+#include "actors/animation_action_trigger.h"
 #include "actors/enemy_dead_ai.h"
 #include "actors/reward_on_death.h"
 #include "mission/game_controller.h"
@@ -19,6 +20,13 @@ void KillEffects::OnStart() {
     if (auto* gc = GameController::Instance()) gc->TriggerDeathParticleEffect(spot->transform());
     engine::Destroy(spot, kSpotSeconds);
   });
+}
+
+void KillPopUpAnimation::OnUpdate() {
+  if (elapsed_ >= length) return;
+  elapsed_ += engine::Time::deltaTime();
+  if (elapsed_ < length) return;
+  if (auto* trigger = GetComponent<AnimationActionTrigger>()) trigger->DisableEnemyKilledPopUp();
 }
 
 }  // namespace game::scenes

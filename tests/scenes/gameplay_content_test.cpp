@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include "mission/game_controller.h"
 #include "mission/game_objects_container.h"
 #include "mission/game_state_handler.h"
 #include "mission/level_controller.h"
 #include "platform/input.h"
+#include "platform/scene_object.h"
 #include "platform/ui.h"
 #include "platform/weapon_kit.h"
 #include "platform/wheels.h"
 #include "profile/player_prefs_handler.h"
 #include "scenes/content.h"
 #include "scenes/gameplay_scene.h"
+#include "support/audio_double.h"
 #include "support/world_fixture.h"
 
 namespace {
@@ -154,6 +157,135 @@ TEST_F(GamePlaySceneTest, TheChosenVehicleStandsOnTheRoad) {
   auto wheels = registry().player->GetComponentsInChildren<engine::WheelCollider>();
   ASSERT_EQ(wheels.size(), 4u);
   for (auto* w : wheels) EXPECT_TRUE(w->isGrounded());
+}
+
+}  // namespace
+
+namespace {
+
+class GamePlayFlowsTest : public GamePlaySceneTest {
+ protected:
+  bool Press(const std::string& name) {
+    for (auto* b : engine::FindObjectsOfType<engine::Button>())
+      if (b->gameObject().name == name && b->IsInteractable()) return b->Click();
+    return false;
+  }
+  bool Shown(const std::string& name) const { return world->Find(name) != nullptr; }
+  engine::Damage& PlayerDamage() { return *registry().player->GetComponent<engine::Damage>(); }
+  void Kill(int n) {
+    for (int i = 0; i < n; ++i) game::GameController::Instance()->EnemyKilled();
+  }
+};
+
+// The kill pop-up shows on a kill and hides itself when its animation ends.
+TEST_F(GamePlayFlowsTest, TheKillPopUpHidesItselfAfterAKill) {
+  Load(0, 0, 0);
+  Kill(1);
+  RunFrames(1);
+  EXPECT_TRUE(Shown("KillPopUp"));
+  RunGameSeconds(2);
+  EXPECT_FALSE(Shown("KillPopUp"));
+  Kill(1);
+  RunFrames(1);
+  EXPECT_TRUE(Shown("KillPopUp"));
+}
+
+// Health running low offers the recovery once: the game freezes behind the offer, "Not now"
+// lets it run on, and a second dip does not ask again. A fatal hit never asks.
+TEST_F(GamePlayFlowsTest, LowHealthOffersRecoveryOnce) {
+  Load(0, 0, 0);
+  PlayerDamage().hitPoints = PlayerDamage().maxHitPoints / 5;
+  RunFrames(3);
+  EXPECT_TRUE(Shown("RecoverHealthPannel"));
+  EXPECT_FALSE(Shown("PlayerControlsPanel"));
+  EXPECT_EQ(world->timeScale(), 0.0f);
+  ASSERT_TRUE(Press("btnNotNow"));
+  RunFrames(3);
+  EXPECT_FALSE(Shown("RecoverHealthPannel"));
+  EXPECT_EQ(world->timeScale(), 1.0f);
+  PlayerDamage().hitPoints = 1;
+  RunFrames(3);
+  EXPECT_FALSE(Shown("RecoverHealthPannel"));
+
+  Load(0, 0, 0);
+  PlayerDamage().hitPoints = 0;
+  RunFrames(3);
+  EXPECT_FALSE(Shown("RecoverHealthPannel"));
+}
+
+// The driving controls go with the mission HUD: none can be pressed behind the pause or the
+// mission-end panels.
+TEST_F(GamePlayFlowsTest, DrivingControlsAreOffBehindThePauseAndWinPanels) {
+  Load(0, 0, 0);
+  ASSERT_TRUE(Press("btnPasue"));
+  RunFrames(1);
+  EXPECT_FALSE(Press("btnNos"));
+  ASSERT_TRUE(Press("btnResume"));
+  RunFrames(1);
+  EXPECT_TRUE(Press("btnNos"));
+  Kill(3);
+  RunGameSeconds(3);
+  ASSERT_TRUE(Shown("GameWinPanel"));
+  EXPECT_FALSE(Press("btnNos"));
+}
+
+// "Next" is offered only when there is a next level to load.
+TEST_F(GamePlayFlowsTest, TheLastLevelWonOffersNoNextLevel) {
+  struct Case {
+    int level;
+    bool next;
+  };
+  for (const Case c : {Case{0, true}, Case{23, false}}) {
+    SCOPED_TRACE(c.level);
+    Load(0, c.level, 0);
+    Kill(game::GameStateHandler::Instance()->totalEnimiesToKill);
+    RunGameSeconds(3);
+    ASSERT_TRUE(Shown("GameWinPanel"));
+    auto* next = world->Find("btnNext")->GetComponent<engine::Button>();
+    EXPECT_EQ(next->IsInteractable(), c.next);
+  }
+}
+
+// Pickups are heard and seen: the health pickup plays its sound, a money pack sends money up
+// the HUD, its coins spin, and the level music loops.
+TEST_F(GamePlayFlowsTest, PickupsAreHeardAndSeenAndTheMusicLoops) {
+  auto& audio = testsupport::RecordingAudio::Install();
+  Load(0, 0, 0);
+  auto music = audio.LiveOn("Music");
+  ASSERT_EQ(music.size(), 1u);
+  EXPECT_TRUE(music[0].loop);
+
+  auto* health = world->Find("Health PickUp Trigger");
+  ASSERT_NE(health, nullptr);
+  registry().player->transform().SetPosition(health->transform().position());
+  RunFrames(5);
+  EXPECT_FALSE(audio.StartedOn("Health PickUp Trigger").empty());
+
+  auto* pack = world->Find("Money Pack");
+  ASSERT_NE(pack, nullptr);
+  auto* coin = pack->transform().GetChild(pack->transform().childCount() - 1);
+  const auto turnedFrom = coin->rotation();
+  registry().player->transform().SetPosition(pack->transform().position());
+  RunFrames(5);
+  EXPECT_NE(coin->rotation(), turnedFrom);
+  bool risingPlays = false;
+  for (auto* p : world->FindObjectsOfType<engine::ParticleSystem>())
+    risingPlays |= p->gameObject().name.rfind("MoneyUpwords", 0) == 0 && p->isPlaying();
+  EXPECT_TRUE(risingPlays);
+}
+
+// An enemy car through a shop window breaks it just as the player does: the pane goes.
+TEST_F(GamePlayFlowsTest, AnEnemyThroughAWindowBreaksThePane) {
+  Load(0, 0, 0);
+  auto* window = world->Find("Window");
+  ASSERT_NE(window, nullptr);
+  auto panes = window->GetComponentsInChildren<engine::MeshRenderer>();
+  ASSERT_FALSE(panes.empty());
+  engine::Instantiate(registry().prefabsContainer->enemiesPrefabs[0],
+                      window->transform().position(), engine::Quat{1, 0, 0, 0});
+  RunFrames(3);
+  for (auto* pane : panes) EXPECT_FALSE(pane->isVisible());
+  EXPECT_TRUE(Shown("Shards"));
 }
 
 }  // namespace
