@@ -18,6 +18,7 @@
 #include "actors/rotate_ui.h"
 #include "actors/sound_manager.h"
 #include "actors/sound_manger_gp.h"
+#include "actors/text_gradient.h"
 #include "ads/adscaller_varnok.h"
 #include "ads/check_internet_ping_varnok.h"
 #include "mission/game_controller.h"
@@ -289,6 +290,21 @@ engine::Template Marker(const std::string& name) {
   });
 }
 
+// A picture that only decorates: presses go through it to the controls.
+GameObject* Decoration(const std::string& name, GameObject* parent) {
+  auto* picture = ui::Picture(name, parent);
+  picture->raycastTarget = false;
+  return &picture->gameObject();
+}
+
+// A mission-end caption, hidden until the sequence shows it.
+GameObject* Caption(const std::string& name, GameObject* parent, const std::string& text) {
+  auto* label = ui::Label(name, parent, text);
+  label->raycastTarget = false;
+  label->gameObject().SetActive(false);
+  return &label->gameObject();
+}
+
 void BuildHud(GameObjectsContainer& registry) {
   namespace ui = scenes::ui;
   auto* canvas = ui::Screen("HUD");
@@ -305,7 +321,7 @@ void BuildHud(GameObjectsContainer& registry) {
   auto* playing = ui::Panel("GamePlayHud", canvas);
   hud.gamePlayHud = playing;
   button("btnPasue", playing);
-  ui::Picture("CoinIcon", playing)->gameObject().AddComponent<RotateUI>()->speed = 2;
+  Decoration("CoinIcon", playing)->AddComponent<RotateUI>()->speed = 2;
   hud.coinsText = ui::Label("CoinsText", playing);
   hud.totalKillText = ui::Label("TotalKillText", playing, "0");
   hud.targetKillText = ui::Label("TargetKillText", playing);
@@ -340,10 +356,13 @@ void BuildHud(GameObjectsContainer& registry) {
   hud.rewardKillTextLW = ui::Label("RewardKillTextLW", won);
   hud.totalKillTextLW = ui::Label("TotalKillTextLW", won);
   hud.totalRewardGainTextLW = ui::Label("TotalRewardGainTextLW", won);
-  ui::Picture("WinRays", won)->gameObject().AddComponent<RotateUI>()->speed = 1;
+  Decoration("WinRays", won)->AddComponent<RotateUI>()->speed = 1;
   auto* next = button("btnNext", won);
   button("btnRetry", won);
   button("btnMainMenu", won);
+  ui::MakeButton("btnRateUs", won, [] {
+    if (auto* gc = GameController::Instance()) gc->RateUs();
+  });
   auto* gate = won->AddComponent<NextLevelGate>();
   gate->next = next;
   gate->levelCount = registry.prefabsContainer ? registry.prefabsContainer->levels.size() : 0;
@@ -370,11 +389,13 @@ void BuildHud(GameObjectsContainer& registry) {
     hud.damageValueParticles.push_back(
         &ui::Effect("DamageValue" + std::to_string(i), canvas, true)->gameObject());
   hud.levelWinEffectsContainer = ui::Panel("LevelWinEffects", canvas);
-  hud.survivedTextGameObject = ui::Panel("SurvivedText", canvas, false);
-  hud.congratulationsTextGameObject = ui::Panel("CongratulationsText", canvas, false);
+  hud.survivedTextGameObject = Caption("SurvivedText", canvas, "SURVIVED");
+  auto* congratulations = Caption("CongratulationsText", canvas, "CONGRATULATIONS");
+  congratulations->AddComponent<TextGradient>()->EndColor = {255, 170, 0, 255};
+  hud.congratulationsTextGameObject = congratulations;
   hud.levelFailEffectsContainer = ui::Panel("LevelFailEffects", canvas);
-  hud.filedToSurvivedTextGameObject = ui::Panel("FiledToSurvivedText", canvas, false);
-  hud.tryAgainTextGameObject = ui::Panel("TryAgainText", canvas, false);
+  hud.filedToSurvivedTextGameObject = Caption("FiledToSurvivedText", canvas, "FAILED TO SURVIVE");
+  hud.tryAgainTextGameObject = Caption("TryAgainText", canvas, "TRY AGAIN");
 
   // The rising-money effect is copied from this hidden object, so it is made from a template.
   auto* money = engine::Instantiate(
