@@ -136,6 +136,10 @@ int main(int argc, char** argv) {
     std::printf("profile: %s\n", (services.dataDir / "profile.db").c_str());
   host::InstallServices(world, services);
   PrintProfile("at start");
+  {
+    auto& device = engine::Device::Current();
+    std::printf("graphics quality: %s\n", device.qualityNames().at(device.qualityLevel()).c_str());
+  }
 
   const float step = 1.0f / 60.0f;
   // The ad order is read once, when the splash scene starts; give our own settings file the

@@ -29,6 +29,11 @@ void InstallServices(engine::World& world, const ServiceOptions& options) {
   if (!options.openAddresses) device.opener = "true";
   engine::SystemDevice::Install(world, device);
 
+  // A phone keeps its graphics preset between runs; here the settings screen's stored step
+  // (1 low to 3 high) stands in for it, so the chosen preset holds from the first frame.
+  int step = engine::PlayerPrefs::GetInt("QualityLevel", 0);
+  if (step >= 1 && step <= 3) engine::Device::SetQualityLevel(step - 1);
+
   engine::CurlHttpService::Install(world);
   engine::IcmpPingService::Install(world);
   engine::JsonRemoteSettings::Install(world);

@@ -35,8 +35,10 @@ TEST_F(HeadlessRunTest, StartsAtTheSplashAndArrivesInTheMenuWithTheStoredProfile
     auto store = engine::SqlitePrefsStore::Open(dir_ / "profile.db");
     store->Write("playerSelected", int32_t{1});
     store->Write("Coins", int32_t{250});
+    store->Write("QualityLevel", int32_t{3});
   }
   GameRun r = RunGame("--headless --seconds 4 --data-dir " + dir_.string());
+  EXPECT_NE(r.out.find("graphics quality: High"), std::string::npos) << r.out;
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("profile at start: coins 250, vehicle 1"), std::string::npos) << r.out;
   auto splash = r.out.find("scene: Splash (build position 0)");
