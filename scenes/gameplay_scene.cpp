@@ -189,6 +189,16 @@ engine::Template ItemTemplate(const std::string& name, Items::ItemType type) {
     box->size = {3, 3, 3};
     box->isTrigger = true;
     root.AddComponent<Items>()->itemType = type;
+    // A dropped reward is seen where the car died: coins spin, a health kit stands.
+    if (type == Items::ItemType::Health) {
+      GameObject::Create(name + " Mesh", &root.transform())
+          ->AddComponent<engine::MeshRenderer>()
+          ->mesh = "health kit";
+      return;
+    }
+    GameObject::Create("Coin", &root.transform())->AddComponent<engine::MeshRenderer>()->mesh =
+        "coin";
+    root.AddComponent<CoinsRotator>();
   });
 }
 
