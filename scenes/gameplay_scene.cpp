@@ -395,9 +395,10 @@ void BuildHud(GameObjectsContainer& registry) {
   button("btnNotNowRewarded", offer);
 
   hud.InternetConnectivityErrorPanel = ui::Panel("InternetConnectivityErrorPanel", canvas, false);
+  // Damage numbers belong to the mission HUD: none pops up over the pause or mission-end panels.
   for (int i = 0; i < 3; ++i)
     hud.damageValueParticles.push_back(
-        &ui::Effect("DamageValue" + std::to_string(i), canvas, true)->gameObject());
+        &ui::Effect("DamageValue" + std::to_string(i), playing, true)->gameObject());
   hud.levelWinEffectsContainer = ui::Panel("LevelWinEffects", canvas);
   hud.survivedTextGameObject = Caption("SurvivedText", canvas, "SURVIVED");
   auto* congratulations = Caption("CongratulationsText", canvas, "CONGRATULATIONS");

@@ -213,13 +213,14 @@ TEST_F(GamePlayFlowsTest, LowHealthOffersRecoveryOnce) {
   EXPECT_FALSE(Shown("RecoverHealthPannel"));
 }
 
-// The driving controls go with the mission HUD: none can be pressed behind the pause or the
-// mission-end panels.
-TEST_F(GamePlayFlowsTest, DrivingControlsAreOffBehindThePauseAndWinPanels) {
+// The driving controls and the damage numbers go with the mission HUD: none can be pressed or
+// pops up behind the pause or the mission-end panels.
+TEST_F(GamePlayFlowsTest, TheMissionHudGoesWholeBehindThePauseAndWinPanels) {
   Load(0, 0, 0);
   ASSERT_TRUE(Press("btnPasue"));
   RunFrames(1);
   EXPECT_FALSE(Press("btnNos"));
+  for (auto& number : registry().ui.damageValueParticles) EXPECT_FALSE(number->activeInHierarchy());
   ASSERT_TRUE(Press("btnResume"));
   RunFrames(1);
   EXPECT_TRUE(Press("btnNos"));
