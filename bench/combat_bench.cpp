@@ -5,6 +5,8 @@
 // second at 100 cars, and how the frame grows from 100 to 1,000 cars next to a linear growth.
 #include <benchmark/benchmark.h>
 
+#include "bench/ratio_reporter.h"
+
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -149,29 +151,15 @@ void BM_EmptyCombatFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyCombatFrame)->Unit(benchmark::kMicrosecond);
 
-class Keeper : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (auto& r : runs)
-      if (r.run_type == Run::RT_Iteration) {
-        std::string name = r.benchmark_name();
-        name = name.substr(0, name.find("/iterations:"));
-        perIteration[name] = r.GetAdjustedRealTime();
-      }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> perIteration;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   engine::Debug::SetSink([](const engine::LogEntry&) {});
-  Keeper k;
+  RatioReporter k;
   benchmark::RunSpecifiedBenchmarks(&k);
-  auto t = [&](const char* n) { return k.perIteration.count(n) ? k.perIteration[n] : 0.0; };
+  auto t = [&](const char* n) { return k.Time(n); };
   double small = t("BM_CombatFrame/100/300"), large = t("BM_CombatFrame/1000/300");
   double carsSmall = t("BM_CombatFrame/100/0"), carsLarge = t("BM_CombatFrame/1000/0");
   double empty = t("BM_EmptyCombatFrame");

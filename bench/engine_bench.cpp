@@ -3,6 +3,8 @@
 // same frame with no sequences. Ratios are printed after the runs.
 #include <benchmark/benchmark.h>
 
+#include "bench/ratio_reporter.h"
+
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -72,26 +74,15 @@ void BM_FrameResuming10kSequences(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameResuming10kSequences);
 
-class Keeper : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (auto& r : runs)
-      if (r.run_type == Run::RT_Iteration)
-        perIteration[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> perIteration;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   engine::Debug::SetSink([](const engine::LogEntry&) {});
-  Keeper k;
+  RatioReporter k;
   benchmark::RunSpecifiedBenchmarks(&k);
-  auto t = [&](const char* n) { return k.perIteration.count(n) ? k.perIteration[n] : 0.0; };
+  auto t = [&](const char* n) { return k.Time(n); };
   if (t("BM_VirtualCalls") > 0) {
     std::printf("\nframe of %d idle components / %d virtual calls = %.1fx\n", kComponents,
                 kComponents, t("BM_FrameOfIdleComponents") / t("BM_VirtualCalls"));

@@ -2,7 +2,9 @@
 // each next to a plain std::unordered_map doing the same job in this process. After the runs the
 // ratios store/map are printed, and the write's latency spread (p50, p99 per write).
 #include <benchmark/benchmark.h>
+
 #include <stdlib.h>
+#include "bench/ratio_reporter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -113,21 +115,6 @@ void BM_SetInt_Store_Latency(benchmark::State& state) {
   state.counters["max_ns"] = ns.back();
 }
 BENCHMARK(BM_SetInt_Store_Latency)->UseManualTime()->Iterations(50000);
-
-// Keeps each run's time per iteration so main can print the ratios once all have run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (auto& r : runs) {
-      if (r.run_type != Run::RT_Iteration) continue;
-      perIteration[r.run_name.function_name] = r.GetAdjustedRealTime();
-      for (auto& [name, c] : r.counters) counters[r.run_name.function_name + "." + name] = c.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> perIteration;
-  std::map<std::string, double> counters;
-};
 
 }  // namespace
 

@@ -20,8 +20,10 @@
 //   2 as 1, and the rig puts each dropped reward on the player, so they are picked up and
 //     destroyed as a player driving over them would.
 #include <benchmark/benchmark.h>
+
 #include <malloc.h>
 #include <unistd.h>
+#include "bench/ratio_reporter.h"
 
 #include <chrono>
 #include <climits>
@@ -308,26 +310,15 @@ BENCHMARK(BM_SurvivalSoak)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
-class Keeper : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (auto& r : runs)
-      if (r.run_type == Run::RT_Iteration)
-        perIteration[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> perIteration;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   engine::Debug::SetSink([](const engine::LogEntry&) {});
-  Keeper k;
+  RatioReporter k;
   benchmark::RunSpecifiedBenchmarks(&k);
-  auto t = [&](const char* n) { return k.perIteration.count(n) ? k.perIteration[n] : 0.0; };
+  auto t = [&](const char* n) { return k.Time(n); };
   if (t("BM_Survival") > 0 && t("BM_SurvivalNoSpawning") > 0) {
     // Both in milliseconds per 120 game seconds.
     std::printf("\nsurvival / same scene without spawning = %.2fx\n",

@@ -9,6 +9,7 @@
 
 #include "platform/prefs.h"
 #include "support/game_process.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -30,9 +31,9 @@ bool Has(const std::string& out, const std::string& line) {
 // The headless player plays from the splash to the quit button through the game's own controls;
 // the outcome is read back from its account and from the profile it leaves behind.
 TEST(AutoplayTest, PlaysTheGameThroughAndASecondRunCarriesTheProfileOn) {
-  std::string tmpl = (fs::temp_directory_path() / "carcombat_autoplay_XXXXXX").string();
-  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-  const fs::path dir = tmpl;
+  testsupport::TempDir tmp("carcombat_autoplay");
+  ASSERT_FALSE(tmp.path().empty());
+  const fs::path& dir = tmp.path();
   const std::string args = "--headless --autoplay --seed 7 --data-dir " + dir.string();
 
   GameRun first = RunGame(args);
@@ -78,9 +79,6 @@ TEST(AutoplayTest, PlaysTheGameThroughAndASecondRunCarriesTheProfileOn) {
   EXPECT_EQ(m[3], m[4]);
   EXPECT_GE(std::stoi(m[3]), 4);
   EXPECT_EQ(Stored(dir, "Achievement4Claimed"), 1);
-
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 
 }  // namespace
@@ -96,13 +94,10 @@ std::string Account(const std::string& out) {
 TEST(AutoplayTest, TheSameSeedPlaysTheSameRun) {
   std::string runs[2];
   for (auto& account : runs) {
-    std::string tmpl = (fs::temp_directory_path() / "carcombat_seed_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    GameRun r = RunGame("--headless --autoplay --seed 3 --data-dir " + tmpl);
+    testsupport::TempDir tmp("carcombat_seed");
+    GameRun r = RunGame("--headless --autoplay --seed 3 --data-dir " + tmp.str());
     EXPECT_EQ(r.status, 0) << r.out;
     account = Account(r.out);
-    std::error_code ec;
-    fs::remove_all(tmpl, ec);
   }
   EXPECT_FALSE(runs[0].empty());
   EXPECT_EQ(runs[0], runs[1]);

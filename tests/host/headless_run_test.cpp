@@ -8,6 +8,7 @@
 
 #include "platform/prefs.h"
 #include "support/game_process.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -18,16 +19,9 @@ using testsupport::RunGame;
 
 class HeadlessRunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "carcombat_host_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  fs::path dir_;
+  void SetUp() override { ASSERT_FALSE(tmp_.path().empty()); }
+  testsupport::TempDir tmp_{"carcombat_host"};
+  const fs::path& dir_ = tmp_.path();
 };
 
 TEST_F(HeadlessRunTest, StartsAtTheSplashAndArrivesInTheMenuWithTheStoredProfile) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/game_process.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -42,16 +43,9 @@ class ScopedEnv {
 
 class WindowRunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "carcombat_window_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  fs::path dir_;
+  void SetUp() override { ASSERT_FALSE(tmp_.path().empty()); }
+  testsupport::TempDir tmp_{"carcombat_window"};
+  const fs::path& dir_ = tmp_.path();
 };
 
 TEST_F(WindowRunTest, RunsFramesInAWindowOnTheDummyDriverAndClosesCleanly) {

@@ -1,0 +1,34 @@
+#pragma once
+// Console reporter that also keeps each benchmark's real time per iteration, so a program can
+// print its ratios against a baseline measured in the same run. Runs are kept under both their
+// function name ("BM_Frame") and their full name without the iteration count
+// ("BM_Frame/100/300").
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (auto& r : runs)
+      if (r.run_type == Run::RT_Iteration) {
+        std::string name = r.benchmark_name();
+        name = name.substr(0, name.find("/iterations:"));
+        perIteration[name] = r.GetAdjustedRealTime();
+        perIteration[r.run_name.function_name] = r.GetAdjustedRealTime();
+        for (auto& [counter, c] : r.counters)
+          counters[r.run_name.function_name + "." + counter] = c.value;
+      }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  // Real time per iteration in the benchmark's unit; 0 for a benchmark that did not run.
+  double Time(const std::string& name) const {
+    auto it = perIteration.find(name);
+    return it == perIteration.end() ? 0.0 : it->second;
+  }
+  std::map<std::string, double> perIteration;
+  // User counters by function name and counter: "BM_Latency.p99_ns".
+  std::map<std::string, double> counters;
+};
