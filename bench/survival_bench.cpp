@@ -1,4 +1,4 @@
-// The real game, headless, in a survival mission: the "GamePlay" scene with its four enemy
+// The real game, headless, in a survival mission: the "GamePlay" scene with its enemy
 // groups, the chosen vehicle holding "Fire1", stepped at 1/60 s as the host steps it.
 //
 // BM_Survival plays N game seconds of the mission; BM_SurvivalNoSpawning plays the same scene
@@ -13,11 +13,11 @@
 // from its start, it is put back.
 //
 // The soak runs three ways (its argument):
-//   0 the scene as it is built; the player stands still;
-//   1 the rig also drops each dead enemy's kill reward and plays a death effect (what
-//     RewardOnDeath and GameController offer, which the scene leaves unbound), so pickups and
-//     effects come and go as well; the player stands still, so rewards stay where they fall;
-//   2 as 1, and the rig puts each dropped reward on the player, so they are picked up and
+//   0 the scene as it is built (every kill drops a reward and plays the death effects); the
+//     player stands still, so rewards stay where they fall until they expire;
+//   1 the rig also drops a second reward and plays the effects again on each death, a heavier
+//     load than the game makes;
+//   2 as 1, and the rig puts each reward it drops on the player, so they are picked up and
 //     destroyed as a player driving over them would.
 #include <benchmark/benchmark.h>
 

@@ -82,4 +82,7 @@ Level CashLevel();
 
 inline constexpr int kLevelCount = 24;
 
+// Seconds a dropped kill reward waits to be picked up before it goes.
+inline constexpr float kKillRewardSeconds = 20.0f;
+
 }  // namespace game::content

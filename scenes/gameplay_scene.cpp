@@ -7,6 +7,7 @@
 #include "actors/balance_car.h"
 #include "actors/break_window.h"
 #include "actors/coins_rotator.h"
+#include "actors/destroy_after_time.h"
 #include "actors/enemy_dead_ai.h"
 #include "actors/items.h"
 #include "actors/particles_effect_near_to_player.h"
@@ -189,6 +190,8 @@ engine::Template ItemTemplate(const std::string& name, Items::ItemType type) {
     box->size = {3, 3, 3};
     box->isTrigger = true;
     root.AddComponent<Items>()->itemType = type;
+    // A reward nobody drives to fades away, so a long mission does not pile them up.
+    root.AddComponent<DestroyAfterTime>()->time = content::kKillRewardSeconds;
     // A dropped reward is seen where the car died: coins spin, a health kit stands.
     if (type == Items::ItemType::Health) {
       GameObject::Create(name + " Mesh", &root.transform())

@@ -290,3 +290,23 @@ TEST_F(GamePlayFlowsTest, AnEnemyThroughAWindowBreaksThePane) {
 }
 
 }  // namespace
+
+namespace {
+
+// A kill reward nobody drives to goes after a while, so a long mission keeps no pile of them.
+TEST_F(GamePlaySceneTest, AnUntakenKillRewardGoesAfterAWhile) {
+  Load(0, 0, 0);
+  RunGameSeconds(15);
+  auto enemies = world->FindWithTag("Enemy");
+  ASSERT_FALSE(enemies.empty());
+  // Far from the player, so nothing drives over it.
+  enemies.front()->transform().SetPosition({150, 0, 150});
+  auto* damage = enemies.front()->GetComponent<engine::Damage>();
+  damage->ApplyDamage(damage->hitPoints);
+  RunFrames(2);
+  ASSERT_TRUE(world->Find("Kill Money") || world->Find("Kill Health"));
+  RunGameSeconds(game::content::kKillRewardSeconds + 1);
+  EXPECT_FALSE(world->Find("Kill Money") || world->Find("Kill Health"));
+}
+
+}  // namespace
