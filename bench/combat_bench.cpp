@@ -154,11 +154,8 @@ BENCHMARK(BM_EmptyCombatFrame)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  engine::Debug::SetSink([](const engine::LogEntry&) {});
   RatioReporter k;
-  benchmark::RunSpecifiedBenchmarks(&k);
+  if (!RunBenchmarks(argc, argv, k)) return 1;
   auto t = [&](const char* n) { return k.Time(n); };
   double small = t("BM_CombatFrame/100/300"), large = t("BM_CombatFrame/1000/300");
   double carsSmall = t("BM_CombatFrame/100/0"), carsLarge = t("BM_CombatFrame/1000/0");

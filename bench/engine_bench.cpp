@@ -77,11 +77,8 @@ BENCHMARK(BM_FrameResuming10kSequences);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  engine::Debug::SetSink([](const engine::LogEntry&) {});
   RatioReporter k;
-  benchmark::RunSpecifiedBenchmarks(&k);
+  if (!RunBenchmarks(argc, argv, k)) return 1;
   auto t = [&](const char* n) { return k.Time(n); };
   if (t("BM_VirtualCalls") > 0) {
     std::printf("\nframe of %d idle components / %d virtual calls = %.1fx\n", kComponents,

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/log.h"
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -32,3 +34,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
   // User counters by function name and counter: "BM_Latency.p99_ns".
   std::map<std::string, double> counters;
 };
+
+// Runs the benchmarks the command line asks for, with the game's log silenced so it does not
+// mix with the report. False when the command line has an argument the library does not know.
+inline bool RunBenchmarks(int argc, char** argv, RatioReporter& reporter) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return false;
+  engine::Debug::SetSink([](const engine::LogEntry&) {});
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  return true;
+}

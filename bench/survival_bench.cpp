@@ -313,11 +313,8 @@ BENCHMARK(BM_SurvivalSoak)
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  engine::Debug::SetSink([](const engine::LogEntry&) {});
   RatioReporter k;
-  benchmark::RunSpecifiedBenchmarks(&k);
+  if (!RunBenchmarks(argc, argv, k)) return 1;
   auto t = [&](const char* n) { return k.Time(n); };
   if (t("BM_Survival") > 0 && t("BM_SurvivalNoSpawning") > 0) {
     // Both in milliseconds per 120 game seconds.
