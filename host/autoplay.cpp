@@ -261,6 +261,13 @@ Routine Autoplayer::Arcade() {
   for (int level = 1; level <= kLevelsToWin + 1 && !done_; ++level) {
     const bool winIt = level <= kLevelsToWin;
     const int coinsBefore = Coins(), unlockedBefore = Unlocked();
+    if (level == 2) {
+      // One frame of "Fire2" moves the car on to its second weapon, the rockets.
+      input_->PressButton("Fire2");
+      co_await engine::NextFrame();
+      input_->ReleaseButton("Fire2");
+      Note("level 2: second weapon chosen with Fire2");
+    }
     Outcome outcome;
     co_await Fight(winIt, 900, &outcome);
     if (done_) co_return;

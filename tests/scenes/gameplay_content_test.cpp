@@ -310,3 +310,27 @@ TEST_F(GamePlaySceneTest, AnUntakenKillRewardGoesAfterAWhile) {
 }
 
 }  // namespace
+
+namespace {
+
+// One frame of "Fire2" moves the car on to its rockets; "Fire1" then fires those, not the gun.
+TEST_F(GamePlaySceneTest, Fire2SwitchesToTheRockets) {
+  auto input = engine::ScriptedInput::Install(*world);
+  Load(0, 0, 0);
+  RunGameSeconds(15);
+  ASSERT_FALSE(world->FindWithTag("Enemy").empty());
+  auto* player = registry().player.get();
+  auto* gun = player->transform().Find("Gun")->gameObject().GetComponent<engine::WeaponLauncher>();
+  auto* rockets =
+      player->transform().Find("Rockets")->gameObject().GetComponent<engine::WeaponLauncher>();
+  input->PressButton("Fire2");
+  RunFrames(1);
+  input->ReleaseButton("Fire2");
+  const int gunShots = gun->shotsFired();
+  input->PressButton("Fire1");
+  RunGameSeconds(3);
+  EXPECT_GT(rockets->shotsFired(), 0);
+  EXPECT_EQ(gun->shotsFired(), gunShots);
+}
+
+}  // namespace
