@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "platform/ads/ad_overlays.h"
 #include "platform/engine.h"
@@ -48,13 +49,47 @@ bool Contains(const std::string& text, const char* word) {
   return text.find(word) != std::string::npos;
 }
 
+bool IsAncestor(const engine::Transform& maybe, const engine::Transform& of) {
+  for (const auto* t = of.parent(); t; t = t->parent())
+    if (t == &maybe) return true;
+  return false;
+}
+
+// Where each shown object and cover sits in drawing order, worked out once per layout.
+class Stacking {
+ public:
+  Stacking(const engine::World& world, float w, float h) {
+    for (auto* c : world.FindObjectsOfType<engine::Component>()) {
+      auto [it, added] = places_.try_emplace(&c->gameObject(), places_.size() + 1);
+      auto* img = dynamic_cast<const engine::Image*>(c);
+      if (img && img->visible() && img->raycastTarget && img->size.x >= w && img->size.y >= h)
+        covers_.emplace_back(it->second, img);
+    }
+  }
+  bool any() const { return !covers_.empty(); }
+  const engine::Image& top() const { return *covers_.back().second; }
+  // Under a cover drawn after it that is not one of its own parents.
+  bool Covered(const engine::Component& c) const {
+    auto it = places_.find(&c.gameObject());
+    const size_t place = it == places_.end() ? 0 : it->second;
+    for (auto& [coverPlace, img] : covers_)
+      if (coverPlace > place && !IsAncestor(img->transform(), c.transform())) return true;
+    return false;
+  }
+
+ private:
+  std::unordered_map<const engine::GameObject*, size_t> places_;
+  std::vector<std::pair<size_t, const engine::Image*>> covers_;  // in drawing order
+};
+
 }  // namespace
 
 const UiBox* ScreenLayout::ControlAt(float x, float y) const {
   for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
     if (!it->rect.Contains(x, y)) continue;
     // A full-screen ad takes the press, as it would on a phone.
-    if (it->kind == UiBox::Kind::Ad && it->fullScreen) return nullptr;
+    if ((it->kind == UiBox::Kind::Ad || it->kind == UiBox::Kind::Cover) && it->fullScreen)
+      return nullptr;
     if (it->control && it->usable) return &*it;
   }
   return nullptr;
@@ -62,8 +97,7 @@ const UiBox* ScreenLayout::ControlAt(float x, float y) const {
 
 bool ScreenLayout::TakesPressAt(float x, float y) const {
   for (const auto& box : boxes)
-    if (box.rect.Contains(x, y) && (box.control || (box.kind == UiBox::Kind::Ad && box.fullScreen)))
-      return true;
+    if (box.rect.Contains(x, y) && (box.control || box.fullScreen)) return true;
   return false;
 }
 
@@ -80,6 +114,12 @@ ScreenLayout LayOutInterface(const engine::World& world, int width, int height,
     out.boxes.push_back(std::move(box));
     return out.boxes.back();
   };
+  const Stacking stacking(world, w, h);
+  auto usable = [&](UiBox& box, engine::Selectable* c) {
+    box.covered = stacking.Covered(*c);
+    box.usable = c->IsInteractable() && !box.covered;
+    box.control = engine::Ref<engine::Selectable>(c);
+  };
 
   // Left column: labels as lines, then bars and sliders.
   float y = kMargin;
@@ -88,7 +128,8 @@ ScreenLayout LayOutInterface(const engine::World& world, int width, int height,
     if (y + kLineHeight > h - kMargin) break;
     // The object's name says what a bare number on screen is.
     add(UiBox::Kind::Label, {kMargin, y, kColumnWidth, kLineHeight},
-        t->gameObject().name + ": " + OneLine(t->text));
+        t->gameObject().name + ": " + OneLine(t->text))
+        .covered = stacking.Covered(*t);
     y += kLineHeight;
   }
   y += kGap;
@@ -96,7 +137,8 @@ ScreenLayout LayOutInterface(const engine::World& world, int width, int height,
     if (!img->visible() || img->type != engine::Image::Type::Filled) continue;
     if (y + kBarHeight > h - kMargin) break;
     add(UiBox::Kind::Bar, {kMargin, y, kColumnWidth, kBarHeight}, img->gameObject().name,
-        img->fillAmount());
+        img->fillAmount())
+        .covered = stacking.Covered(*img);
     y += kBarHeight + 4;
   }
   for (auto* s : world.FindObjectsOfType<engine::Slider>()) {
@@ -104,8 +146,7 @@ ScreenLayout LayOutInterface(const engine::World& world, int width, int height,
     if (y + kBarHeight > h - kMargin) break;
     auto& box = add(UiBox::Kind::Slider, {kMargin, y, kColumnWidth, kBarHeight},
                     s->gameObject().name, s->normalizedValue());
-    box.usable = s->IsInteractable();
-    box.control = engine::Ref<engine::Selectable>(s);
+    usable(box, s);
     y += kBarHeight + 4;
   }
 
@@ -126,7 +167,8 @@ ScreenLayout LayOutInterface(const engine::World& world, int width, int height,
       x = gridLeft;
       panel = parent;
       add(UiBox::Kind::Heading, {x, y, w - x - kMargin, kHeadingHeight},
-          parent ? parent->gameObject().name : std::string());
+          parent ? parent->gameObject().name : std::string())
+          .covered = stacking.Covered(*c);
       y += kHeadingHeight;
     } else if (x + kBoxWidth > w - kMargin) {
       x = gridLeft;
@@ -136,9 +178,20 @@ ScreenLayout LayOutInterface(const engine::World& world, int width, int height,
     auto& box =
         add(toggle ? UiBox::Kind::Toggle : UiBox::Kind::Button, {x, y, kBoxWidth, kBoxHeight},
             toggle ? caption + (toggle->isOn() ? ": on" : ": off") : caption);
-    box.usable = c->IsInteractable();
-    box.control = engine::Ref<engine::Selectable>(c);
+    usable(box, c);
     x += kBoxWidth + kGap;
+  }
+
+  // What the covers hide is drawn first, then one dimmed backdrop, then the rest on top.
+  if (stacking.any()) {
+    auto hidden = std::stable_partition(out.boxes.begin(), out.boxes.end(),
+                                        [](const UiBox& b) { return b.covered; });
+    UiBox box;
+    box.kind = UiBox::Kind::Cover;
+    box.rect = {0, 0, w, h};
+    box.text = stacking.top().gameObject().name;
+    box.fullScreen = true;
+    out.boxes.insert(hidden, std::move(box));
   }
 
   // Toast above the bottom banners, ads above everything.

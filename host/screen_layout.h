@@ -6,6 +6,11 @@
 // labels as lines and the bars in a column on the left, the shown buttons, toggles and sliders as
 // a grid of labelled boxes to the right of it, the ads on top of everything. The top-down view
 // of the gameplay world fills the window behind the interface.
+//
+// A cover is a shown raycast-catching image at least as large as the window (a panel that fills
+// the screen). As on a phone, the interface is hit-tested in drawing order, creation order here,
+// so a cover hides every control made before it that is not inside it: those are drawn grey
+// under a dimmed backdrop and take no press.
 #include <string>
 #include <vector>
 
@@ -29,13 +34,14 @@ struct Rect {
 };
 
 struct UiBox {
-  enum class Kind { Button, Toggle, Slider, Label, Heading, Bar, Ad, Toast };
+  enum class Kind { Button, Toggle, Slider, Label, Heading, Bar, Ad, Toast, Cover };
   Kind kind = Kind::Label;
   Rect rect;
   std::string text;
-  float fill = 0;                           // bars and sliders: the part filled, 0..1
-  bool usable = false;                      // controls: a press would reach it now
-  bool fullScreen = false;                  // ads that cover the screen (interstitials, videos)
+  float fill = 0;           // bars and sliders: the part filled, 0..1
+  bool usable = false;      // controls: a press would reach it now
+  bool fullScreen = false;  // ads that cover the screen (interstitials, videos), and covers
+  bool covered = false;     // under a shown cover: drawn beneath it, and a control takes no press
   engine::Ref<engine::Selectable> control;  // controls only
 };
 
@@ -43,8 +49,8 @@ struct ScreenLayout {
   std::vector<UiBox> boxes;  // in drawing order
   // The usable control under the point, topmost first; null when there is none.
   const UiBox* ControlAt(float x, float y) const;
-  // True over any control, usable or not, and over a full-screen ad: a press there is the
-  // interface's and never reaches the game as a pointer press.
+  // True over any control, usable or not, and over a full-screen ad or a cover: a press there
+  // is the interface's and never reaches the game as a pointer press.
   bool TakesPressAt(float x, float y) const;
 };
 

@@ -282,6 +282,10 @@ struct WindowHost::Impl {
                    box.usable ? Rgba{255, 255, 255} : Rgba{150, 150, 150}, true, r.h);
           break;
         }
+        case UiBox::Kind::Cover:
+          // A panel's full-screen backdrop: what lies under it shows dimmed.
+          Fill(r, {0, 0, 0, 150});
+          break;
         case UiBox::Kind::Toast:
           Fill(r, {15, 15, 15, 230});
           Outline(r, {200, 200, 200});

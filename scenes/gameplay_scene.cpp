@@ -357,14 +357,14 @@ void BuildHud(GameObjectsContainer& registry) {
     if (auto* gc = GameController::Instance()) gc->GetButtonUpNOSGas();
   });
 
-  auto* pause = ui::Panel("PausePanel", canvas, false);
+  auto* pause = ui::Cover(ui::Panel("PausePanel", canvas, false));
   hud.pausePanel = pause;
   button("btnResume", pause);
   button("btnRetry", pause);
   button("btnMainMenu", pause);
   pause->AddComponent<Adscaller_Varnok>()->adLocation = AdLocation::Pause;
 
-  auto* won = ui::Panel("GameWinPanel", canvas, false);
+  auto* won = ui::Cover(ui::Panel("GameWinPanel", canvas, false));
   hud.gameWinPanel = won;
   hud.rewardKillTextLW = ui::Label("RewardKillTextLW", won);
   hud.totalKillTextLW = ui::Label("TotalKillTextLW", won);
@@ -381,18 +381,18 @@ void BuildHud(GameObjectsContainer& registry) {
   gate->levelCount = registry.prefabsContainer ? registry.prefabsContainer->levels.size() : 0;
   won->AddComponent<Adscaller_Varnok>()->adLocation = AdLocation::GameEnd;
 
-  auto* lost = ui::Panel("GameOverPanel", canvas, false);
+  auto* lost = ui::Cover(ui::Panel("GameOverPanel", canvas, false));
   hud.gameOverPanel = lost;
   button("btnRetry", lost);
   button("btnMainMenu", lost);
   lost->AddComponent<Adscaller_Varnok>()->adLocation = AdLocation::GameEnd;
 
-  auto* health = ui::Panel("RecoverHealthPannel", canvas, false);
+  auto* health = ui::Cover(ui::Panel("RecoverHealthPannel", canvas, false));
   hud.recoverHealthPannel = health;
   button("btnWatchVideoHealth", health);
   button("btnNotNow", health);
 
-  auto* offer = ui::Panel("WatchVideoToGetReward", canvas, false);
+  auto* offer = ui::Cover(ui::Panel("WatchVideoToGetReward", canvas, false));
   hud.watchVideoToGetReward = offer;
   button("btnWatchVideoGetReward", offer);
   button("btnNotNowRewarded", offer);

@@ -34,9 +34,10 @@ namespace ui = scenes::ui;
 // Coins paid by each achievement, by its number.
 constexpr std::array<int, 7> kAchievementRewards{2000, 3000, 5000, 8000, 10000, 15000, 25000};
 
-VehicleSelection* BuildVehicleSelection(GameObject* canvas, GameObject* modePanel,
-                                        GameObject* storePanel, GameObject* loading) {
-  auto* panel = ui::Panel("VehicleSelectionPanel", canvas, false);
+// The store and the loading panel are made after it and handed over then: a panel made later is
+// drawn over it, and both have to be when they open from here.
+VehicleSelection* BuildVehicleSelection(GameObject* canvas, GameObject* modePanel) {
+  auto* panel = ui::Cover(ui::Panel("VehicleSelectionPanel", canvas, false));
   auto* vs = panel->AddComponent<VehicleSelection>();
   auto* models = ui::Panel("Models", panel);
   for (size_t i = 0; i < content::kVehicles.size(); ++i) {
@@ -60,35 +61,32 @@ VehicleSelection* BuildVehicleSelection(GameObject* canvas, GameObject* modePane
   vs->raceFillBar = ui::FillBar("RaceBar", panel);
   vs->brakeFillBar = ui::FillBar("BrakeBar", panel);
   vs->handlingFillBar = ui::FillBar("HandlingBar", panel);
-  auto* cash = ui::Panel("NotEnoughCashPanel", panel, false);
+  ui::MakeButton("VehicleStore", panel, [vs] { vs->OpenStore(); });
+  ui::MakeButton("VehicleBack", panel, [vs] { vs->Back(); });
+  // After the screen's own buttons, so it covers them all.
+  auto* cash = ui::Cover(ui::Panel("NotEnoughCashPanel", panel, false));
   ui::MakeButton("CloseNotEnoughCash", cash, [vs] { vs->CloseNotEnoughCashPanel(); });
   ui::MakeButton("CashToStore", cash, [vs] { vs->OpenStore(); });
   vs->notEnoughCashPanel = cash;
-  ui::MakeButton("VehicleStore", panel, [vs] { vs->OpenStore(); });
-  ui::MakeButton("VehicleBack", panel, [vs] { vs->Back(); });
-  vs->storePanel = storePanel;
   vs->modeSelectionPanel = modePanel;
-  vs->loadingPanel = loading;
   panel->AddComponent<Adscaller_Varnok>()->adLocation = AdLocation::Selection;
   return vs;
 }
 
-LevelSelection* BuildLevelSelection(GameObject* canvas, GameObject* vehiclePanel,
-                                    GameObject* loading) {
-  auto* panel = ui::Panel("LevelSelectionPanel", canvas, false);
+LevelSelection* BuildLevelSelection(GameObject* canvas, GameObject* vehiclePanel) {
+  auto* panel = ui::Cover(ui::Panel("LevelSelectionPanel", canvas, false));
   auto* ls = panel->AddComponent<LevelSelection>();
   for (int i = 0; i < content::kLevelCount; ++i)
     ls->levelButtons.push_back(
         ui::LockedButton("Level" + std::to_string(i + 1), panel, [ls, i] { ls->SelectLevel(i); }));
   ui::MakeButton("LevelBack", panel, [ls] { ls->Back(); });
   ls->vehicleSelectionPanel = vehiclePanel;
-  ls->loadingPanel = loading;
   panel->AddComponent<Adscaller_Varnok>()->adLocation = AdLocation::Selection;
   return ls;
 }
 
 GameObject* BuildStore(GameObject* canvas) {
-  auto* panel = ui::Panel("StorePanel", canvas, false);
+  auto* panel = ui::Cover(ui::Panel("StorePanel", canvas, false));
   auto* store = panel->AddComponent<Store>();
   store->storePanel = panel;
   store->coinsText = ui::Label("StoreCoinsText", panel);
@@ -106,7 +104,7 @@ GameObject* BuildStore(GameObject* canvas) {
 }
 
 GameObject* BuildSettings(GameObject* canvas, MainMenu* menu, SoundManager* interfaceSound) {
-  auto* panel = ui::Panel("SettingsPanel", canvas, false);
+  auto* panel = ui::Cover(ui::Panel("SettingsPanel", canvas, false));
   auto* s = panel->AddComponent<Settings>();
   s->lowQualityImage = ui::Panel("LowQuality", panel, false);
   s->mediumQualityImage = ui::Panel("MediumQuality", panel, false);
@@ -154,7 +152,7 @@ GameObject* BuildSettings(GameObject* canvas, MainMenu* menu, SoundManager* inte
 }
 
 void BuildAchievements(GameObject* canvas, GameObject* mainPanel) {
-  auto* panel = ui::Panel("AchievementsPanel", canvas, false);
+  auto* panel = ui::Cover(ui::Panel("AchievementsPanel", canvas, false));
   auto* am = panel->AddComponent<AchievementsManager>();
   for (int i = 0; i < static_cast<int>(kAchievementRewards.size()); ++i) {
     auto* row = ui::Panel("Achievement" + std::to_string(i), panel);
@@ -175,7 +173,7 @@ void BuildAchievements(GameObject* canvas, GameObject* mainPanel) {
 void BuildDailyRewards(GameObject* canvas, GameObject* mainPanel) {
   auto* obj = GameObject::Create("DailyRewards", &canvas->transform());
   auto* calendar = obj->AddComponent<engine::DailyRewards>();
-  auto* panel = ui::Panel("DailyRewardsPanel", obj, false);
+  auto* panel = ui::Cover(ui::Panel("DailyRewardsPanel", obj, false));
   calendar->panel = panel;
   for (int d = 1; d <= engine::DailyRewardCalendar::kDays; ++d) {
     auto* day = ui::Panel("Day" + std::to_string(d), panel);
@@ -194,7 +192,7 @@ void BuildMoreApps(GameObject* canvas, GameObject* mainPanel) {
   // start, so the page has its app ready when opened, and its downloads go on while it is closed.
   auto* promo = ui::Panel("CrossPromotion", canvas);
   auto* page = promo->AddComponent<SelfCrossPromotionHandler>();
-  auto* panel = ui::Panel("MoreAppsPanel", promo, false);
+  auto* panel = ui::Cover(ui::Panel("MoreAppsPanel", promo, false));
   page->PromoImage = ui::Picture("PromoImage", panel);
   page->PlayBtn = ui::MakeButton("PromoPlay", panel, nullptr);
   page->OkBtn = ui::MakeButton("PromoOk", panel, nullptr);
@@ -242,13 +240,16 @@ void RegisterMainMenuScene() {
     ui::MakeButton("Vehicles", modes, [menu] { menu->OpenBikesPanel(); });
     ui::MakeButton("ModeBack", modes, [menu] { menu->BackFromModeSelection(); });
 
-    auto* loading = ui::Panel("LoadingPanel", canvas, false);
+    auto* vs = BuildVehicleSelection(canvas, modes);
+    menu->vehicleSelectionPanel = &vs->gameObject();
+    auto* ls = BuildLevelSelection(canvas, &vs->gameObject());
+    vs->levelSelectionPanel = &ls->gameObject();
     auto* store = BuildStore(canvas);
     menu->storePanel = store;
-    auto* vs = BuildVehicleSelection(canvas, modes, store, loading);
-    menu->vehicleSelectionPanel = &vs->gameObject();
-    auto* ls = BuildLevelSelection(canvas, &vs->gameObject(), loading);
-    vs->levelSelectionPanel = &ls->gameObject();
+    vs->storePanel = store;
+    auto* loading = ui::Cover(ui::Panel("LoadingPanel", canvas, false));
+    vs->loadingPanel = loading;
+    ls->loadingPanel = loading;
     menu->settingsPanel = BuildSettings(canvas, menu, sound);
     // The store's own open, which also begins its offer countdown.
     ui::MakeButton("SpecialOffer", main, [store] {
@@ -257,7 +258,7 @@ void RegisterMainMenuScene() {
     BuildAchievements(canvas, main);
     BuildMoreApps(canvas, main);
 
-    auto* quit = ui::Panel("QuitPanel", canvas, false);
+    auto* quit = ui::Cover(ui::Panel("QuitPanel", canvas, false));
     menu->quitPanel = quit;
     ui::MakeButton("QuitYes", quit, [menu] { menu->QuitYes(); });
     ui::MakeButton("QuitNo", quit, [menu] { menu->QuitNo(); });
@@ -265,7 +266,7 @@ void RegisterMainMenuScene() {
     BuildDailyRewards(canvas, main);
 
     // Last, so it covers everything else until the player answers.
-    auto* policy = ui::Panel("PolicyPanel", canvas, false);
+    auto* policy = ui::Cover(ui::Panel("PolicyPanel", canvas, false));
     menu->policyPanel = policy;
     ui::MakeButton("AcceptPolicy", policy, [menu] { menu->AcceptPolicy(); });
     ui::MakeButton("DeclinePolicy", policy, [menu] { menu->DeclinePolicy(); });

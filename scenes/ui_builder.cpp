@@ -25,6 +25,15 @@ GameObject* Panel(std::string name, GameObject* parent, bool shown) {
   return panel;
 }
 
+GameObject* Cover(GameObject* panel) {
+  auto* backdrop = panel->AddComponent<engine::Image>();
+  // Wider and taller than any window, so it fills the screen wherever the panel sits.
+  backdrop->size = {kCoverSize, kCoverSize};
+  backdrop->color = {0, 0, 0, 0.6f};
+  backdrop->raycastTarget = true;
+  return panel;
+}
+
 engine::Text* Label(std::string name, GameObject* parent, std::string text) {
   auto* label = Child(std::move(name), parent)->AddComponent<engine::Text>();
   label->text = std::move(text);

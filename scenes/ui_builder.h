@@ -16,6 +16,11 @@ using engine::GameObject;
 GameObject* Screen(std::string name, bool shown = true);
 // A grouping object under parent; hidden ones start inactive.
 GameObject* Panel(std::string name, GameObject* parent, bool shown = true);
+// Sides of a cover's backdrop in pixels: more than any window has.
+constexpr float kCoverSize = 16384;
+// Makes a panel cover the screen while shown: a full-screen backdrop that catches presses, so
+// what lies under the panel cannot be pressed through it. Returns the panel.
+GameObject* Cover(GameObject* panel);
 engine::Text* Label(std::string name, GameObject* parent, std::string text = "");
 engine::Button* MakeButton(std::string name, GameObject* parent, std::function<void()> onClick);
 // A button whose first child is its lock overlay ("Lock"), shown while the button is unusable.

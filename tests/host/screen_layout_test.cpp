@@ -5,6 +5,8 @@
 #include <string>
 
 #include "platform/ui.h"
+#include "profile/constants.h"
+#include "scenes/scenes_fixture.h"
 #include "support/world_fixture.h"
 
 namespace {
@@ -108,6 +110,82 @@ TEST_F(ScreenLayoutTest, LabelsBarsSlidersAndTogglesShowTheirStateAndTakePresses
   EXPECT_TRUE(host::PressAt(layout, MidX(*music), MidY(*music)));
   EXPECT_FALSE(toggle->isOn());
   EXPECT_NE(Box(host::LayOutInterface(*world, 1280, 720), "Music: off"), nullptr);
+}
+
+TEST_F(ScreenLayoutTest, AShownCoverTakesPressesMeantForWhatLiesUnderIt) {
+  int play = 0, no = 0, later = 0;
+  auto* screen = GameObject::Create("Menu");
+  screen->AddComponent<engine::Canvas>();
+  AddButton("Play", screen, &play);
+  GameObject::Create("Coins", &screen->transform())->AddComponent<engine::Text>()->text = "10";
+  auto* quit = GameObject::Create("QuitPanel", &screen->transform());
+  auto* backdrop = quit->AddComponent<engine::Image>();
+  backdrop->size = {5000, 5000};
+  AddButton("QuitNo", quit, &no);
+  // Made after the cover, so drawn over it.
+  AddButton("Later", GameObject::Create("Toolbar", &screen->transform()), &later);
+
+  auto layout = host::LayOutInterface(*world, 1280, 720);
+  const UiBox* playBox = Box(layout, "Play");
+  const UiBox* noBox = Box(layout, "QuitNo");
+  const UiBox* laterBox = Box(layout, "Later");
+  ASSERT_TRUE(playBox && noBox && laterBox && Box(layout, "Coins: 10"));
+  EXPECT_TRUE(playBox->covered && Box(layout, "Coins: 10")->covered);
+  EXPECT_FALSE(playBox->usable) << "drawn grey";
+  EXPECT_FALSE(noBox->covered || laterBox->covered);
+  // The dimmed backdrop is drawn over what it hides and under the panel's own boxes.
+  auto at = [&](const UiBox* b) { return b - layout.boxes.data(); };
+  const UiBox* cover = nullptr;
+  for (const auto& b : layout.boxes)
+    if (b.kind == UiBox::Kind::Cover) cover = &b;
+  ASSERT_NE(cover, nullptr);
+  EXPECT_LT(at(playBox), at(cover));
+  EXPECT_GT(at(noBox), at(cover));
+
+  EXPECT_FALSE(host::PressAt(layout, MidX(*playBox), MidY(*playBox)));
+  EXPECT_TRUE(layout.TakesPressAt(1279, 719)) << "a press anywhere is the cover's, not a shot";
+  EXPECT_TRUE(host::PressAt(layout, MidX(*noBox), MidY(*noBox)));
+  EXPECT_TRUE(host::PressAt(layout, MidX(*laterBox), MidY(*laterBox)));
+  EXPECT_EQ(play, 0);
+  EXPECT_EQ(no + later, 2);
+
+  // A picture that lets presses through covers nothing, and neither does a hidden cover.
+  backdrop->raycastTarget = false;
+  layout = host::LayOutInterface(*world, 1280, 720);
+  EXPECT_TRUE(Box(layout, "Play")->usable);
+  backdrop->raycastTarget = true;
+  quit->SetActive(false);
+  layout = host::LayOutInterface(*world, 1280, 720);
+  playBox = Box(layout, "Play");
+  ASSERT_NE(playBox, nullptr);
+  EXPECT_TRUE(host::PressAt(layout, MidX(*playBox), MidY(*playBox)));
+  EXPECT_EQ(play, 1);
+  EXPECT_FALSE(layout.TakesPressAt(1279, 719));
+}
+
+class MenuCoverTest : public testsupport::ScenesTest {};
+
+TEST_F(MenuCoverTest, TheConsentPanelAndTheCalendarCoverTheFrontPanelUntilClosed) {
+  world->LoadSceneNow(game::Constants::mainMenuName);
+  RunFrames(2);
+  auto usable = [&](const std::string& name) {
+    for (const auto& b : host::LayOutInterface(*world, 1280, 720).boxes)
+      if (b.control && b.control->gameObject().name == name) return b.usable;
+    ADD_FAILURE() << "no box for " << name;
+    return false;
+  };
+  ASSERT_TRUE(Shown("PolicyPanel"));
+  EXPECT_FALSE(usable("Play"));
+  EXPECT_TRUE(usable("AcceptPolicy"));
+  ASSERT_TRUE(Press("AcceptPolicy"));
+  RunFrames(1);
+  // A first start's calendar was waiting under the consent panel.
+  ASSERT_TRUE(Shown("DailyRewardsPanel"));
+  EXPECT_FALSE(usable("Play"));
+  EXPECT_TRUE(usable("ClaimPrize"));
+  ASSERT_TRUE(Press("CloseDailyRewards"));
+  RunFrames(1);
+  EXPECT_TRUE(usable("Play"));
 }
 
 TEST_F(ScreenLayoutTest, TheWorldIsDrawnFromAboveRoundThePlayer) {
