@@ -1,6 +1,7 @@
 #include "ads/adscaller_varnok.h"
 
 #include <exception>
+#include <functional>
 
 #include "ads/ad_vocabulary.h"
 #include "ads/admob_varnok.h"
@@ -222,11 +223,10 @@ void Adscaller_Varnok::ChartBoostInterstitalMainMenuStart() {
 
 // The AdMob, VideoNet and AppLovin steps log a network's exception and end there, without
 // moving the waterfall on.
-void Adscaller_Varnok::AdmobInterstitail() {
+void Adscaller_Varnok::GuardedStep(const std::function<bool()>& tryShow) {
   bool shown = false;
   try {
-    shown = AdMob_Varnok::IsInterstitialReady();  // a no has already asked for a new one
-    if (shown) AdMob_Varnok::ShowInterstitial();
+    shown = tryShow();
   } catch (const std::exception& e) {
     Debug::LogError(e.what());
     return;
@@ -235,41 +235,35 @@ void Adscaller_Varnok::AdmobInterstitail() {
     count = 0;
   else
     StepFailed();
+}
+
+void Adscaller_Varnok::AdmobInterstitail() {
+  GuardedStep([] {
+    bool ready = AdMob_Varnok::IsInterstitialReady();  // a no has already asked for a new one
+    if (ready) AdMob_Varnok::ShowInterstitial();
+    return ready;
+  });
 }
 
 void Adscaller_Varnok::VideoNetInterstitail() {
-  bool shown = false;
-  try {
+  GuardedStep([] {
     auto& videonet = engine::VideoNet::Current();
-    shown = videonet.IsReady(VideoNetPlacement::Default);
-    if (shown) videonet.Show(VideoNetPlacement::Default, nullptr);
-  } catch (const std::exception& e) {
-    Debug::LogError(e.what());
-    return;
-  }
-  if (shown)
-    count = 0;
-  else
-    StepFailed();
+    bool ready = videonet.IsReady(VideoNetPlacement::Default);
+    if (ready) videonet.Show(VideoNetPlacement::Default, nullptr);
+    return ready;
+  });
 }
 
 void Adscaller_Varnok::ApplovinInterstial() {
-  bool shown = false;
-  try {
+  GuardedStep([] {
     auto& applovin = engine::AppLovin::Current();
-    shown = applovin.HasPreloadedInterstitial();
-    if (shown)
+    bool ready = applovin.HasPreloadedInterstitial();
+    if (ready)
       applovin.ShowInterstitial();
     else
       applovin.PreloadInterstitial();
-  } catch (const std::exception& e) {
-    Debug::LogError(e.what());
-    return;
-  }
-  if (shown)
-    count = 0;
-  else
-    StepFailed();
+    return ready;
+  });
 }
 
 }  // namespace game

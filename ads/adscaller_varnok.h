@@ -3,6 +3,7 @@
 // mission end). Each enabling of its panel asks the connectivity probe, then shows an ad by the
 // location's rule or by the waterfall over the network order. Readiness is always asked at once;
 // nothing here waits for an ad to load.
+#include <functional>
 #include <memory>
 
 #include "platform/engine.h"
@@ -48,6 +49,9 @@ class Adscaller_Varnok : public engine::Component {
  private:
   void ChartBoostStep(const std::string& location);
   void StepFailed();
+  // Runs one network's try (true: an ad was shown): a shown ad resets the waterfall, none moves
+  // it on, an exception is logged and ends the step.
+  void GuardedStep(const std::function<bool()>& tryShow);
   void PauseOrGameEndFallback();
 };
 
