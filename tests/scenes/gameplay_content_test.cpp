@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "mission/game_controller.h"
 #include "mission/game_objects_container.h"
 #include "mission/game_state_handler.h"
@@ -56,6 +58,17 @@ class GamePlaySceneTest : public testsupport::WorldTest {
     RunFrames(2);
   }
   game::GameObjectsContainer& registry() { return *game::GameObjectsContainer::Instance(); }
+  // Waits for the first enemy car, moves it when asked, kills it and lets the death play out.
+  bool KillTheFirstCar(std::optional<engine::Vec3> at = std::nullopt) {
+    RunGameSeconds(15);
+    auto enemies = world->FindWithTag("Enemy");
+    if (enemies.empty()) return false;
+    if (at) enemies.front()->transform().SetPosition(*at);
+    auto* damage = enemies.front()->GetComponent<engine::Damage>();
+    damage->ApplyDamage(damage->hitPoints);
+    RunFrames(2);
+    return true;
+  }
 };
 
 // Every mode creates its template, which places the chosen vehicle with its hit points (plus the
@@ -104,10 +117,6 @@ TEST_F(GamePlaySceneTest, HoldingFire1ShootsTheNearestEnemy) {
   EXPECT_GT(gun->shotsFired(), before);
 }
 
-}  // namespace
-
-namespace {
-
 // Driving through a health pickup takes it away and leaves the level - its groups and its
 // target - in place.
 TEST_F(GamePlaySceneTest, TakingAPickupRemovesOnlyThePickup) {
@@ -121,20 +130,11 @@ TEST_F(GamePlaySceneTest, TakingAPickupRemovesOnlyThePickup) {
   EXPECT_NE(world->Find("AIGroup 0"), nullptr);
 }
 
-}  // namespace
-
-namespace {
-
 // A kill drops a reward where the car died, plays a death effect there and sends money up the
 // HUD; the effect outlives the wreck and is gone with its spot after three seconds.
 TEST_F(GamePlaySceneTest, AKillDropsARewardAndPlaysTheDeathEffects) {
   Load(0, 0, 0);
-  RunGameSeconds(15);
-  auto enemies = world->FindWithTag("Enemy");
-  ASSERT_FALSE(enemies.empty());
-  auto* damage = enemies.front()->GetComponent<engine::Damage>();
-  damage->ApplyDamage(damage->hitPoints);
-  RunFrames(2);
+  ASSERT_TRUE(KillTheFirstCar());
   EXPECT_TRUE(world->Find("Kill Money") || world->Find("Kill Health"));
   EXPECT_TRUE(world->Find("Explosion") || world->Find("Fireball"));
   EXPECT_EQ(world->Find("Unused Reward"), nullptr);
@@ -147,10 +147,6 @@ TEST_F(GamePlaySceneTest, AKillDropsARewardAndPlaysTheDeathEffects) {
   EXPECT_FALSE(world->Find("Explosion") || world->Find("Fireball"));
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(GamePlaySceneTest, TheChosenVehicleStandsOnTheRoad) {
   Load(0, 0, 3);
   RunFrames(3);
@@ -158,10 +154,6 @@ TEST_F(GamePlaySceneTest, TheChosenVehicleStandsOnTheRoad) {
   ASSERT_EQ(wheels.size(), 4u);
   for (auto* w : wheels) EXPECT_TRUE(w->isGrounded());
 }
-
-}  // namespace
-
-namespace {
 
 class GamePlayFlowsTest : public GamePlaySceneTest {
  protected:
@@ -289,29 +281,15 @@ TEST_F(GamePlayFlowsTest, AnEnemyThroughAWindowBreaksThePane) {
   EXPECT_TRUE(Shown("Shards"));
 }
 
-}  // namespace
-
-namespace {
-
 // A kill reward nobody drives to goes after a while, so a long mission keeps no pile of them.
 TEST_F(GamePlaySceneTest, AnUntakenKillRewardGoesAfterAWhile) {
   Load(0, 0, 0);
-  RunGameSeconds(15);
-  auto enemies = world->FindWithTag("Enemy");
-  ASSERT_FALSE(enemies.empty());
   // Far from the player, so nothing drives over it.
-  enemies.front()->transform().SetPosition({150, 0, 150});
-  auto* damage = enemies.front()->GetComponent<engine::Damage>();
-  damage->ApplyDamage(damage->hitPoints);
-  RunFrames(2);
+  ASSERT_TRUE(KillTheFirstCar(engine::Vec3{150, 0, 150}));
   ASSERT_TRUE(world->Find("Kill Money") || world->Find("Kill Health"));
   RunGameSeconds(game::content::kKillRewardSeconds + 1);
   EXPECT_FALSE(world->Find("Kill Money") || world->Find("Kill Health"));
 }
-
-}  // namespace
-
-namespace {
 
 // One frame of "Fire2" moves the car on to its rockets; "Fire1" then fires those, not the gun.
 TEST_F(GamePlaySceneTest, Fire2SwitchesToTheRockets) {
