@@ -309,6 +309,12 @@ void GameController::BtnClick(const std::string& name) {
     CancelDelayedTimeScales();
     engine::Time::SetTimeScale(1);
   };
+  auto leaveTime = [this, &resumeTime] {
+    // The loader keeps this scene for a few frames: a won or failed sequence still running
+    // would slow or freeze the scene that comes next.
+    StopAllCoroutines();
+    resumeTime();
+  };
   if (name == "btnPasue") {
     engine::SetShown(Hud().gamePlayHud, false);
     engine::SetShown(Hud().pausePanel, true);
@@ -328,16 +334,16 @@ void GameController::BtnClick(const std::string& name) {
     state.isGamePaused = false;
   } else if (name == "btnRetry") {
     engine::AudioListener::SetVolume(1);
-    resumeTime();
+    leaveTime();
     load(engine::SceneManager::GetActiveScene().name);
     state.isGamePaused = false;
   } else if (name == "btnMainMenu") {
     engine::AudioListener::SetVolume(1);
     state.isGamePaused = false;
-    resumeTime();
+    leaveTime();
     load(Constants::mainMenuName);
   } else if (name == "btnNext") {
-    resumeTime();
+    leaveTime();
     PlayerPrefsHandler::SetSelectedLevel(PlayerPrefsHandler::SelectedLevel() + 1);
     state.isGamePaused = false;
     load(engine::SceneManager::GetActiveScene().name);

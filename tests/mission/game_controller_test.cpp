@@ -154,6 +154,41 @@ TEST_F(GameControllerTest, FailSequenceFreezesTheGame3Point4SecondsAfterTheDeath
   EXPECT_EQ(PlayerPrefsHandler::UnlockedLevel(), 1);
 }
 
+TEST_F(GameControllerTest,
+       LeavingJustBeforeAnEndSequenceChangesTheTimeScaleStartsTheNextSceneAtOne) {
+  // The loader keeps the old scene for a few frames; the press comes that many frames or fewer
+  // before the sequence's own time-scale step.
+  const struct {
+    const char* what;
+    bool win;
+    const char* button;
+    const char* scene;
+  } cases[] = {{"failed, retry", false, "btnRetry", "GamePlay"},
+               {"failed, main menu", false, "btnMainMenu", "MainMenu"},
+               {"won, pause then retry", true, "btnRetry", "GamePlay"},
+               {"won, pause then next", true, "btnNext", "GamePlay"}};
+  for (auto c : cases) {
+    for (int framesBefore = 1; framesBefore <= 3; ++framesBefore) {
+      SCOPED_TRACE(std::string(c.what) + ", frames before: " + std::to_string(framesBefore));
+      engine::Time::SetTimeScale(1);  // each case on its own, whatever the one before left
+      Start();
+      if (c.win)
+        Kill(2);
+      else
+        KillPlayer();
+      // The win sequence slows the game 2.4 s after the kill, the fail sequence freezes it 3.4 s
+      // after the death.
+      RunGameSeconds((c.win ? 2.4 : 3.4) - framesBefore * kStep);
+      ASSERT_FLOAT_EQ(world->timeScale(), 1.0f);
+      if (c.win) scene.controller().BtnClick("btnPasue");
+      scene.controller().BtnClick(c.button);
+      RunFrames(10);
+      EXPECT_EQ(world->ActiveScene().name, c.scene);
+      EXPECT_FLOAT_EQ(world->timeScale(), 1.0f);
+    }
+  }
+}
+
 TEST_F(GameControllerTest, PauseDropsToAlmostZeroAfterPointEightSecondsAndResumeRestores) {
   Start();
   auto& gc = scene.controller();
