@@ -41,6 +41,12 @@ void PlayParticles(engine::GameObject* obj) {
   if (auto* ps = obj->GetComponentInChildren<engine::ParticleSystem>(true)) ps->Play();
 }
 
+// The volume the player's sound setting asks for: any stored value but 0 is on, and so is a
+// profile that has never stored one.
+float SoundSettingVolume() {
+  return engine::PlayerPrefs::GetInt("Sound", 1) != 0 ? 1.0f : 0.0f;
+}
+
 // An index from 0 to n - 2: the last entry of these arrays is never drawn (with one entry, 0).
 int DrawButLast(size_t n) {
   return engine::Random::Range(0, static_cast<int>(n) - 1);
@@ -325,7 +331,7 @@ void GameController::BtnClick(const std::string& name) {
     state.isGamePaused = true;
     engine::AudioListener::SetVolume(0);
   } else if (name == "btnResume") {
-    engine::AudioListener::SetVolume(1);
+    engine::AudioListener::SetVolume(SoundSettingVolume());
     resumeTime();
     engine::SetShown(Hud().gamePlayHud, true);
     engine::SetShown(Hud().pausePanel, false);
@@ -333,16 +339,17 @@ void GameController::BtnClick(const std::string& name) {
     SetLauncherDisplays(true);
     state.isGamePaused = false;
   } else if (name == "btnRetry") {
-    engine::AudioListener::SetVolume(1);
+    engine::AudioListener::SetVolume(SoundSettingVolume());
     leaveTime();
     load(engine::SceneManager::GetActiveScene().name);
     state.isGamePaused = false;
   } else if (name == "btnMainMenu") {
-    engine::AudioListener::SetVolume(1);
+    engine::AudioListener::SetVolume(SoundSettingVolume());
     state.isGamePaused = false;
     leaveTime();
     load(Constants::mainMenuName);
   } else if (name == "btnNext") {
+    engine::AudioListener::SetVolume(SoundSettingVolume());  // the pause may have muted it
     leaveTime();
     PlayerPrefsHandler::SetSelectedLevel(PlayerPrefsHandler::SelectedLevel() + 1);
     state.isGamePaused = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "actors/items.h"
@@ -230,7 +231,7 @@ TEST_F(GameControllerTest, SceneButtonsResetTimeAndLoadBehindTheLoadingScreen) {
     float volumeAfter;
   } cases[] = {{"btnRetry", "GamePlay", 2, 1},
                {"btnMainMenu", "MainMenu", 2, 1},
-               {"btnNext", "GamePlay", 3, 0}};  // next leaves the volume alone
+               {"btnNext", "GamePlay", 3, 1}};  // the pause's mute ends with every way out
   for (auto c : cases) {
     Start(0, 2);
     scene.controller().BtnClick("btnPasue");
@@ -247,6 +248,29 @@ TEST_F(GameControllerTest, SceneButtonsResetTimeAndLoadBehindTheLoadingScreen) {
     engine::AudioListener::SetVolume(1);
   }
   EXPECT_EQ(scene.levelName(), "Level 3");  // the next level was created on reload
+}
+
+TEST_F(GameControllerTest, LeavingOrResumingThePauseGivesTheVolumeTheSoundSettingAsksFor) {
+  const struct {
+    std::optional<int> sound;  // stored "Sound", unset for none
+    float volume;
+  } settings[] = {{1, 1.0f}, {0, 0.0f}, {2, 1.0f}, {std::nullopt, 1.0f}};
+  for (auto s : settings) {
+    for (const char* button : {"btnResume", "btnRetry", "btnMainMenu", "btnNext"}) {
+      SCOPED_TRACE(std::string(button) + " with Sound " +
+                   (s.sound ? std::to_string(*s.sound) : "unset"));
+      if (s.sound)
+        engine::PlayerPrefs::SetInt("Sound", *s.sound);
+      else
+        engine::PlayerPrefs::DeleteKey("Sound");
+      Start();
+      scene.controller().BtnClick("btnPasue");
+      EXPECT_FLOAT_EQ(engine::AudioListener::volume(), 0.0f);
+      scene.controller().BtnClick(button);
+      EXPECT_FLOAT_EQ(engine::AudioListener::volume(), s.volume);
+      RunFrames(5);
+    }
+  }
 }
 
 TEST_F(GameControllerTest, OffersFreezeOnTheNextFrameAndTheirButtonsResume) {
