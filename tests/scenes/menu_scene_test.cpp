@@ -91,6 +91,13 @@ TEST_F(MenuSceneTest, PrivacyPolicyButtonOpensTheShippedAddress) {
   EXPECT_EQ(Errors(), std::vector<std::string>{});
 }
 
+TEST_F(MenuSceneTest, AnAvailableAchievementShowsItsBadgeFromTheMenuStart) {
+  engine::PlayerPrefs::SetInt("Achievement4Available", 1);
+  LoadMenu();
+  EXPECT_TRUE(Shown("AchievementNotification"));
+  EXPECT_FALSE(Shown("AchievementsPanel"));
+}
+
 TEST_F(MenuSceneTest, SoundButtonShowsItsTwoFaces) {
   LoadMenu();
   ASSERT_TRUE(Press("OpenSettings"));
