@@ -66,6 +66,7 @@ void Projectile::OnTriggerEnter(Collider& other) {
     return;
   if (HasTag(targetTags, hit) || HasTag(targetTags, other.gameObject())) {
     spent_ = true;
+    if (hitSound) AudioSource::PlayClipAtPoint(hitSound, transform().position());
     if (auto* d = other.gameObject().GetComponentInParent<Damage>()) d->ApplyDamage(damage);
     Destroy(&gameObject());
   } else if (!other.isTrigger) {
@@ -109,7 +110,16 @@ bool WeaponLauncher::Fire(Vec3 dir) {
   projectile->targetTags = targetTags;
   projectile->shooter = &transform().root().gameObject();
   projectile->lifetime = projectileSpeed > 0 ? range / projectileSpeed : 0.0f;
+  projectile->hitSound = hitSound;
   lastShot_ = p;
+  if (launchSound) {
+    if (!sound_) {
+      auto* s = gameObject().AddComponent<AudioSource>();
+      s->spatial = true;
+      sound_ = s;
+    }
+    sound_->PlayOneShot(launchSound, soundVolume);
+  }
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio.h"
 #include "platform/physics.h"
 #include "platform/scene_object.h"
 
@@ -57,6 +58,7 @@ class Projectile : public Component {
   float lifetime = 2.0f;
   std::vector<std::string> targetTags;
   Ref<GameObject> shooter;
+  ClipRef hitSound;  // heard where it hits a target
 
   void OnStart() override;
   void OnTriggerEnter(Collider& other) override;
@@ -77,6 +79,10 @@ class WeaponLauncher : public Component {
   float projectileRadius = 0.3f;
   bool showCrosshair = true;
   bool showHud = true;
+  // Heard from the launcher as it fires, and where its projectiles hit, when set.
+  ClipRef launchSound;
+  ClipRef hitSound;
+  float soundVolume = 1.0f;
 
   // Fires forward; false while reloading.
   bool Launch();
@@ -93,6 +99,7 @@ class WeaponLauncher : public Component {
   double nextShotAt_ = -1e300;
   int shots_ = 0;
   Ref<GameObject> lastShot_;
+  Ref<AudioSource> sound_;
 };
 
 // Fires and switches the launchers of a vehicle; with aimAtNearest the current launcher fires at
