@@ -12,6 +12,7 @@
 #include "host/autoplay.h"
 #include "host/data_dir.h"
 #include "host/services.h"
+#include "host/sound.h"
 #include "host/window_host.h"
 #include "platform/device.h"
 #include "platform/engine.h"
@@ -155,6 +156,7 @@ int main(int argc, char** argv) {
     engine::World::Fresh();
     return 2;
   }
+  if (window) host::OpenSound(world);  // only a window has a player to hear it
   world.LoadSceneNow(game::scenes::kSplashName);
   if (!options->scene.empty()) {
     // One frame lets the objects that live for the whole run start before the splash goes.

@@ -49,6 +49,9 @@ std::string AlcError(ALCdevice* device, const char* what) {
 // Finishes a device: a context with the source count asked for, made current.
 bool MakeContext(ALCdevice* device, std::vector<ALCint> attrs, const OpenAlOptions& options,
                  ALCcontext*& context, std::string& why) {
+  // Many sounds at once are squeezed under full scale rather than clipped.
+  attrs.push_back(ALC_OUTPUT_LIMITER_SOFT);
+  attrs.push_back(ALC_TRUE);
   if (options.maxSources > 0) {
     attrs.push_back(ALC_MONO_SOURCES);
     attrs.push_back(options.maxSources);
