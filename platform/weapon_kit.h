@@ -2,6 +2,7 @@
 // Weapon and damage kit: per-object damage components holding hit points, weapon launchers that
 // fire projectiles at target tags, and weapon controllers that fire and switch launchers. The
 // game reacts to hits and deaths through the hooks it installs (DamageHooks).
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,7 +49,8 @@ class Damage : public Component {
 };
 
 // A projectile in flight: moves on its body, hurts the first target-tagged object it enters,
-// then goes. It ignores the object that fired it.
+// then goes. It ignores the object that fired it. Shots that are done are switched off and
+// kept for the next launch instead of being destroyed and built again.
 class Projectile : public Component {
  public:
   // Shots fly on their own layer and pass through one another.
@@ -58,11 +60,17 @@ class Projectile : public Component {
   std::vector<std::string> targetTags;
   Ref<GameObject> shooter;
 
-  void OnStart() override;
+  void OnUpdate() override;
   void OnTriggerEnter(Collider& other) override;
+  // Which launch this object is flying for; a new launch of the same object gets a new one.
+  uint64_t flight() const { return flight_; }
 
  private:
+  friend class WeaponLauncher;
+  void Retire();
   bool spent_ = false;
+  double expiresAt_ = 0;
+  uint64_t flight_ = 0;
 };
 
 // Fires projectiles forward from its object (or at a given point) at most fireRate times a
@@ -86,13 +94,14 @@ class WeaponLauncher : public Component {
   GameObject* NearestTarget() const;
   int shotsFired() const { return shots_; }
   // The projectile of the last shot while it flies, else null.
-  GameObject* lastShot() const { return lastShot_.get(); }
+  GameObject* lastShot() const;
 
  private:
   bool Fire(Vec3 dir);
   double nextShotAt_ = -1e300;
   int shots_ = 0;
-  Ref<GameObject> lastShot_;
+  Ref<Projectile> lastShot_;
+  uint64_t lastFlight_ = 0;
 };
 
 // Fires and switches the launchers of a vehicle; with aimAtNearest the current launcher fires at
