@@ -7,6 +7,11 @@
 
 namespace engine {
 
+KitTargets& KitTargets::Defaults() {
+  static KitTargets defaults;
+  return defaults;
+}
+
 namespace {
 
 bool HasTag(const std::vector<std::string>& tags, const GameObject& obj) {

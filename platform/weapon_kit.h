@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kit_targets.h"
 #include "platform/physics.h"
 #include "platform/scene_object.h"
 
@@ -57,7 +58,7 @@ class Projectile : public Component {
   static constexpr int kLayer = 8;
   int damage = 10;
   float lifetime = 2.0f;
-  std::vector<std::string> targetTags;
+  std::vector<std::string> targetTags = KitTargets::Defaults().weapons;
   Ref<GameObject> shooter;
 
   void OnUpdate() override;
@@ -77,7 +78,7 @@ class Projectile : public Component {
 // second of game time. The two display switches are what the game turns off on pause and win.
 class WeaponLauncher : public Component {
  public:
-  std::vector<std::string> targetTags;
+  std::vector<std::string> targetTags = KitTargets::Defaults().weapons;
   int damage = 10;
   float fireRate = 4.0f;
   float projectileSpeed = 80.0f;
