@@ -22,6 +22,7 @@
 #include "profile/constants.h"
 #include "scenes/content.h"
 #include "scenes/interface_sound.h"
+#include "scenes/sound_bank.h"
 #include "scenes/ui_builder.h"
 
 namespace game::scenes {
@@ -208,6 +209,11 @@ void BuildMoreApps(GameObject* canvas, GameObject* mainPanel) {
 void RegisterMainMenuScene() {
   engine::World::Get().RegisterScene(Constants::mainMenuName, kMainMenuPosition, [] {
     auto* sound = BuildInterfaceSound();
+    // The menu's own music, from the moment the menu shows.
+    auto* music = sound->bgAudioSource.get();
+    music->clip = sounds::Clip("menu music", 0);
+    music->loop = true;
+    music->playOnAwake = true;
     GameObject::Create("CheckInternetPing")->AddComponent<CheckInternetPing_Varnok>();
     auto* showAds = GameObject::Create("ShowAds");
     auto* facade = showAds->AddComponent<ShowAds_Varnok>();
