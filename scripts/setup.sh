@@ -7,6 +7,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libglm-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libstb-dev
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
+  # the GL backend, and what draws it without a GPU: Mesa software GL, EGL, a virtual X server
+  libepoxy-dev libegl1 libegl-mesa0 libgl1-mesa-dri xvfb xauth
 )
 
 missing=()
