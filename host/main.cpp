@@ -16,6 +16,7 @@
 #include "platform/device.h"
 #include "platform/engine.h"
 #include "platform/remote_settings.h"
+#include "platform/screen_capture.h"
 #include "profile/player_prefs_handler.h"
 #include "scenes/scenes.h"
 #include "scenes/splash_scene.h"
@@ -30,12 +31,15 @@ struct Options {
   uint32_t seed = 1;
   std::string scene;  // a scene to go to once the splash has set up the run
   long windowTestFrames = 0;
+  bool debugView = false;
+  std::string screenshot;  // a PNG of the window after --seconds, then exit
 };
 
 void Usage() {
   std::fprintf(stderr,
                "usage: carcombat [--headless] [--autoplay] [--seed N] [--data-dir DIR] "
-               "[--seconds S] [--scene NAME] [--window-test-frames N]\n"
+               "[--seconds S] [--scene NAME] [--window-test-frames N] [--debug-view]\n"
+               "                 [--screenshot FILE]\n"
                "  --autoplay      the headless player plays the game and reports what happened\n"
                "  --seed N        makes a run repeatable (default 1)\n"
                "  --data-dir DIR  where the player profile lives (default: XDG data home)\n"
@@ -43,7 +47,10 @@ void Usage() {
                "--autoplay;\n"
                "                  no limit in a window)\n"
                "  --scene NAME    go to this scene after the splash (the test scenes, say)\n"
-               "  --window-test-frames N  closes the window by itself after N frames\n");
+               "  --window-test-frames N  closes the window by itself after N frames\n"
+               "  --debug-view    the schematic top-down view instead of the 3D world\n"
+               "  --screenshot FILE  runs the window --seconds of game time (default 2), writes\n"
+               "                  a PNG of what it shows to FILE and exits\n");
 }
 
 std::optional<double> ParseNumber(const char* text, double min, double max) {
@@ -70,6 +77,14 @@ std::optional<Options> Parse(int argc, char** argv) {
         return std::nullopt;
       }
       o.seconds = v;
+    } else if (a == "--debug-view") {
+      o.debugView = true;
+    } else if (a == "--screenshot" && i + 1 < argc) {
+      o.screenshot = argv[++i];
+      if (o.screenshot.empty()) {
+        std::fprintf(stderr, "carcombat: --screenshot wants a file name\n");
+        return std::nullopt;
+      }
     } else if (a == "--scene" && i + 1 < argc) {
       o.scene = argv[++i];
     } else if (a == "--window-test-frames" && i + 1 < argc) {
@@ -108,6 +123,13 @@ void PrintProfile(const char* when) {
 int main(int argc, char** argv) {
   auto options = Parse(argc, argv);
   if (!options) return 2;
+  const bool screenshot = !options->screenshot.empty();
+  if (screenshot && (options->headless || options->autoplay)) {
+    std::fprintf(stderr,
+                 "carcombat: --screenshot needs the window, not --headless or --autoplay\n");
+    return 2;
+  }
+  if (screenshot && !options->seconds) options->seconds = 2.0;
   // The headless player never needs a window.
   std::unique_ptr<host::WindowHost> window;
   if (!options->headless && !options->autoplay) {
@@ -116,7 +138,12 @@ int main(int argc, char** argv) {
       host::WindowOptions w;
       w.frames = options->windowTestFrames;
       w.seconds = options->seconds;
+      w.debugView = options->debugView;
       window = host::WindowHost::Open(w, why);
+    }
+    if (!window && screenshot) {
+      std::fprintf(stderr, "carcombat: no window for --screenshot (%s)\n", why.c_str());
+      return 1;
     }
     if (!window) std::printf("carcombat: no window (%s); running headless\n", why.c_str());
   }
@@ -179,9 +206,21 @@ int main(int argc, char** argv) {
     }
   };
   const bool windowed = window != nullptr;
+  int status = 0;
   if (windowed) {
     tellScene();
     window->Run(world, tellScene);
+    if (screenshot) {
+      engine::FrameImage frame = window->LastFrame();
+      if (!engine::ScreenCapture::WritePng(options->screenshot, frame)) {
+        std::fprintf(stderr, "carcombat: could not write the screenshot to %s\n",
+                     options->screenshot.c_str());
+        status = 1;
+      } else {
+        std::printf("screenshot: %s (%dx%d)\n", options->screenshot.c_str(), frame.width,
+                    frame.height);
+      }
+    }
     window.reset();  // closes the window before the account is printed
   }
   while (!windowed && world.time() - start + 1e-9 < limit) {
@@ -195,7 +234,6 @@ int main(int argc, char** argv) {
               world.time() - start);
   PrintProfile("at end");
 
-  int status = 0;
   if (player) {
     std::puts("account:");
     for (const auto& line : player->account()) std::printf("  %s\n", line.c_str());

@@ -75,15 +75,12 @@ std::string ScreenCapture::FileNameRefusal(std::string_view name) {
   return {};
 }
 
-bool ScreenCapture::CaptureScreenshot(std::string_view fileName, int superSize) {
-  if (auto why = FileNameRefusal(fileName); !why.empty()) {
-    Debug::LogError("Screenshot refused: " + why);
-    return false;
-  }
-  FrameImage frame = CaptureFrame(superSize);
-  std::filesystem::path dir = Device::persistentDataPath();
-  std::filesystem::path target = dir / std::string(fileName);
-  std::filesystem::path partial = dir / ("." + std::string(fileName) + ".partial");
+namespace {
+
+bool WriteWhole(const std::filesystem::path& target, const FrameImage& frame) {
+  if (!Plausible(frame)) return false;
+  std::filesystem::path partial =
+      target.parent_path() / ("." + target.filename().string() + ".partial");
   // Written aside and renamed, so a reader never sees half a picture.
   int ok = stbi_write_png(partial.c_str(), frame.width, frame.height, 4, frame.rgba.data(),
                           frame.width * 4);
@@ -91,6 +88,27 @@ bool ScreenCapture::CaptureScreenshot(std::string_view fileName, int superSize) 
   if (ok) std::filesystem::rename(partial, target, ec);
   if (!ok || ec) {
     std::filesystem::remove(partial, ec);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ScreenCapture::WritePng(const std::string& path, const FrameImage& frame) {
+  if (path.empty()) return false;
+  return WriteWhole(std::filesystem::path(path), frame);
+}
+
+bool ScreenCapture::CaptureScreenshot(std::string_view fileName, int superSize) {
+  if (auto why = FileNameRefusal(fileName); !why.empty()) {
+    Debug::LogError("Screenshot refused: " + why);
+    return false;
+  }
+  FrameImage frame = CaptureFrame(superSize);
+  std::filesystem::path target =
+      std::filesystem::path(Device::persistentDataPath()) / std::string(fileName);
+  if (!WriteWhole(target, frame)) {
     Debug::LogError("Screenshot not written: " + target.string());
     return false;
   }
