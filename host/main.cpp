@@ -139,6 +139,7 @@ int main(int argc, char** argv) {
       w.frames = options->windowTestFrames;
       w.seconds = options->seconds;
       w.debugView = options->debugView;
+      w.keepFrames = screenshot;
       window = host::WindowHost::Open(w, why);
     }
     if (!window && screenshot) {

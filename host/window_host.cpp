@@ -160,6 +160,15 @@ const PadPress kPadPresses[] = {
     {engine::GamepadButton::East, "btnNos", "btnNosOff"},
 };
 
+// Xlib ends the process when the display goes away (an X server stopped, a lost connection);
+// this leaves one clear line when that happens in the middle of a run.
+bool inWindowRun = false;
+void SayIfTheDisplayWentAway() {
+  if (inWindowRun)
+    std::fprintf(stderr,
+                 "carcombat: the display went away; the game stops here (the profile is kept)\n");
+}
+
 float StickValue(Sint16 raw) {
   // A small dead zone, so a pad at rest does not creep.
   float v = std::clamp(raw / 32767.0f, -1.0f, 1.0f);
@@ -641,6 +650,9 @@ std::unique_ptr<WindowHost> WindowHost::Open(const WindowOptions& options, std::
   }
   auto impl = std::make_unique<Impl>();
   impl->options = options;
+  impl->keepSchematicFrame = options.keepFrames;
+  static const bool sayOnExit = std::atexit(SayIfTheDisplayWentAway) == 0;
+  (void)sayOnExit;
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
     std::fprintf(stderr, "carcombat: no gamepads (%s)\n", SDL_GetError());
   std::string glWhy;
@@ -692,6 +704,7 @@ long WindowHost::Run(engine::World& world, const std::function<void()>& afterFra
   engine::InputSystem::Install(world, d.input);
   engine::ScreenCapture::SetFrameSource(world, std::make_shared<WindowFrames>(*this));
   world.guiPass = true;
+  inWindowRun = true;
   d.Resized(world);
 
   const double start = world.time();
@@ -720,6 +733,7 @@ long WindowHost::Run(engine::World& world, const std::function<void()>& afterFra
     if (spent < d.frameSeconds) SDL_Delay(static_cast<Uint32>((d.frameSeconds - spent) * 1000));
   }
   world.guiPass = false;
+  inWindowRun = false;
   engine::ScreenCapture::SetFrameSource(world, nullptr);
   return frames;
 }

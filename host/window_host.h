@@ -25,6 +25,8 @@ struct WindowOptions {
   std::optional<double> seconds;
   // The schematic top-down view instead of the 3D world (for developers).
   bool debugView = false;
+  // Keeps every frame the schematic view draws, so LastFrame has one (screenshots).
+  bool keepFrames = false;
 };
 
 // Why no window can be tried here (no display to show it on), or empty when one may be. A

@@ -249,4 +249,23 @@ TEST_F(RendererTest, TheOverlayDrawsOverTheWorld) {
   EXPECT_FALSE(Bluish(At(30, 20)));
 }
 
+TEST_F(RendererTest, AnySizeOfWindowDrawsWithoutFault) {
+  auto* cam = Stage();
+  Shape(PrimitiveShape::Box, {0, 1, 5}, Vec3(2), kRed);
+  struct Case {
+    int w, h, wantW, wantH;
+  } cases[] = {{1, 1, 1, 1}, {0, 0, 1, 1}, {-5, 40, 1, 40}, {kWidth, kHeight, kWidth, kHeight}};
+  for (auto& c : cases) {
+    renderer_->BeginFrame(c.w, c.h);
+    renderer_->DrawWorld(engine::World::Get());
+    renderer_->canvas().Text("HUD", 0, 0, 100, {255, 255, 255, 255});
+    renderer_->EndFrame();
+    frame_ = renderer_->ReadFrame();
+    EXPECT_EQ(frame_.width, c.wantW);
+    EXPECT_EQ(frame_.height, c.wantH);
+    EXPECT_EQ(cam->pixelWidth, c.wantW) << "the camera follows the frame";
+  }
+  EXPECT_TRUE(Reddish(Where(*cam, {0, 1, 5}))) << "and back at full size all is there";
+}
+
 }  // namespace
