@@ -48,7 +48,10 @@ out vec4 vLight;
 void main() {
   vec4 w = iModel * vec4(aPos, 1.0);
   vWorld = w.xyz;
-  vNormal = transpose(inverse(mat3(iModel))) * aNormal;
+  // The inverse transpose for a rotation times a scale, without inverting per vertex.
+  mat3 m = mat3(iModel);
+  vec3 s2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
+  vNormal = m * (aNormal / max(s2, vec3(1e-8)));
   vUv = aUv * iUvScale.xy;
   vColor = iColor;
   vEmissive = iEmissive;
@@ -80,11 +83,8 @@ float Lit() {
   if (!uShadows) return 1.0;
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  float sum = 0.0;
-  for (int x = -1; x <= 1; x += 2)
-    for (int y = -1; y <= 1; y += 2)
-      sum += texture(uShadow, vec3(p.xy + vec2(x, y) * 0.5 * uShadowTexel, p.z - 0.0015));
-  return sum * 0.25;
+  // One filtered comparison: the sampler blends the four nearest texels' answers.
+  return texture(uShadow, vec3(p.xy, p.z - 0.0015));
 }
 void main() {
   vec3 toEye = uEye - vWorld;
@@ -189,10 +189,36 @@ struct GroupKey {
   }
 };
 
+struct Instance {
+  float data[kInstanceFloats];
+  Vec3 centre;  // of a sphere round it, in the world
+  float radius;
+  bool caster;
+};
+
 struct Group {
-  std::vector<float> all;      // every instance
-  std::vector<float> casters;  // those that cast shadows
-  int count = 0, casterCount = 0;
+  std::vector<Instance> instances;
+  std::vector<float> drawn;  // the instances of the current pass, packed for the GPU
+  int count = 0;
+};
+
+// The six planes of a view volume, read off a view-projection matrix's rows.
+struct Volume {
+  Vec4 planes[6];
+  explicit Volume(const Mat4& viewProj) {
+    Mat4 m = glm::transpose(viewProj);
+    const Vec4 p[6] = {m[3] + m[0], m[3] - m[0], m[3] + m[1],
+                       m[3] - m[1], m[3] + m[2], m[3] - m[2]};
+    for (int i = 0; i < 6; ++i) {
+      float len = glm::length(Vec3(p[i]));
+      planes[i] = len > 1e-12f ? p[i] / len : Vec4(0, 0, 0, 1);
+    }
+  }
+  bool Reaches(Vec3 c, float r) const {
+    for (const Vec4& p : planes)
+      if (glm::dot(Vec3(p), c) + p.w < -r) return false;
+    return true;
+  }
 };
 
 GLuint MakeTexture2D(int w, int h, const void* rgba, bool repeat) {
@@ -403,23 +429,19 @@ struct Renderer::Impl {
 
   // Every shown mesh renderer, grouped for instanced drawing.
   void Collect(engine::World& world) {
-    for (auto& [k, g] : groups) {
-      g.all.clear();
-      g.casters.clear();
-      g.count = g.casterCount = 0;
-    }
+    for (auto& [k, g] : groups) g.instances.clear();
     frameMeshes.clear();
     frameTextures.clear();
     for (auto* r : world.FindObjectsOfType<engine::MeshRenderer>()) {
       if (!r->enabled() || !r->meshData || r->meshData->indices.empty()) continue;
       const engine::Material& m = r->material;
-      GroupKey key{r->meshData.get(), m.texture.get(), m.baseColor.a < 0.999f};
+      const engine::Mesh& mesh = *r->meshData;
+      GroupKey key{&mesh, m.texture.get(), m.baseColor.a < 0.999f};
       frameMeshes.emplace(key.mesh, r->meshData);
       if (m.texture) frameTextures.emplace(key.texture, m.texture);
-      Group& g = groups[key];
       Mat4 model = r->transform().localToWorldMatrix();
-      float inst[kInstanceFloats];
-      std::memcpy(inst, glm::value_ptr(model), 16 * sizeof(float));
+      Instance inst;
+      std::memcpy(inst.data, glm::value_ptr(model), 16 * sizeof(float));
       const float rest[12] = {m.baseColor.r,
                               m.baseColor.g,
                               m.baseColor.b,
@@ -428,29 +450,41 @@ struct Renderer::Impl {
                               m.emissive.g,
                               m.emissive.b,
                               m.specular,
-                              m.textureScale.x,
-                              m.textureScale.y,
+                              0,
+                              0,
                               0,
                               0};
-      std::memcpy(inst + 16, rest, sizeof rest);
-      g.all.insert(g.all.end(), inst, inst + kInstanceFloats);
-      ++g.count;
-      if (m.castShadows && !key.blended) {
-        g.casters.insert(g.casters.end(), inst, inst + kInstanceFloats);
-        ++g.casterCount;
-      }
+      std::memcpy(inst.data + 16, rest, sizeof rest);
+      inst.data[24] = m.textureScale.x;
+      inst.data[25] = m.textureScale.y;
+      Vec3 mid = (mesh.boundsMin + mesh.boundsMax) * 0.5f;
+      float scale = std::max(
+          {glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+      inst.centre = Vec3(model * Vec4(mid, 1.0f));
+      inst.radius = glm::length(mesh.boundsMax - mid) * scale;
+      inst.caster = m.castShadows && !key.blended;
+      groups[key].instances.push_back(inst);
     }
-    std::erase_if(groups, [](const auto& kv) { return kv.second.count == 0; });
+    std::erase_if(groups, [](const auto& kv) { return kv.second.instances.empty(); });
   }
 
-  void DrawGroup(const GroupKey& key, const std::vector<float>& data, int count) {
-    if (count == 0) return;
+  // Packs the instances a pass can see and draws them in one call.
+  void DrawGroup(const GroupKey& key, Group& g, const Volume& volume, bool castersOnly) {
+    g.drawn.clear();
+    g.count = 0;
+    for (const Instance& inst : g.instances) {
+      if (castersOnly && !inst.caster) continue;
+      if (!volume.Reaches(inst.centre, inst.radius)) continue;
+      g.drawn.insert(g.drawn.end(), inst.data, inst.data + kInstanceFloats);
+      ++g.count;
+    }
+    if (g.count == 0) return;
     GpuMesh& gm = Upload(frameMeshes.at(key.mesh));
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
-                 GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.drawn.size() * sizeof(float)),
+                 g.drawn.data(), GL_STREAM_DRAW);
     glBindVertexArray(gm.vao);
-    glDrawElementsInstanced(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr, count);
+    glDrawElementsInstanced(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr, g.count);
     ++stats.drawCalls;
   }
 
@@ -461,7 +495,7 @@ struct Renderer::Impl {
     float reach = std::min(40.0f, cam.farClip * 0.5f);
     Vec3 focus = eye + fwd * reach;
     focus.y = std::min(focus.y, eye.y);
-    const float r = 70.0f;
+    const float r = 50.0f;
     Vec3 up = std::fabs(sunDir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
     Mat4 view = glm::lookAt(focus - sunDir * 200.0f, focus, up);
     return glm::ortho(-r, r, -r, r, 1.0f, 400.0f) * view;
@@ -495,7 +529,8 @@ struct Renderer::Impl {
       glDisable(GL_CULL_FACE);
       glEnable(GL_POLYGON_OFFSET_FILL);
       glPolygonOffset(1.5f, 3.0f);
-      for (auto& [key, g] : groups) DrawGroup(key, g.casters, g.casterCount);
+      const Volume lightVolume(lightViewProj);
+      for (auto& [key, g] : groups) DrawGroup(key, g, lightVolume, true);
       glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
@@ -517,6 +552,7 @@ struct Renderer::Impl {
     glDisable(GL_SCISSOR_TEST);
 
     Mat4 viewProj = cam.ProjectionMatrix() * cam.ViewMatrix();
+    const Volume view(viewProj);
     Vec3 eye = cam.transform().position();
     glUseProgram(meshProgram);
     glUniformMatrix4fv(mu.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
@@ -553,7 +589,7 @@ struct Renderer::Impl {
       GLuint tex = key.texture ? TextureFor(frameTextures.at(key.texture)) : 0;
       glUniform1i(mu.hasTex, tex ? 1 : 0);
       glBindTexture(GL_TEXTURE_2D, tex);
-      DrawGroup(key, g.all, g.count);
+      DrawGroup(key, g, view, false);
     }
     glDisable(GL_CULL_FACE);
     DrawParticles(world, cam, viewProj);
@@ -678,7 +714,7 @@ void Renderer::DrawWorld(engine::World& world) {
   d.Collect(world);
   for (auto& [k, g] : d.groups) {
     ++d.stats.meshGroups;
-    d.stats.meshInstances += g.count;
+    d.stats.meshInstances += static_cast<int>(g.instances.size());
   }
   for (size_t i = 0; i < cams.size(); ++i) d.DrawCamera(world, *cams[i], i == 0);
   for (auto* blur : world.FindObjectsOfType<engine::CameraBlur>())

@@ -29,7 +29,7 @@ struct DrawStats {
 
 struct RendererOptions {
   bool shadows = true;
-  int shadowMapSize = 2048;
+  int shadowMapSize = 1024;
 };
 
 class Renderer {
