@@ -152,7 +152,7 @@ GameObject* BuildSettings(GameObject* canvas, MainMenu* menu, SoundManager* inte
   return panel;
 }
 
-void BuildAchievements(GameObject* canvas, GameObject* mainPanel) {
+AchievementsManager* BuildAchievements(GameObject* canvas, GameObject* mainPanel) {
   auto* panel = ui::Cover(ui::Panel("AchievementsPanel", canvas, false));
   auto* am = panel->AddComponent<AchievementsManager>();
   for (int i = 0; i < static_cast<int>(kAchievementRewards.size()); ++i) {
@@ -169,6 +169,7 @@ void BuildAchievements(GameObject* canvas, GameObject* mainPanel) {
   am->notification = ui::Panel("AchievementNotification", mainPanel, false);
   ui::MakeButton("AchievementsBack", panel, [panel] { engine::SetShown(panel, false); });
   ui::MakeButton("Achievements", mainPanel, [panel] { engine::SetShown(panel, true); });
+  return am;
 }
 
 void BuildDailyRewards(GameObject* canvas, GameObject* mainPanel) {
@@ -261,7 +262,7 @@ void RegisterMainMenuScene() {
     ui::MakeButton("SpecialOffer", main, [store] {
       if (auto* s = store->GetComponent<Store>()) s->OpenStore();
     });
-    BuildAchievements(canvas, main);
+    menu->achievementsManager = BuildAchievements(canvas, main);
     BuildMoreApps(canvas, main);
 
     auto* quit = ui::Cover(ui::Panel("QuitPanel", canvas, false));
