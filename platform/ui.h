@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/color.h"
 #include "platform/event.h"
+#include "platform/render_model.h"
 #include "platform/scene_object.h"
 
 namespace engine {
@@ -21,26 +23,12 @@ struct Sprite : Asset {
 };
 using SpriteRef = std::shared_ptr<const Sprite>;
 
-struct Color {
-  float r = 1, g = 1, b = 1, a = 1;
-  bool operator==(const Color&) const = default;
-};
-
 // Shows or hides an object (a panel, a caption, an effect); null-safe so a missing HUD object in
 // a scene is simply skipped.
 void SetShown(GameObject* obj, bool shown);
 inline void SetShown(const Ref<GameObject>& obj, bool shown) {
   SetShown(obj.get(), shown);
 }
-
-// An 8-bit colour, as vertex colours are stored by the renderer.
-struct Color32 {
-  uint8_t r = 255, g = 255, b = 255, a = 255;
-  bool operator==(const Color32&) const = default;
-  // Each channel rounded to the nearest step and clamped.
-  static Color32 From(const Color& c);
-  Color ToColor() const { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
-};
 
 struct UIVertex {
   Vec3 position{0.0f};
@@ -216,25 +204,48 @@ class Canvas : public Component {
 };
 
 // A one-off visual effect. Play restarts it; it counts as playing for `duration` seconds of game
-// time (or until stopped when it loops).
+// time (or until stopped when it loops). Its particles are plain data, simulated each frame in
+// game time from `look`, in world space: the window draws them, tests read them.
+struct Particle {
+  Vec3 position{0.0f};
+  Vec3 velocity{0.0f};
+  float age = 0;       // game seconds since it was emitted
+  float lifetime = 1;  // game seconds it lives
+  // Its colour and size now, from the look's start and end values.
+  Color color(const ParticleLook& look) const;
+  float size(const ParticleLook& look) const;
+};
+
 class ParticleSystem : public Component {
  public:
+  // More than this many live particles in one system are not emitted.
+  static constexpr size_t kMaxParticles = 4096;
   float duration = 1.0f;
   bool loop = false;
   bool playOnAwake = false;
+  ParticleLook look;
 
+  // Restarts the effect: the look's burst is emitted at once, then its rate while playing.
   void Play();
+  // Stops emitting; particles already out live their lives.
   void Stop();
   bool isPlaying() const;
   int playCount() const { return playCount_; }
+  const std::vector<Particle>& particles() const { return particles_; }
 
   void OnEnable() override;
   void OnDisable() override;
+  void OnUpdate() override;
 
  private:
+  void Emit(int count);
+  float Random01();
   bool playing_ = false;
   double startedAt_ = 0;
   int playCount_ = 0;
+  float owed_ = 0;  // part of a particle the rate has earned but not yet emitted
+  uint32_t seed_ = 0x2545F491u;
+  std::vector<Particle> particles_;
 };
 
 // Something drawn in the world; hidden when disabled. What it draws fits in a sphere of
@@ -247,9 +258,13 @@ class Renderer : public Component {
   bool isVisible() const;
 };
 
+// A mesh drawn with a material. `mesh` names what it shows (for the scene's own lookups and
+// the debug view); meshData is what the window draws (none: nothing is drawn).
 class MeshRenderer : public Renderer {
  public:
   std::string mesh;
+  MeshRef meshData;
+  Material material;
 };
 
 // Immediate-mode labels drawn during the GUI pass. A label lives for the frame it was drawn in.

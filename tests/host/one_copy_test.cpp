@@ -88,7 +88,7 @@ TEST(UnsavedProgress, ADataDirectoryThatCannotBeUsedFailsTheAutoplayAndSaysWhy) 
 
   // No home to find a folder in: the same, and a plain headless run prints the notice too.
   testsupport::GameRun noHome = testsupport::RunGame(
-      "--headless --seconds 1", "env -u HOME -u XDG_DATA_HOME -u CARCOMBAT_DATA_DIR");
+      "--headless --seconds 1", "-u HOME -u XDG_DATA_HOME -u CARCOMBAT_DATA_DIR");
   EXPECT_TRUE(Has(noHome.out, "Progress not saved: no data directory: HOME is not set"))
       << noHome.out;
 }

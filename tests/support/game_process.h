@@ -12,10 +12,11 @@ struct GameRun {
   std::string out;  // standard output and error, interleaved
 };
 
-// env, when given, is put before the program: "env -u HOME", say.
-inline GameRun RunGame(const std::string& args, const std::string& env = "") {
+// env: "NAME=value ..." set for the game alone.
+inline GameRun RunGame(const std::string& args, const std::string& env = {}) {
   GameRun r;
-  std::string cmd = (env.empty() ? "" : env + " ") + CARCOMBAT_BINARY + " " + args + " 2>&1";
+  std::string cmd = (env.empty() ? "" : "env " + env + " ") + std::string(CARCOMBAT_BINARY) + " " +
+                    args + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
   std::array<char, 512> buf{};
