@@ -64,7 +64,11 @@ constexpr const char* kSelectSql = "SELECT key, kind, value FROM prefs";
 enum Kind : int { kInt = 0, kFloat = 1, kText = 2 };
 
 std::string Quoted(const std::filesystem::path& p) {
-  return "\"" + p.string() + "\"";
+  // Built by appending: g++ 12 at -O3 takes "literal" + std::string for an overlapping copy.
+  std::string quoted = "\"";
+  quoted += p.string();
+  quoted += '"';
+  return quoted;
 }
 
 // SQLite's message plus the system's, which says what "unable to open" or "disk I/O error" meant.
@@ -448,7 +452,7 @@ std::string SqlitePrefsStore::UnsavedReason() const {
 bool SqlitePrefsStore::Flush() {
   if (pending_.empty()) return true;
   sqlite3* h = db_->handle;
-  auto run = [h](sqlite3_stmt* s) {
+  auto run = [](sqlite3_stmt* s) {
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);
