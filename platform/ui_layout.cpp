@@ -97,7 +97,11 @@ const UiLayout::Placed& UiLayout::Resolve(const GameObject& obj) const {
   if (auto* group = parent.GetComponent<LayoutGroup>(); group && group->enabled() && rt)
     return placed_[&obj] = PlaceInGroup(*group, parentPlaced, obj);
   p = parentPlaced;
-  if (rt) {
+  if (rt && rt->atScreenPoint) {
+    const Vec3 at = obj.transform().position();
+    const Vec2 size = rt->sizeDelta * parentPlaced.scale;
+    p.rect = {at.x - size.x / 2, at.y - size.y / 2, size.x, size.y};
+  } else if (rt) {
     const UiRect& pr = parentPlaced.rect;
     const float s = parentPlaced.scale;
     const Vec2 psize{pr.w, pr.h};

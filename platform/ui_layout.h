@@ -36,6 +36,9 @@ class RectTransform : public Component {
   Vec2 pivot{0.5f, 0.5f};
   Vec2 sizeDelta{100.0f, 30.0f};
   Vec2 anchoredPosition{0.0f, 0.0f};
+  // Centred on its object's position, taken as screen pixels (x across, y up), for what the
+  // game places at a world point projected to the screen; the anchors are then not used.
+  bool atScreenPoint = false;
 
   // Fills the parent less the insets (left, bottom, right, top).
   RectTransform& Stretch(float left = 0, float bottom = 0, float right = 0, float top = 0);

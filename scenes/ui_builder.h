@@ -20,7 +20,7 @@ using engine::Vec2;
 // One look for every screen.
 namespace style {
 inline constexpr engine::Color kBackdrop{0.02f, 0.03f, 0.06f, 0.72f};
-inline constexpr engine::Color kWindow{0.11f, 0.13f, 0.19f, 0.94f};
+inline constexpr engine::Color kWindow{0.11f, 0.13f, 0.19f, 1};
 inline constexpr engine::Color kCard{0.17f, 0.2f, 0.28f, 0.96f};
 inline constexpr engine::Color kPrimary{0.15f, 0.45f, 0.86f, 1};
 inline constexpr engine::Color kSecondary{0.27f, 0.31f, 0.4f, 1};

@@ -257,7 +257,15 @@ TEST_F(ScreenLayoutTest, AGradientTintsItsTextAndTheFocusedControlIsFramed) {
   EXPECT_TRUE(framed) << "the focus shows as a frame round the control";
 }
 
-class MenuCoverTest : public testsupport::ScenesTest {};
+class MenuCoverTest : public testsupport::ScenesTest {
+ protected:
+  static bool Inside(const host::Rect& in, const host::Rect& out) {
+    return in.x >= out.x - 1e-3f && in.y >= out.y - 1e-3f && in.x + in.w <= out.x + out.w + 1e-3f &&
+           in.y + in.h <= out.y + out.h + 1e-3f;
+  }
+  static float MidX(const UiBox& b) { return b.rect.x + b.rect.w / 2; }
+  static float MidY(const UiBox& b) { return b.rect.y + b.rect.h / 2; }
+};
 
 TEST_F(MenuCoverTest, TheConsentPanelAndTheCalendarCoverTheFrontPanelUntilClosed) {
   world->LoadSceneNow(game::Constants::mainMenuName);
@@ -280,6 +288,73 @@ TEST_F(MenuCoverTest, TheConsentPanelAndTheCalendarCoverTheFrontPanelUntilClosed
   ASSERT_TRUE(Press("CloseDailyRewards"));
   RunFrames(1);
   EXPECT_TRUE(usable("Play"));
+}
+
+TEST_F(MenuCoverTest, EveryScreenKeepsItsControlsOnScreenAndPressableAtAnyWindowSize) {
+  world->LoadSceneNow(game::Constants::mainMenuName);
+  RunFrames(2);
+  ASSERT_TRUE(Press("AcceptPolicy"));
+  RunFrames(1);
+  ASSERT_TRUE(Press("CloseDailyRewards"));
+  RunFrames(1);
+  // Each shown screen: every usable control of the panel on top sits inside the window, and a
+  // press at its middle reaches it.
+  auto check = [&](const std::string& screen) {
+    for (auto [w, h] : {std::pair{640, 360}, {1280, 720}, {1920, 1080}, {800, 600}, {700, 1000}}) {
+      SCOPED_TRACE(screen + " at " + std::to_string(w) + "x" + std::to_string(h));
+      const engine::UiLayout ui(*world, {static_cast<float>(w), static_cast<float>(h)});
+      engine::FocusScope* top = nullptr;
+      for (auto* s : world->FindObjectsOfType<engine::FocusScope>())
+        if (!top || ui.PlaceOf(s->gameObject()) > ui.PlaceOf(top->gameObject())) top = s;
+      ASSERT_NE(top, nullptr);
+      auto controls = engine::EventSystem::ControlsOf(*top, ui);
+      EXPECT_GE(controls.size(), 1u);
+      auto layout = host::LayOutInterface(*world, w, h);
+      for (auto* c : controls) {
+        const UiBox* box = nullptr;
+        for (const auto& b : layout.boxes)
+          if (b.control == c) box = &b;
+        ASSERT_NE(box, nullptr) << c->gameObject().name;
+        EXPECT_TRUE(Inside(box->rect, {0, 0, static_cast<float>(w), static_cast<float>(h)}))
+            << c->gameObject().name;
+        EXPECT_EQ(layout.ControlAt(MidX(*box), MidY(*box)), box) << c->gameObject().name;
+      }
+      // No caption spills out of its control.
+      for (const auto& d : layout.draws)
+        if (d.kind == host::DrawItem::Kind::Text) {
+          EXPECT_LE(d.rect.w, static_cast<float>(w)) << d.text;
+        }
+    }
+  };
+  struct Step {
+    const char* open;
+    const char* screen;
+    const char* close;
+  };
+  const Step steps[] = {
+      {nullptr, "MainPanel", nullptr},
+      {"OpenStore", "StorePanel", "CloseStore"},
+      {"OpenSettings", "SettingsPanel", "SettingsBack"},
+      {"Achievements", "AchievementsPanel", "AchievementsBack"},
+      {"OpenDailyRewards", "DailyRewardsPanel", "CloseDailyRewards"},
+      {"MoreApps", "MoreAppsPanel", "CloseMoreApps"},
+      {"Quit", "QuitPanel", "QuitNo"},
+      {"Play", "ModePanel", nullptr},
+      {"ArcadeMode", "VehicleSelectionPanel", nullptr},
+      {"Select", "LevelSelectionPanel", nullptr},
+  };
+  for (const auto& step : steps) {
+    if (step.open) {
+      ASSERT_TRUE(Press(step.open));
+    }
+    RunFrames(1);
+    ASSERT_TRUE(Shown(step.screen)) << step.screen;
+    check(step.screen);
+    if (step.close) {
+      ASSERT_TRUE(Press(step.close));
+    }
+    RunFrames(1);
+  }
 }
 
 TEST_F(ScreenLayoutTest, TheWorldIsDrawnFromAboveRoundThePlayer) {
