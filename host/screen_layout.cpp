@@ -86,7 +86,7 @@ std::array<Color32, 4> CornerColours(const engine::Graphic& g, float alphaScale 
 // One style for every screen.
 namespace look {
 constexpr Color kTrack{0.04f, 0.05f, 0.08f, 0.85f};
-constexpr Color kFocus{1.0f, 0.85f, 0.25f, 1};
+constexpr Color kFocus{0.45f, 0.9f, 1.0f, 1};  // apart from the gold of chosen settings
 constexpr Color kDisabled{0.33f, 0.34f, 0.37f, 1};
 constexpr Color kText{0.96f, 0.97f, 0.99f, 1};
 constexpr Color kHealthy{0.25f, 0.75f, 0.35f, 1};

@@ -101,6 +101,17 @@ class LoadingBar : public engine::Component {
   double shownAt_ = 0;
 };
 
+// The words before the store's countdown, shown while there is a countdown to read.
+class OfferCaption : public engine::Component {
+ public:
+  engine::Ref<engine::Text> caption, time;
+  void OnUpdate() override {
+    auto* c = caption.get();
+    auto* t = time.get();
+    if (c && t) c->SetEnabled(!t->text.empty());
+  }
+};
+
 // The store and the loading panel are made after it and handed over then: a panel made later is
 // drawn over it, and both have to be when they open from here.
 VehicleSelection* BuildVehicleSelection(GameObject* canvas, GameObject* modePanel) {
@@ -213,12 +224,16 @@ GameObject* BuildStore(GameObject* canvas) {
   store->storePanel = panel;
   store->coinsText = CoinBalance("StoreCoinsText", panel);
   auto* offer = ui::Place(ui::Panel("Offer", panel), ui::kTop, {600, 40}, {0, -150});
-  ui::Fill(ui::Label("Caption", offer, "Special offer ends in", style::kBody), 0, 0, 200, 0)
-      ->alignment = engine::Text::Align::Right;
+  auto* offerCaption =
+      ui::Fill(ui::Label("Caption", offer, "Special offer ends in", style::kBody), 0, 0, 200, 0);
+  offerCaption->alignment = engine::Text::Align::Right;
   store->specialOfferTime =
       ui::Fill(ui::Label("SpecialOfferTime", offer, "", style::kHeading), 410);
   store->specialOfferTime->color = style::kGold;
   store->specialOfferTime->alignment = engine::Text::Align::Left;
+  auto* showOffer = offer->AddComponent<OfferCaption>();
+  showOffer->caption = offerCaption;
+  showOffer->time = store->specialOfferTime;
 
   auto* packs = ui::Place(ui::Panel("Packs", panel), ui::kCenter, {1080, 300}, {0, -30});
   ui::Group(packs, Kind::Horizontal, 20);

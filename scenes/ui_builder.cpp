@@ -212,7 +212,7 @@ engine::Button* LockedButton(std::string name, GameObject* parent, std::function
   auto* padlock = Icon("Padlock", lock, PadlockSprite());
   padlock->raycastTarget = false;
   if (unlockHint.empty()) {
-    Place(padlock, kCenter, {40, 40});
+    Place(padlock, kBottom, {30, 30}, {0, 6});
   } else {
     Place(padlock, kTopRight, {34, 34}, {-6, -6});
     auto* hint = Label("UnlockHint", lock, std::move(unlockHint), style::kSmall);
