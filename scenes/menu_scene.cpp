@@ -521,7 +521,7 @@ void RegisterMainMenuScene() {
     auto* play = ui::Place(ui::MakeButton(
                                "Play", main, [menu] { menu->Play(); }, "Play"),
                            ui::kCenter, {360, 96}, {0, 90});
-    play->GetComponentInChildren<engine::Text>(true)->fontSize = 44;
+    ui::CaptionOf(play)->fontSize = 44;
     // The second row under Play: the screens of the menu.
     auto* screens = ui::Place(ui::Panel("Screens", main), ui::kCenter, {1100, 70}, {0, -30});
     ui::Group(screens, Kind::Horizontal, 16);
@@ -566,13 +566,13 @@ void RegisterMainMenuScene() {
       auto* b = *hint ? ui::LockedButton(name, cards, op, caption, hint)
                       : ui::MakeButton(name, cards, op, caption);
       ui::Rect(&b->gameObject()).sizeDelta = {275, 240};
-      b->GetComponentInChildren<engine::Text>(true)->fontSize = style::kHeading;
+      ui::CaptionOf(b)->fontSize = style::kHeading;
       return b;
     };
     menu->arcadeModeBtn = &mode("ArcadeMode", 0, "Arcade", "")->gameObject();
     menu->survivalModeBtn =
-        &mode("SurvivalMode", 1, "Survival", "Unlock level 3 to play")->gameObject();
-    menu->freeModeBtn = &mode("FreeMode", 2, "Free Ride", "Unlock level 6 to play")->gameObject();
+        &mode("SurvivalMode", 1, "Survival", "Unlock level 3")->gameObject();
+    menu->freeModeBtn = &mode("FreeMode", 2, "Free Ride", "Unlock level 6")->gameObject();
     menu->coinsMode = mode("CashMode", 3, "Cash Hunt", "Daily reward, day 4");
     ui::Place(
         ui::MakeButton(

@@ -200,6 +200,13 @@ engine::Button* MakeButton(std::string name, GameObject* parent, std::function<v
   return button;
 }
 
+engine::Text* CaptionOf(engine::Button* button) {
+  for (auto* child : button->transform().children())
+    if (child->gameObject().name == "Text")
+      if (auto* t = child->gameObject().GetComponent<engine::Text>()) return t;
+  return nullptr;
+}
+
 engine::Button* LockedButton(std::string name, GameObject* parent, std::function<void()> onClick,
                              std::string caption, std::string unlockHint) {
   auto* button = MakeButton(std::move(name), parent, std::move(onClick));

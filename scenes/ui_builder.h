@@ -87,6 +87,8 @@ engine::Text* Title(GameObject* parent, std::string text, float fromTop = 24);
 // A button with its face and, when given, the caption a player reads on it.
 engine::Button* MakeButton(std::string name, GameObject* parent, std::function<void()> onClick,
                            std::string caption = "", engine::Color face = style::kPrimary);
+// The caption a button was made with; null when it has none.
+engine::Text* CaptionOf(engine::Button* button);
 // A button whose first child is its lock overlay ("Lock", a padlock and what unlocks it), shown
 // while the button is unusable.
 engine::Button* LockedButton(std::string name, GameObject* parent, std::function<void()> onClick,

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <string>
 
+#include "mission/game_controller.h"
 #include "platform/ui.h"
 #include "platform/ui_layout.h"
 #include "profile/constants.h"
 #include "scenes/scenes_fixture.h"
+#include "scenes/ui_builder.h"
 #include "support/world_fixture.h"
 
 namespace {
@@ -265,6 +267,11 @@ class MenuCoverTest : public testsupport::ScenesTest {
   }
   static float MidX(const UiBox& b) { return b.rect.x + b.rect.w / 2; }
   static float MidY(const UiBox& b) { return b.rect.y + b.rect.h / 2; }
+  static const host::DrawItem* Words(const host::ScreenLayout& layout, const std::string& text) {
+    for (const auto& d : layout.draws)
+      if (d.kind == host::DrawItem::Kind::Text && d.text == text) return &d;
+    return nullptr;
+  }
 };
 
 TEST_F(MenuCoverTest, TheConsentPanelAndTheCalendarCoverTheFrontPanelUntilClosed) {
@@ -355,6 +362,58 @@ TEST_F(MenuCoverTest, EveryScreenKeepsItsControlsOnScreenAndPressableAtAnyWindow
     }
     RunFrames(1);
   }
+}
+
+// What a player reads on three screens, from the layout's draw list.
+TEST_F(MenuCoverTest, ThePlayCaptionALockedModesPadlockAndTheHudsKillsAreWhereAPlayerLooks) {
+  auto boxOf = [](const host::ScreenLayout& l, const std::string& name) -> const UiBox* {
+    for (const auto& b : l.boxes)
+      if (b.control && b.control->gameObject().name == name) return &b;
+    return nullptr;
+  };
+  auto drawnIn = [](const host::ScreenLayout& l, const host::Rect& r, auto&& match) {
+    for (const auto& d : l.draws)
+      if (match(d) && Inside(d.rect, r)) return true;
+    return false;
+  };
+  world->LoadSceneNow(game::Constants::mainMenuName);
+  RunFrames(2);
+  ASSERT_TRUE(Press("AcceptPolicy"));
+  RunFrames(1);
+  ASSERT_TRUE(Press("CloseDailyRewards"));
+  RunFrames(1);
+  auto menu = host::LayOutInterface(*world, 1280, 720);
+  const UiBox* play = boxOf(menu, "Play");
+  ASSERT_NE(play, nullptr);
+  EXPECT_TRUE(drawnIn(menu, play->rect, [](const host::DrawItem& d) {
+    return d.kind == host::DrawItem::Kind::Text && d.text == "Play";
+  }));
+
+  ASSERT_TRUE(Press("Play"));
+  RunFrames(1);
+  auto modes = host::LayOutInterface(*world, 1280, 720);
+  const auto padlock = game::scenes::ui::PadlockSprite();
+  auto hasPadlock = [&](const char* mode) {
+    const UiBox* b = boxOf(modes, mode);
+    return b && drawnIn(modes, b->rect, [&](const host::DrawItem& d) {
+             return d.kind == host::DrawItem::Kind::Image && d.sprite == padlock;
+           });
+  };
+  EXPECT_TRUE(hasPadlock("SurvivalMode")) << "locked on a new profile";
+  EXPECT_FALSE(hasPadlock("ArcadeMode"));
+  EXPECT_NE(Words(modes, "Unlock level 3"), nullptr) << "it says what unlocks it";
+
+  world->LoadSceneNow(game::Constants::gamePlayName);
+  RunFrames(2);
+  game::GameController::Instance()->EnemyKilled();
+  RunFrames(1);
+  auto hud = host::LayOutInterface(*world, 1280, 720);
+  const host::DrawItem* kills = Words(hud, Text("TotalKillText"));
+  const host::DrawItem* target = Words(hud, Text("TargetKillText"));
+  ASSERT_TRUE(kills && target);
+  EXPECT_EQ(kills->text, "1");
+  EXPECT_LT(kills->rect.x, target->rect.x) << "read as kills / target";
+  EXPECT_NEAR(kills->rect.y, target->rect.y, 1);
 }
 
 TEST_F(ScreenLayoutTest, TheWorldIsDrawnFromAboveRoundThePlayer) {
