@@ -423,7 +423,7 @@ void BuildHud(GameObjectsContainer& registry) {
   hud.healthSlider->interactable = false;  // shows the health; the player does not set it
   hud.healthSlider->gameObject().AddComponent<DangerZoneWatch>();
 
-  // The weapon in use and the keys, bottom left.
+  // The weapon in use, bottom left, and the keys under the status.
   auto* weapon = ui::Place(ui::Picture("Weapon", playing), ui::kBottomLeft, {300, 84}, {20, 20});
   weapon->color = style::kCard;
   weapon->raycastTarget = false;
@@ -438,7 +438,7 @@ void BuildHud(GameObjectsContainer& registry) {
                                    "Drive: arrows or WASD   Fire: Ctrl or left click   "
                                    "Switch weapon: Alt or right click   NOS: Shift",
                                    style::kSmall),
-                         ui::kBottom, {760, 30}, {0, 8});
+                         ui::kTop, {760, 30}, {0, -128});  // clear of a bottom banner
   keys->color = style::kMuted;
 
   hud.killPopUp =
