@@ -22,6 +22,7 @@
 #include "profile/constants.h"
 #include "scenes/content.h"
 #include "scenes/interface_sound.h"
+#include "scenes/sound_bank.h"
 #include "scenes/ui_builder.h"
 
 namespace game::scenes {
@@ -370,7 +371,7 @@ GameObject* BuildSettings(GameObject* canvas, MainMenu* menu, SoundManager* inte
   return panel;
 }
 
-void BuildAchievements(GameObject* canvas, GameObject* mainPanel, engine::Button* opener) {
+AchievementsManager* BuildAchievements(GameObject* canvas, engine::Button* opener) {
   auto* panel = ui::Cover(ui::Panel("AchievementsPanel", canvas, false));
   Dialog(panel, {1000, 660}, "Achievements");
   auto* am = panel->AddComponent<AchievementsManager>();
@@ -427,7 +428,7 @@ void BuildAchievements(GameObject* canvas, GameObject* mainPanel, engine::Button
                          ui::kBottom, {240, 56}, {0, 26});
   ui::Scope(panel, back);
   opener->onClick.AddListener([panel] { engine::SetShown(panel, true); });
-  (void)mainPanel;
+  return am;
 }
 
 void BuildDailyRewards(GameObject* canvas, engine::Button* opener) {
@@ -502,6 +503,11 @@ void BuildMoreApps(GameObject* canvas, engine::Button* opener) {
 void RegisterMainMenuScene() {
   engine::World::Get().RegisterScene(Constants::mainMenuName, kMainMenuPosition, [] {
     auto* sound = BuildInterfaceSound();
+    // The menu's own music, from the moment the menu shows.
+    auto* music = sound->bgAudioSource.get();
+    music->clip = sounds::Clip("menu music", 0);
+    music->loop = true;
+    music->playOnAwake = true;
     GameObject::Create("CheckInternetPing")->AddComponent<CheckInternetPing_Varnok>();
     auto* showAds = GameObject::Create("ShowAds");
     auto* facade = showAds->AddComponent<ShowAds_Varnok>();
@@ -570,8 +576,7 @@ void RegisterMainMenuScene() {
       return b;
     };
     menu->arcadeModeBtn = &mode("ArcadeMode", 0, "Arcade", "")->gameObject();
-    menu->survivalModeBtn =
-        &mode("SurvivalMode", 1, "Survival", "Unlock level 3")->gameObject();
+    menu->survivalModeBtn = &mode("SurvivalMode", 1, "Survival", "Unlock level 3")->gameObject();
     menu->freeModeBtn = &mode("FreeMode", 2, "Free Ride", "Unlock level 6")->gameObject();
     menu->coinsMode = mode("CashMode", 3, "Cash Hunt", "Daily reward, day 4");
     ui::Place(
@@ -608,7 +613,7 @@ void RegisterMainMenuScene() {
                   },
                   "Special Offer", style::kGood),
               ui::kBottomRight, {240, 56}, {-24, 24});
-    BuildAchievements(canvas, main, achievements);
+    menu->achievementsManager = BuildAchievements(canvas, achievements);
     BuildMoreApps(canvas, moreApps);
 
     auto* quit = ui::Cover(ui::Panel("QuitPanel", canvas, false));
