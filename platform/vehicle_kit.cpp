@@ -25,6 +25,7 @@ struct ThirdPersonStep {
 
 void ArcadeCar::OnStart() {
   body_ = GetComponent<Rigidbody>();
+  height_ = transform().position().y;
 }
 
 float ArcadeCar::speed() const {
@@ -53,6 +54,11 @@ void ArcadeCar::OnFixedUpdate() {
   if (yaw != 0) t.Rotate(Vec3{0, 1, 0}, yaw, true);
   Vec3 heading = Flat(t.forward());
   if (heading == Vec3(0.0f)) heading = fwd;
+  // Upright at its height on the ground plane: knocks from contacts neither lift, tip nor spin
+  // the car, the steering alone turns it.
+  t.SetRotation(LookRotation(heading));
+  if (Vec3 p = t.position(); p.y != height_) t.SetPosition({p.x, height_, p.z});
+  body->SetAngularVelocity(Vec3(0.0f));
   body->SetVelocity(heading * current);  // full grip: no sideways slide, height held
 }
 

@@ -12,7 +12,8 @@
 
 namespace engine {
 
-// Needs a Rigidbody on its object. Drives on the ground plane: the body's height is held.
+// Needs a Rigidbody on its object. Drives on the ground plane: the body's height (where it
+// stood when it started) and its upright stance are held.
 class ArcadeCar : public Component {
  public:
   float maxSpeed = 30.0f;      // units per second
@@ -30,6 +31,7 @@ class ArcadeCar : public Component {
 
  private:
   Ref<Rigidbody> body_;
+  float height_ = 0;  // where the car stood when it started
 };
 
 // Chases the nearest object tagged targetTag within detectionRange, and fires its weapons when

@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libglm-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libstb-dev
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
+  libbullet-dev librecast-dev
 )
 
 missing=()
