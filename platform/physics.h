@@ -171,8 +171,9 @@ class Physics {
   static bool GetIgnoreLayerCollision(int layerA, int layerB);
 };
 
-// The nearest walkable point: walkable areas are boxes placed in the level (on their objects,
-// rotated and scaled with them); the walkable surface is each box's top face.
+// Ground to drive on, placed in the level (on its object, rotated and scaled with it): the
+// walkable surface is the box's top face. With the level's static solid colliders (walls,
+// buildings, ramps) it makes the level's navigation mesh.
 class WalkableArea : public Component {
  public:
   Vec3 size{10.0f, 0.0f, 10.0f};
@@ -182,10 +183,19 @@ class WalkableArea : public Component {
   void OnDisable() override;
 };
 
+// The level's navigation mesh, built by Recast from the walkable areas and the static solid
+// colliders the first time it is asked for after they changed, for a car-sized agent (radius 1,
+// height 2): cars keep a radius away from walls. A level built again from the same geometry
+// reuses the mesh built before. A level with nothing walkable answers none, with one error line.
 class NavMesh {
  public:
-  // The nearest walkable point within maxDistance of source over every area, or none.
+  // The nearest point of the mesh within maxDistance of source, or none.
   static std::optional<Vec3> SamplePosition(Vec3 source, float maxDistance);
+  // The corners of the shortest path over the mesh, both ends included (snapped onto the mesh);
+  // false, corners empty, when either end is off the mesh or nothing joins them.
+  static bool CalculatePath(Vec3 from, Vec3 to, std::vector<Vec3>& corners);
+  // Meshes built by Recast in this process so far.
+  static long BuildCount();
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 // follow camera whose third-person update runs a step the game installs.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/physics.h"
 #include "platform/scene_object.h"
@@ -35,7 +36,9 @@ class ArcadeCar : public Component {
 };
 
 // Chases the nearest object tagged targetTag within detectionRange, and fires its weapons when
-// the target is within fireRange and roughly ahead. Beyond the range it holds still.
+// the target is within fireRange and roughly ahead. Beyond the range it holds still. It drives
+// along the navigation mesh's path to the target (round walls and buildings), planned again
+// every replanInterval; straight at the target where there is no mesh or no path.
 class AIDriver : public Component {
  public:
   std::string targetTag;
@@ -45,6 +48,7 @@ class AIDriver : public Component {
   float fireCone = 20.0f;      // degrees either side of the heading
   // How often a lost or missing target is looked for again, in game seconds.
   float retargetInterval = 1.0f;
+  float replanInterval = 0.5f;
 
   void OnStart() override;
   void OnFixedUpdate() override;
@@ -52,10 +56,15 @@ class AIDriver : public Component {
 
  private:
   void FindTarget();
+  // The point to drive at now: the next corner of the path to `goal`.
+  Vec3 Waypoint(Vec3 here, Vec3 goal);
   Ref<ArcadeCar> car_;
   Ref<WeaponController> weapons_;
   Ref<GameObject> target_;
   double nextSearchAt_ = 0;
+  double nextPlanAt_ = 0;
+  std::vector<Vec3> path_;
+  size_t corner_ = 0;
 };
 
 // A pinhole camera looking down its object's forward axis.

@@ -141,9 +141,15 @@ void WalkableArea::OnDisable() {
 }
 
 std::optional<Vec3> NavMesh::SamplePosition(Vec3 source, float maxDistance) {
-  auto* p = PhysicsWorld::Find();
-  if (!p) return std::nullopt;
-  return p->SamplePosition(source, maxDistance);
+  return PhysicsWorld::Get().SamplePosition(source, maxDistance);
+}
+
+bool NavMesh::CalculatePath(Vec3 from, Vec3 to, std::vector<Vec3>& corners) {
+  return PhysicsWorld::Get().CalculatePath(from, to, corners);
+}
+
+long NavMesh::BuildCount() {
+  return NavigationMesh::builds();
 }
 
 // ---- Facade

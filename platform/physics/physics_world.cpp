@@ -222,6 +222,7 @@ void PhysicsWorld::SetGravity(Vec3 g) {
 
 void PhysicsWorld::Add(Collider* c) {
   if (c->slot_ >= 0) return;
+  if (!c->isTrigger && !c->attachedRigidbody()) navDirty_ = true;
   c->slot_ = static_cast<int>(parts_.size());
   auto p = std::make_unique<Part>();
   p->collider = c;
@@ -234,6 +235,7 @@ void PhysicsWorld::Remove(Collider* c) {
   int s = c->slot_;
   if (s < 0) return;
   Part& p = *parts_[s];
+  if (!p.trigger && !p.body) navDirty_ = true;
   RemovePartFromWorld(p);
   if (p.body && p.inCompound) {
     // Its shape is part of the body's: the body leaves Bullet until its shape is built again.
@@ -293,10 +295,12 @@ void PhysicsWorld::Remove(Rigidbody* rb) {
 
 void PhysicsWorld::Add(WalkableArea* a) {
   if (std::find(areas_.begin(), areas_.end(), a) == areas_.end()) areas_.push_back(a);
+  navDirty_ = true;
 }
 
 void PhysicsWorld::Remove(WalkableArea* a) {
   std::erase(areas_, a);
+  navDirty_ = true;
 }
 
 void PhysicsWorld::AddBodyToWorld(Body& b) {
@@ -903,18 +907,100 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(Vec3 origin, Vec3 dir, float max
   return best;
 }
 
-std::optional<Vec3> PhysicsWorld::SamplePosition(Vec3 source, float maxDistance) const {
-  std::optional<Vec3> best;
-  float bestDist = std::numeric_limits<float>::max();
+// ---- Navigation
+
+namespace {
+
+// The twelve triangles of a box, wound to face outwards; the faces that look up are ground.
+void AddBox(NavGeometry& g, Vec3 c, const Vec3 axes[3], Vec3 half, bool groundOnTop) {
+  static const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
+                                  {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+  Vec3 corner[8];
+  for (int i = 0; i < 8; ++i)
+    corner[i] = c + axes[0] * (i & 4 ? half.x : -half.x) + axes[1] * (i & 2 ? half.y : -half.y) +
+                axes[2] * (i & 1 ? half.z : -half.z);
+  for (auto& f : faces) {
+    Vec3 a = corner[f[0]], b = corner[f[1]], d = corner[f[2]], e = corner[f[3]];
+    Vec3 n = glm::cross(b - a, d - a);
+    float len = glm::length(n);
+    if (len < 1e-12f) continue;
+    if (glm::dot(n, a - c) < 0) {  // face the outside
+      std::swap(b, e);
+      n = -n;
+    }
+    bool ground = groundOnTop && n.y / len >= std::cos(glm::radians(45.0f));
+    g.AddTriangle(a, b, d, ground);
+    g.AddTriangle(a, d, e, ground);
+  }
+}
+
+}  // namespace
+
+const NavigationMesh* PhysicsWorld::Navigation() {
+  if (!navDirty_) return nav_.get();
+  navDirty_ = false;
+  Sync();  // which colliders are static is known once membership is up to date
+  NavGeometry g;
+  float minX = 1e30f, maxX = -1e30f, minZ = 1e30f, maxZ = -1e30f;
   for (WalkableArea* a : areas_) {
-    Vec3 q = a->ClosestPoint(source);
-    float d = glm::length(q - source);
-    if (d <= maxDistance && d < bestDist) {
-      bestDist = d;
-      best = q;
+    Vec3 p = a->transform().position();
+    Vec3 h = glm::abs(a->size) * glm::abs(a->transform().lossyScale()) * 0.5f;
+    minX = std::min(minX, p.x - h.x), maxX = std::max(maxX, p.x + h.x);
+    minZ = std::min(minZ, p.z - h.z), maxZ = std::max(maxZ, p.z + h.z);
+  }
+  // Ground is pushed out by the agent's radius, which Recast takes back off all round, so its
+  // edges stay where they were drawn while walls and buildings still keep cars a radius away.
+  const float grow = NavigationMesh::kAgentRadius;
+  for (WalkableArea* a : areas_) {
+    const Transform& t = a->transform();
+    Vec3 h = glm::abs(a->size) * 0.5f;
+    Vec3 s = glm::abs(t.lossyScale());
+    Vec3 corner[4];
+    const float sx[4] = {-1, 1, 1, -1}, sz[4] = {-1, -1, 1, 1};
+    for (int i = 0; i < 4; ++i) {
+      Vec3 local{sx[i] * (h.x + (s.x > 0 ? grow / s.x : 0)), h.y,
+                 sz[i] * (h.z + (s.z > 0 ? grow / s.z : 0))};
+      corner[i] = t.TransformPoint(local);
+    }
+    g.AddTriangle(corner[0], corner[2], corner[1], true);
+    g.AddTriangle(corner[0], corner[3], corner[2], true);
+  }
+  for (auto& up : parts_) {
+    const Part& p = *up;
+    if (p.trigger || p.body || !p.valid) continue;
+    Collider& c = *p.collider;
+    if (auto* box = dynamic_cast<BoxCollider*>(&c)) {
+      Vec3 centre, axes[3], half;
+      box->Frame(centre, axes, half);
+      AddBox(g, centre, axes, half, true);
+    } else if (auto* mesh = dynamic_cast<MeshCollider*>(&c)) {
+      const Mat4& m = c.transform().localToWorldMatrix();
+      for (size_t i = 0; i + 2 < p.meshIndices.size(); i += 3) {
+        Vec3 v[3];
+        for (int k = 0; k < 3; ++k) v[k] = Vec3(m * Vec4(mesh->vertices[p.meshIndices[i + k]], 1));
+        Vec3 n = glm::normalize(glm::cross(v[1] - v[0], v[2] - v[0]));
+        g.AddTriangle(v[0], v[1], v[2], std::fabs(n.y) >= std::cos(glm::radians(45.0f)));
+      }
+    } else {
+      // Round shapes stand in the way as their bounding boxes.
+      Bounds b = c.bounds();
+      const Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+      AddBox(g, b.center(), axes, (b.max - b.min) * 0.5f, false);
     }
   }
-  return best;
+  nav_ = NavigationMesh::For(g);
+  return nav_.get();
+}
+
+std::optional<Vec3> PhysicsWorld::SamplePosition(Vec3 source, float maxDistance) {
+  const NavigationMesh* nav = Navigation();
+  return nav ? nav->Nearest(source, maxDistance) : std::nullopt;
+}
+
+bool PhysicsWorld::CalculatePath(Vec3 from, Vec3 to, std::vector<Vec3>& corners) {
+  corners.clear();
+  const NavigationMesh* nav = Navigation();
+  return nav && nav->Path(from, to, corners);
 }
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/physics.h"
+#include "platform/physics/navigation.h"
 
 namespace engine {
 
@@ -36,7 +37,10 @@ class PhysicsWorld {
   void Step(float dt);
   std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 dir, float maxDist, bool triggers,
                                     const Rigidbody* ignoreBody = nullptr);
-  std::optional<Vec3> SamplePosition(Vec3 source, float maxDistance) const;
+  std::optional<Vec3> SamplePosition(Vec3 source, float maxDistance);
+  bool CalculatePath(Vec3 from, Vec3 to, std::vector<Vec3>& corners);
+  // The navigation mesh of the static geometry as it is now; null when nothing is walkable.
+  const NavigationMesh* Navigation();
 
   void IgnoreLayers(int a, int b, bool ignore);
   bool LayersIgnored(int a, int b) const {
@@ -90,6 +94,8 @@ class PhysicsWorld {
   std::vector<std::unique_ptr<Part>> parts_;   // by collider slot
   std::vector<std::unique_ptr<Body>> bodies_;  // by body slot
   std::vector<WalkableArea*> areas_;
+  std::shared_ptr<const NavigationMesh> nav_;
+  bool navDirty_ = true;
   bool membershipDirty_ = true;
   uint64_t epoch_ = 0;  // HierarchyEpoch() at the last membership pass
   uint32_t ignoredLayers_[32] = {};

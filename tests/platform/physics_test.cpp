@@ -269,19 +269,24 @@ TEST_F(PhysicsTest, NearestWalkablePointWithinADistanceOrNone) {
     bool found;
     Vec3 at;
   } cases[] = {
-      {{2, 5, 3}, 10, true, {2, 1, 3}},   // above the area: straight down
-      {{12, 1, 0}, 10, true, {5, 1, 0}},  // beside it: its nearest edge
-      {{30, 1, 0}, 10, false, {}},        // too far
+      {{2, 5, 3}, 10, true, {2, 1, 3}},     // above the area: straight down
+      {{12, 1, 0}, 10, true, {5, 1, 0}},    // beside it: its nearest edge
+      {{-12, 1, 0}, 10, true, {-5, 1, 0}},  // and on the other side
+      {{30, 1, 0}, 10, false, {}},          // too far
   };
   for (auto& c : cases) {
     auto p = engine::NavMesh::SamplePosition(c.from, c.within);
     ASSERT_EQ(p.has_value(), c.found) << c.from.x;
-    if (c.found) {
-      EXPECT_NEAR(glm::length(*p - c.at), 0.0f, 1e-4f);
+    if (c.found) {  // the mesh is made of Recast cells, a quarter unit on so small a level
+      EXPECT_NEAR(glm::length(*p - c.at), 0.0f, 0.26f) << p->x << "," << p->y << "," << p->z;
     }
   }
   road->SetActive(false);
   EXPECT_FALSE(engine::NavMesh::SamplePosition({2, 5, 3}, 10));
+  std::vector<Vec3> corners{{1, 2, 3}};
+  EXPECT_FALSE(engine::NavMesh::CalculatePath({0, 0, 0}, {1, 0, 1}, corners));
+  EXPECT_TRUE(corners.empty());
+  EXPECT_EQ(Errors("no walkable ground"), 2);  // once for the empty start, once now
 }
 
 // A floor of two triangles, 20 x 20, at height 0, plus a degenerate sliver that is left out.
