@@ -184,8 +184,9 @@ class WalkableArea : public Component {
 };
 
 // The level's navigation mesh, built by Recast from the walkable areas and the static solid
-// colliders the first time it is asked for after they changed, for a car-sized agent (radius 1,
-// height 2): cars keep a radius away from walls. A level built again from the same geometry
+// colliders the first time it is asked for after a scene load or a change of walkable areas,
+// for a car-sized agent (radius 1, height 2): cars keep a radius away from walls. Static
+// colliders that come later (wrecks) do not change it. A level built again from the same geometry
 // reuses the mesh built before. A level with nothing walkable answers none, with one error line.
 class NavMesh {
  public:

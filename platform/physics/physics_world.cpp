@@ -222,7 +222,6 @@ void PhysicsWorld::SetGravity(Vec3 g) {
 
 void PhysicsWorld::Add(Collider* c) {
   if (c->slot_ >= 0) return;
-  if (!c->isTrigger && !c->attachedRigidbody()) navDirty_ = true;
   c->slot_ = static_cast<int>(parts_.size());
   auto p = std::make_unique<Part>();
   p->collider = c;
@@ -235,7 +234,6 @@ void PhysicsWorld::Remove(Collider* c) {
   int s = c->slot_;
   if (s < 0) return;
   Part& p = *parts_[s];
-  if (!p.trigger && !p.body) navDirty_ = true;
   RemovePartFromWorld(p);
   if (p.body && p.inCompound) {
     // Its shape is part of the body's: the body leaves Bullet until its shape is built again.
@@ -787,6 +785,7 @@ void PhysicsWorld::CollectReports() {
   reports_.clear();
   struct Found {
     uint64_t key;
+    int order;  // as Bullet listed it, so equal keys keep one order from run to run
     Collider* a;
     Collider* b;
     bool trigger;
@@ -806,11 +805,13 @@ void PhysicsWorld::CollectReports() {
       bool trigger = a->isTrigger || b->isTrigger;
       if (trigger && pt.getDistance() > 0) continue;  // triggers count overlaps, not near misses
       uint64_t key = PairKey(parts_[a->slot_]->serial, parts_[b->slot_]->serial);
-      found.push_back({key, a, b, trigger});
+      found.push_back({key, static_cast<int>(found.size()), a, b, trigger});
     }
   }
-  std::stable_sort(found.begin(), found.end(),
-                   [](const Found& x, const Found& y) { return x.key < y.key; });
+  // Not stable_sort: that takes a buffer from the heap on every call.
+  std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) {
+    return x.key != y.key ? x.key < y.key : x.order < y.order;
+  });
   for (size_t i = 0; i < found.size(); ++i) {
     if (i > 0 && found[i].key == found[i - 1].key) continue;
     const Found& f = found[i];
@@ -937,8 +938,12 @@ void AddBox(NavGeometry& g, Vec3 c, const Vec3 axes[3], Vec3 half, bool groundOn
 }  // namespace
 
 const NavigationMesh* PhysicsWorld::Navigation() {
-  if (!navDirty_) return nav_.get();
+  // Built for the level as loaded: a new scene or new ground builds it again, while things that
+  // come and go during play (wrecks, dropped items) do not.
+  long loads = World::Get().sceneLoads();
+  if (!navDirty_ && loads == navSceneLoads_) return nav_.get();
   navDirty_ = false;
+  navSceneLoads_ = loads;
   Sync();  // which colliders are static is known once membership is up to date
   NavGeometry g;
   float minX = 1e30f, maxX = -1e30f, minZ = 1e30f, maxZ = -1e30f;

@@ -96,6 +96,7 @@ class PhysicsWorld {
   std::vector<WalkableArea*> areas_;
   std::shared_ptr<const NavigationMesh> nav_;
   bool navDirty_ = true;
+  long navSceneLoads_ = -1;
   bool membershipDirty_ = true;
   uint64_t epoch_ = 0;  // HierarchyEpoch() at the last membership pass
   uint32_t ignoredLayers_[32] = {};
