@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/color.h"
 #include "platform/event.h"
+#include "platform/render_model.h"
 #include "platform/scene_object.h"
 
 namespace engine {
@@ -21,26 +23,12 @@ struct Sprite : Asset {
 };
 using SpriteRef = std::shared_ptr<const Sprite>;
 
-struct Color {
-  float r = 1, g = 1, b = 1, a = 1;
-  bool operator==(const Color&) const = default;
-};
-
 // Shows or hides an object (a panel, a caption, an effect); null-safe so a missing HUD object in
 // a scene is simply skipped.
 void SetShown(GameObject* obj, bool shown);
 inline void SetShown(const Ref<GameObject>& obj, bool shown) {
   SetShown(obj.get(), shown);
 }
-
-// An 8-bit colour, as vertex colours are stored by the renderer.
-struct Color32 {
-  uint8_t r = 255, g = 255, b = 255, a = 255;
-  bool operator==(const Color32&) const = default;
-  // Each channel rounded to the nearest step and clamped.
-  static Color32 From(const Color& c);
-  Color ToColor() const { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
-};
 
 struct UIVertex {
   Vec3 position{0.0f};
@@ -222,6 +210,7 @@ class ParticleSystem : public Component {
   float duration = 1.0f;
   bool loop = false;
   bool playOnAwake = false;
+  ParticleLook look;
 
   void Play();
   void Stop();
@@ -247,9 +236,13 @@ class Renderer : public Component {
   bool isVisible() const;
 };
 
+// A mesh drawn with a material. `mesh` names what it shows (for the scene's own lookups and
+// the debug view); meshData is what the window draws (none: nothing is drawn).
 class MeshRenderer : public Renderer {
  public:
   std::string mesh;
+  MeshRef meshData;
+  Material material;
 };
 
 // Immediate-mode labels drawn during the GUI pass. A label lives for the frame it was drawn in.

@@ -41,7 +41,7 @@ class ArcadeCar : public Component {
 // every replanInterval; straight at the target where there is no mesh or no path.
 class AIDriver : public Component {
  public:
-  std::string targetTag;
+  std::string targetTag = KitTargets::Defaults().drivers;
   float detectionRange = 150.0f;
   float fireRange = 60.0f;
   float stopDistance = 12.0f;  // circles the target rather than ramming it
