@@ -213,6 +213,11 @@ void BindNavigation() {
   in.BindButton("UiDown", {KeyCode::DownArrow});
   in.BindButton("UiLeft", {KeyCode::LeftArrow});
   in.BindButton("UiRight", {KeyCode::RightArrow});
+  in.BindPadButton("UiUp", {GamepadButton::DpadUp});
+  in.BindPadButton("UiDown", {GamepadButton::DpadDown});
+  in.BindPadButton("UiLeft", {GamepadButton::DpadLeft});
+  in.BindPadButton("UiRight", {GamepadButton::DpadRight});
+  in.BindPadButton("Submit", {GamepadButton::South});
 }
 
 bool Within(const GameObject& obj, const GameObject& root) {
@@ -297,7 +302,10 @@ void EventSystem::OnUpdate() {
   if (std::find(controls.begin(), controls.end(), focused_.get()) == controls.end())
     focused_ = Ref<Selectable>(first);
 
-  if (Input::GetButtonDown("Cancel")) {
+  // The pad's east button is back on screens the keys move through; on the driving HUD it is
+  // the car's (NOS), so there only Escape goes back.
+  const bool padBack = top->arrows && Input::gamepad().down.count(GamepadButton::East) > 0;
+  if (Input::GetButtonDown("Cancel") || padBack) {
     if (auto* back = top->back.get(); back && back->IsInteractable()) back->Click();
     return;
   }

@@ -124,10 +124,11 @@ class FocusScope : public Component {
   bool arrows = true;
 };
 
-// Moves a visible focus among the controls of the top-most shown FocusScope: the arrow keys
-// (virtual buttons "UiUp", "UiDown", "UiLeft", "UiRight", so a gamepad's d-pad can press them
-// too) go to the nearest control that way, Tab to the next in drawing order (Shift+Tab back),
-// "Submit" presses the focused control, "Cancel" presses the scope's back button. A scope that
+// Moves a visible focus among the controls of the top-most shown FocusScope: the arrow keys and
+// the gamepad's d-pad (virtual buttons "UiUp", "UiDown", "UiLeft", "UiRight") go to the nearest
+// control that way, Tab to the next in drawing order (Shift+Tab back), "Submit" (Return, the
+// pad's south button) presses the focused control, "Cancel" (Escape) or the pad's east button
+// presses the scope's back button. A scope that
 // comes up puts the focus on its first control. Left and right move a focused slider.
 class EventSystem : public Component {
  public:

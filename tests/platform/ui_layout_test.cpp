@@ -265,6 +265,21 @@ TEST_F(EventSystemTest, KeysMoveTheFocusAmongTheTopPanelsControlsPressAndGoBack)
   dialog->SetActive(false);
   RunFrames(1);
   EXPECT_EQ(Focused(), "Play") << "back in the menu, its first control again";
+
+  // The same with a gamepad: the d-pad moves, south presses, east goes back.
+  auto pad = [&](engine::GamepadButton b) {
+    input->PressPad(b);
+    RunFrames(1);
+    input->ReleasePad(b);
+    RunFrames(1);
+  };
+  input->SetPadsConnected(1);
+  pad(engine::GamepadButton::DpadDown);
+  EXPECT_EQ(Focused(), "Store");
+  pad(engine::GamepadButton::South);
+  EXPECT_EQ(clicks[1], 1);
+  pad(engine::GamepadButton::East);
+  EXPECT_EQ(clicks[3], 2);
 }
 
 TEST_F(EventSystemTest, ADrivingHudShowsNoFocusButKeepsBackAndASliderMovesWithTheArrows) {
