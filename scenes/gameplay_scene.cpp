@@ -468,12 +468,15 @@ void BuildHud(GameObjectsContainer& registry) {
                                ui::kBottomLeft, {270, 44}, {14, 4});
   weaponName->alignment = engine::Text::Align::Left;
   weapon->gameObject().AddComponent<WeaponReadout>()->label = weaponName;
-  auto* keys = ui::Place(ui::Label("Keys", playing,
-                                   "Drive: arrows or WASD   Fire: Ctrl or left click   "
-                                   "Switch weapon: Alt or right click   NOS: Shift",
-                                   style::kSmall),
-                         ui::kTop, {760, 30}, {0, -128});  // clear of a bottom banner
-  keys->color = style::kMuted;
+  // On a card of its own, so it reads over a bright sky too.
+  auto* keysCard = ui::Place(ui::Picture("KeysCard", playing), ui::kTop, {800, 32}, {0, -126});
+  keysCard->color = {0.05f, 0.06f, 0.09f, 0.6f};
+  keysCard->raycastTarget = false;
+  ui::Fill(ui::Label("Keys", &keysCard->gameObject(),
+                     "Drive: WASD or arrows   Fire: Ctrl or left click   Weapon: Alt   NOS: Shift",
+                     style::kSmall),
+           8, 0, 8, 0)
+      ->color = style::kMuted;
 
   hud.killPopUp =
       &ui::Place(ui::Picture("KillPopUp", playing), ui::kTop, {300, 70}, {0, -140})->gameObject();
