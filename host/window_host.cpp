@@ -13,6 +13,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "host/canvas_painter.h"
 #include "host/screen_layout.h"
 #include "platform/device.h"
 #include "platform/engine.h"
@@ -113,13 +114,6 @@ class Painter {
   virtual float Measure(const std::string& line, float px) = 0;
 };
 
-render::Rgba ToRgba(engine::Color32 c) {
-  return {c.r, c.g, c.b, c.a};
-}
-std::array<render::Rgba, 4> ToRgba(const std::array<engine::Color32, 4>& c) {
-  return {ToRgba(c[0]), ToRgba(c[1]), ToRgba(c[2]), ToRgba(c[3])};
-}
-
 class GlPainter : public Painter {
  public:
   explicit GlPainter(render::Canvas2D& canvas) : canvas_(canvas) {}
@@ -129,27 +123,7 @@ class GlPainter : public Painter {
   void Outline(const SDL_FRect& r, Rgba c) override {
     canvas_.Outline(r.x, r.y, r.w, r.h, {c.r, c.g, c.b, c.a});
   }
-  void Draw(const DrawItem& d) override {
-    const Rect& r = d.rect;
-    switch (d.kind) {
-      case DrawItem::Kind::Fill:
-        canvas_.Shade(r.x, r.y, r.w, r.h, ToRgba(d.corners));
-        break;
-      case DrawItem::Kind::Frame:
-        canvas_.Outline(r.x, r.y, r.w, r.h, ToRgba(d.corners[0]), d.thickness);
-        break;
-      case DrawItem::Kind::Image:
-        canvas_.Picture(r.x, r.y, r.w, r.h, d.sprite, ToRgba(d.corners[0]));
-        break;
-      case DrawItem::Kind::Text:
-        canvas_.Text(d.text, r.x, r.y, r.w, r.h, d.fontPx,
-                     d.align == DrawItem::Align::Left    ? 0
-                     : d.align == DrawItem::Align::Right ? 2
-                                                         : 1,
-                     ToRgba(d.corners));
-        break;
-    }
-  }
+  void Draw(const DrawItem& d) override { PaintOnCanvas(canvas_, d); }
   float Measure(const std::string& line, float px) override { return canvas_.Measure(line, px); }
 
  private:
