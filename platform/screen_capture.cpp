@@ -1,13 +1,16 @@
 #include "platform/screen_capture.h"
 
-#include <stb_image_write.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <system_error>
 
 #include "platform/device.h"
+#include "platform/files.h"
+#include "platform/image.h"
 #include "platform/log.h"
 #include "platform/world.h"
 
@@ -75,29 +78,27 @@ std::string ScreenCapture::FileNameRefusal(std::string_view name) {
   return {};
 }
 
-namespace {
-
-bool WriteWhole(const std::filesystem::path& target, const FrameImage& frame) {
-  if (!Plausible(frame)) return false;
-  std::filesystem::path partial =
+bool ScreenCapture::WritePng(const std::string& path, const FrameImage& frame) {
+  if (path.empty() || !Plausible(frame)) return false;
+  std::optional<std::string> png = EncodePng(frame.width, frame.height, frame.rgba);
+  if (!png) return false;
+  const std::filesystem::path target(path);
+  const std::filesystem::path partial =
       target.parent_path() / ("." + target.filename().string() + ".partial");
   // Written aside and renamed, so a reader never sees half a picture.
-  int ok = stbi_write_png(partial.c_str(), frame.width, frame.height, 4, frame.rgba.data(),
-                          frame.width * 4);
   std::error_code ec;
-  if (ok) std::filesystem::rename(partial, target, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(partial, ec);
-    return false;
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out.write(png->data(), static_cast<std::streamsize>(png->size()));
+    out.close();
+    if (!out) {
+      std::filesystem::remove(partial, ec);
+      return false;
+    }
   }
-  return true;
-}
-
-}  // namespace
-
-bool ScreenCapture::WritePng(const std::string& path, const FrameImage& frame) {
-  if (path.empty()) return false;
-  return WriteWhole(std::filesystem::path(path), frame);
+  std::filesystem::rename(partial, target, ec);
+  if (ec) std::filesystem::remove(partial, ec);
+  return !ec;
 }
 
 bool ScreenCapture::CaptureScreenshot(std::string_view fileName, int superSize) {
@@ -106,10 +107,16 @@ bool ScreenCapture::CaptureScreenshot(std::string_view fileName, int superSize) 
     return false;
   }
   FrameImage frame = CaptureFrame(superSize);
-  std::filesystem::path target =
-      std::filesystem::path(Device::persistentDataPath()) / std::string(fileName);
-  if (!WriteWhole(target, frame)) {
-    Debug::LogError("Screenshot not written: " + target.string());
+  std::filesystem::path target = Device::persistentDataPath() / std::string(fileName);
+  // Written aside and renamed, so a reader never sees half a picture; an older shot of the
+  // same name is never replaced.
+  std::optional<std::string> png = EncodePng(frame.width, frame.height, frame.rgba);
+  int err = 0;
+  if (!png || !WriteNewFile(target, *png, &err)) {
+    std::string line = "Screenshot not written: ";
+    line += target.string();
+    if (err == EEXIST) line += " (a file of that name exists)";
+    Debug::LogError(line);
     return false;
   }
   return true;

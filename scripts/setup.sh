@@ -5,8 +5,10 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
-  libglm-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libstb-dev
+  libglm-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev
+  libspng-dev libturbojpeg0-dev clang libclang-rt-14-dev
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
+  libopenal-dev
   # the GL backend, and what draws it without a GPU: Mesa software GL, EGL, a virtual X server
   libepoxy-dev libegl1 libegl-mesa0 libgl1-mesa-dri xvfb xauth
 )

@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include <stb_image.h>
-
 #include <thread>
 
+#include "platform/image.h"
 #include "support/game_process.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
@@ -87,16 +86,17 @@ class XvfbWindowTest : public WindowRunTest {
   }
   // Share of the sampled pixels in the schematic view's background colour.
   static double SchematicShare(const fs::path& png, int& w, int& h) {
-    int channels = 0;
-    unsigned char* px = stbi_load(png.c_str(), &w, &h, &channels, 4);
-    if (!px) return -1;
+    engine::SpriteRef picture = engine::LoadSpriteFile(png);
+    if (!picture) return -1;
+    w = picture->width;
+    h = picture->height;
+    const unsigned char* px = picture->pixels.data();
     int same = 0, n = 0;
     for (int y = 0; y < h; y += 37)
       for (int x = 0; x < w; x += 41, ++n) {
         const unsigned char* p = px + (static_cast<size_t>(y) * w + x) * 4;
         same += p[0] == 28 && p[1] == 30 && p[2] == 34;
       }
-    stbi_image_free(px);
     return static_cast<double>(same) / n;
   }
   testsupport::Xvfb xvfb_;

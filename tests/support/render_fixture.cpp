@@ -1,11 +1,10 @@
 #include "support/render_fixture.h"
 
-#include <stb_image_write.h>
-
 #include <cmath>
 #include <cstdlib>
 
 #include "platform/engine.h"
+#include "platform/screen_capture.h"
 
 namespace testsupport {
 
@@ -72,8 +71,7 @@ void RenderTest::Draw() {
     static int n = 0;
     auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string path = std::string(dir) + "/" + info->name() + "_" + std::to_string(n++) + ".png";
-    stbi_write_png(path.c_str(), frame_.width, frame_.height, 4, frame_.rgba.data(),
-                   frame_.width * 4);
+    engine::ScreenCapture::WritePng(path, frame_);
   }
 }
 
