@@ -38,6 +38,11 @@ void PrintProfile(const char* when) {
 
 }  // namespace
 
+// Sanitizer builds: the system's D-Bus library (which SDL starts) keeps a buffer it never frees.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+
 int main(int argc, char** argv) {
   host::ParseResult parsed =
       host::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <system_error>
 
@@ -95,7 +96,9 @@ bool ScreenCapture::WritePng(const std::string& path, const FrameImage& frame) {
     std::filesystem::remove(partial, ec);
     return false;
   }
-  return true;
+  std::filesystem::rename(partial, target, ec);
+  if (ec) std::filesystem::remove(partial, ec);
+  return !ec;
 }
 
 bool ScreenCapture::CaptureScreenshot(std::string_view fileName, int superSize) {
