@@ -71,12 +71,6 @@ int main(int argc, char** argv) {
   }
 
   const bool screenshot = !options->screenshot.empty();
-  if (screenshot && (options->headless || options->autoplay)) {
-    std::fprintf(stderr,
-                 "carcombat: --screenshot needs the window, not --headless or --autoplay\n");
-    return 2;
-  }
-  if (screenshot && !options->seconds) options->seconds = 2.0;
   // The headless player never needs a window.
   std::unique_ptr<host::WindowHost> window;
   if (!options->headless && !options->autoplay) {

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <system_error>
 
@@ -96,9 +95,7 @@ bool ScreenCapture::WritePng(const std::string& path, const FrameImage& frame) {
     std::filesystem::remove(partial, ec);
     return false;
   }
-  std::filesystem::rename(partial, target, ec);
-  if (ec) std::filesystem::remove(partial, ec);
-  return !ec;
+  return true;
 }
 
 bool ScreenCapture::CaptureScreenshot(std::string_view fileName, int superSize) {
