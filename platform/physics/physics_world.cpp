@@ -165,6 +165,9 @@ PhysicsWorld::PhysicsWorld()
                                                           solver_.get(), config_.get())) {
   // Objects the game does not move keep their bounds; the moved ones are updated by hand.
   dynamics_->setForceUpdateAllAabbs(false);
+  // New pairs found once a step, tree against tree, rather than by a query for every moved
+  // object: a burst of shots leaving one gun overlap one another and would each walk the others.
+  static_cast<btDbvtBroadphase*>(broadphase_.get())->m_deferedcollide = true;
   // Spheres against boxes (shots against cars) in closed form rather than by the general
   // convex test.
   sphereBox_ = std::make_unique<btSphereBoxCollisionAlgorithm::CreateFunc>();
