@@ -52,10 +52,11 @@ class Collider : public Component {
 
   void OnEnable() override;
   void OnDisable() override;
+  void OnDestroy() override;
 
  private:
   friend class PhysicsWorld;
-  int slot_ = -1;  // index in the physics world's list while registered
+  int slot_ = -1;  // index in the physics world's list while registered (or parked)
   mutable Rigidbody* body_ = nullptr;
   mutable uint64_t bodyEpoch_ = 0;  // HierarchyEpoch() when body_ was looked up
 };
@@ -136,6 +137,7 @@ class Rigidbody : public Component {
 
   void OnEnable() override;
   void OnDisable() override;
+  void OnDestroy() override;
 
  private:
   friend class PhysicsWorld;

@@ -33,7 +33,11 @@ void Collider::OnEnable() {
 }
 
 void Collider::OnDisable() {
-  if (auto* p = PhysicsWorld::Find()) p->Remove(this);
+  if (auto* p = PhysicsWorld::Find()) p->Park(this);
+}
+
+void Collider::OnDestroy() {
+  if (auto* p = PhysicsWorld::Find()) p->Forget(this);
 }
 
 // ---- Bodies
@@ -120,7 +124,11 @@ void Rigidbody::OnEnable() {
 }
 
 void Rigidbody::OnDisable() {
-  if (auto* p = PhysicsWorld::Find()) p->Remove(this);
+  if (auto* p = PhysicsWorld::Find()) p->Park(this);
+}
+
+void Rigidbody::OnDestroy() {
+  if (auto* p = PhysicsWorld::Find()) p->Forget(this);
 }
 
 // ---- Walkable areas

@@ -82,6 +82,11 @@ struct PhysicsWorld::Part {
   std::unique_ptr<btTriangleIndexVertexArray> mesh;
   std::unique_ptr<btCollisionObject> object;
   bool inWorld = false;
+  // Switched off: its object stays in Bullet's world but its broad-phase filter meets nothing,
+  // and nothing reads its collider (which may be gone by then).
+  bool parked = false;
+  int group = 0, mask = 0;  // its broad-phase filter while it takes part
+  int layer = 0;            // its object's layer as of the last step, for the pair filters
   bool valid = false;
   bool warned = false;
   // What the shape was built from, to tell when it must be built again.
@@ -102,6 +107,8 @@ struct PhysicsWorld::Body {
   std::vector<Part*> solids;  // in the order of the compound's children
   std::vector<btTransform> childPoses;
   bool inWorld = false;
+  bool parked = false;    // switched off (only bodies with no solid part are kept so)
+  int layer = 0;          // its object's layer as of the last step, for the pair filters
   bool excluded = false;  // non-finite placement or velocity
   bool warned = false;
   bool shapeDirty = true;
@@ -145,9 +152,8 @@ class PhysicsWorld::PairFilter : public btOverlapFilterCallback {
 };
 
 int PhysicsWorld::LayerOf(const btCollisionObject* o) const {
-  if (o->getUserIndex() == kIsBody)
-    return static_cast<const Body*>(o->getUserPointer())->rb->gameObject().layer;
-  return static_cast<const Part*>(o->getUserPointer())->collider->gameObject().layer;
+  if (o->getUserIndex() == kIsBody) return static_cast<const Body*>(o->getUserPointer())->layer;
+  return static_cast<const Part*>(o->getUserPointer())->layer;
 }
 
 PhysicsWorld::PhysicsWorld()
@@ -159,6 +165,9 @@ PhysicsWorld::PhysicsWorld()
                                                           solver_.get(), config_.get())) {
   // Objects the game does not move keep their bounds; the moved ones are updated by hand.
   dynamics_->setForceUpdateAllAabbs(false);
+  // New pairs found once a step, tree against tree, rather than by a query for every moved
+  // object: a burst of shots leaving one gun overlap one another and would each walk the others.
+  static_cast<btDbvtBroadphase*>(broadphase_.get())->m_deferedcollide = true;
   // Spheres against boxes (shots against cars) in closed form rather than by the general
   // convex test.
   sphereBox_ = std::make_unique<btSphereBoxCollisionAlgorithm::CreateFunc>();
@@ -221,7 +230,10 @@ void PhysicsWorld::SetGravity(Vec3 g) {
 // ---- Registration: swap-remove lists, each member knows its slot.
 
 void PhysicsWorld::Add(Collider* c) {
-  if (c->slot_ >= 0) return;
+  if (c->slot_ >= 0) {
+    Unpark(*parts_[c->slot_]);
+    return;
+  }
   c->slot_ = static_cast<int>(parts_.size());
   auto p = std::make_unique<Part>();
   p->collider = c;
@@ -230,7 +242,41 @@ void PhysicsWorld::Add(Collider* c) {
   membershipDirty_ = true;
 }
 
-void PhysicsWorld::Remove(Collider* c) {
+void PhysicsWorld::Unpark(Part& p) {
+  if (!p.parked) return;
+  p.parked = false;
+  if (p.inWorld) {
+    btBroadphaseProxy* proxy = p.object->getBroadphaseHandle();
+    proxy->m_collisionFilterGroup = p.group;
+    proxy->m_collisionFilterMask = p.mask;
+  }
+  p.placed = false;  // placed where it is now before the next step
+  membershipDirty_ = true;
+}
+
+void PhysicsWorld::Park(Collider* c) {
+  int s = c->slot_;
+  if (s < 0) return;
+  Part& p = *parts_[s];
+  if (!p.trigger || (p.body && !p.body->parked && p.body->rb->isActiveAndEnabled())) {
+    // Only triggers are parked: a solid's old contacts would still push. A trigger riding a body
+    // that stays goes too, as the body's triggers change.
+    Forget(c);
+    return;
+  }
+  if (p.parked) return;
+  p.parked = true;
+  if (p.inWorld) {
+    // Out of the broad phase's new pairs; its old pairs meet nothing (ShouldMeet) until they
+    // lapse, so the object never goes through Bullet's object list or pair cache.
+    btBroadphaseProxy* proxy = p.object->getBroadphaseHandle();
+    proxy->m_collisionFilterGroup = 0;
+    proxy->m_collisionFilterMask = 0;
+  }
+  membershipDirty_ = true;
+}
+
+void PhysicsWorld::Forget(Collider* c) {
   int s = c->slot_;
   if (s < 0) return;
   Part& p = *parts_[s];
@@ -251,7 +297,22 @@ void PhysicsWorld::Remove(Collider* c) {
 }
 
 void PhysicsWorld::Add(Rigidbody* rb) {
-  if (rb->slot_ >= 0) return;
+  if (rb->slot_ >= 0) {
+    Body& b = *bodies_[rb->slot_];
+    if (!b.parked) return;
+    b.parked = false;
+    b.body->setLinearVelocity(Bt(rb->velocity_));
+    b.body->setAngularVelocity(Bt(rb->angularVelocity_));
+    b.body->clearForces();
+    if (rb->sleeping_)
+      b.body->setActivationState(ISLAND_SLEEPING);
+    else if (b.body->getActivationState() != DISABLE_DEACTIVATION)
+      b.body->forceActivationState(ACTIVE_TAG);
+    b.body->setDeactivationTime(0);
+    rb->bt_ = b.body.get();
+    membershipDirty_ = true;
+    return;
+  }
   rb->slot_ = static_cast<int>(bodies_.size());
   auto b = std::make_unique<Body>();
   b->rb = rb;
@@ -268,13 +329,32 @@ void PhysicsWorld::Add(Rigidbody* rb) {
   membershipDirty_ = true;
 }
 
-void PhysicsWorld::Remove(Rigidbody* rb) {
+void PhysicsWorld::Park(Rigidbody* rb) {
   int s = rb->slot_;
   if (s < 0) return;
   Body& b = *bodies_[s];
+  if (!b.solids.empty() || b.inWorld) {
+    Forget(rb);  // a body with a shape leaves Bullet's world as before
+    return;
+  }
+  if (b.parked) return;
   rb->velocity_ = Glm(b.body->getLinearVelocity());
   rb->angularVelocity_ = Glm(b.body->getAngularVelocity());
   rb->sleeping_ = b.body->getActivationState() == ISLAND_SLEEPING;
+  rb->bt_ = nullptr;
+  b.parked = true;
+  membershipDirty_ = true;
+}
+
+void PhysicsWorld::Forget(Rigidbody* rb) {
+  int s = rb->slot_;
+  if (s < 0) return;
+  Body& b = *bodies_[s];
+  if (!b.parked) {
+    rb->velocity_ = Glm(b.body->getLinearVelocity());
+    rb->angularVelocity_ = Glm(b.body->getAngularVelocity());
+    rb->sleeping_ = b.body->getActivationState() == ISLAND_SLEEPING;
+  }
   RemoveBodyFromWorld(b);
   for (Part* p : b.solids) p->inCompound = false;
   for (auto& p : parts_)
@@ -317,8 +397,9 @@ void PhysicsWorld::RemoveBodyFromWorld(Body& b) {
 void PhysicsWorld::AddPartToWorld(Part& p) {
   if (p.inWorld || !p.object) return;
   bool fixed = p.body == nullptr;
-  dynamics_->addCollisionObject(p.object.get(), fixed ? kFixedGroup : kMovingGroup,
-                                fixed ? kMovingGroup : (kMovingGroup | kFixedGroup));
+  p.group = fixed ? kFixedGroup : kMovingGroup;
+  p.mask = fixed ? kMovingGroup : (kMovingGroup | kFixedGroup);
+  dynamics_->addCollisionObject(p.object.get(), p.group, p.mask);
   p.object->setActivationState(ISLAND_SLEEPING);  // never simulated; bounds kept by hand
   p.inWorld = true;
 }
@@ -333,17 +414,22 @@ void PhysicsWorld::RemovePartFromWorld(Part& p) {
 
 bool PhysicsWorld::ShouldMeet(const btCollisionObject* a, const btCollisionObject* b) const {
   // A part's own object never simulates; whether it is awake is its body's.
+  auto parked = [](const btCollisionObject* o) {
+    return o->getUserIndex() == kIsPart && static_cast<const Part*>(o->getUserPointer())->parked;
+  };
+  if (parked(a) || parked(b)) return false;
   auto info = [](const btCollisionObject* o, const Body*& body, int& layer, bool& solidStill) {
+    // Read from what the last sync cached: no trip to the scene's objects for every pair.
     if (o->getUserIndex() == kIsBody) {
       auto* bd = static_cast<const Body*>(o->getUserPointer());
       body = bd;
-      layer = bd->rb->gameObject().layer;
-      solidStill = bd->rb->isKinematic;
+      layer = bd->layer;
+      solidStill = bd->kinematic == 1;
     } else {
       auto* p = static_cast<const Part*>(o->getUserPointer());
       body = p->body;
-      layer = p->collider->gameObject().layer;
-      solidStill = !p->trigger && (!p->body || p->body->rb->isKinematic);
+      layer = p->layer;
+      solidStill = !p->trigger && (!p->body || p->body->kinematic == 1);
     }
     return body && body->body->isActive();
   };
@@ -366,8 +452,10 @@ void PhysicsWorld::SyncMembership() {
   epoch_ = HierarchyEpoch();
   for (auto& up : parts_) {
     Part& p = *up;
+    if (p.parked) continue;
     Rigidbody* rb = p.collider->attachedRigidbody();
     Body* body = rb && rb->slot_ >= 0 ? bodies_[rb->slot_].get() : nullptr;
+    if (body && body->parked) body = nullptr;
     bool trigger = p.collider->isTrigger;
     bool inCompound = body && !trigger;
     if (body == p.body && inCompound == p.inCompound && trigger == p.trigger) continue;
@@ -407,6 +495,7 @@ Vec4 ShapeKey(const Collider& c) {
 // no sound shape (the error is logged once).
 void PhysicsWorld::SyncPart(Part& p) {
   Collider& c = *p.collider;
+  p.layer = c.gameObject().layer;
   Vec4 key = ShapeKey(c);
   Vec3 scale = Abs(c.transform().lossyScale());
   const auto* mesh = dynamic_cast<const MeshCollider*>(&c);
@@ -603,6 +692,7 @@ void PhysicsWorld::RebuildShape(Body& b) {
 void PhysicsWorld::ApplySettings(Rigidbody& rb) {
   if (rb.slot_ < 0) return;
   Body& b = *bodies_[rb.slot_];
+  if (b.parked) return;
   btRigidBody& body = *b.body;
   int kinematic = rb.isKinematic ? 1 : 0;
   float mass = rb.mass > 0 && std::isfinite(rb.mass) ? rb.mass : 1.0f;
@@ -648,6 +738,7 @@ void PhysicsWorld::ApplySettings(Rigidbody& rb) {
 
 void PhysicsWorld::SyncBody(Body& b) {
   Rigidbody& rb = *b.rb;
+  b.layer = rb.gameObject().layer;
   if (b.shapeDirty) {
     RebuildShape(b);
   } else {
@@ -704,16 +795,17 @@ void PhysicsWorld::Sync() {
   }
   for (auto& p : parts_)
     if (p->inCompound) SyncPart(*p);  // shapes the bodies are built from come first
-  for (auto& b : bodies_) SyncBody(*b);
+  for (auto& b : bodies_)
+    if (!b->parked) SyncBody(*b);
   for (auto& p : parts_)
-    if (!p->inCompound) SyncPart(*p);  // triggers on bodies follow their bodies' placement
+    if (!p->inCompound && !p->parked) SyncPart(*p);  // triggers follow their bodies' placement
 }
 
 // The integration Bullet would do for a body that meets nothing: forces, gravity, drag,
 // velocity and spin, and sleep once still.
 void PhysicsWorld::MoveFree(Body& b, float dt) {
   btRigidBody& body = *b.body;
-  if (b.kinematic || b.excluded || !body.isActive()) return;
+  if (b.parked || b.kinematic || b.excluded || !body.isActive()) return;
   btVector3 v = body.getLinearVelocity() +
                 (body.getGravity() + body.getTotalForce() * body.getInvMass()) * dt;
   btVector3 w =
@@ -772,11 +864,18 @@ void PhysicsWorld::Step(float dt) {
 }
 
 Collider* PhysicsWorld::ColliderOf(const btCollisionObject* o, int child) const {
-  if (o->getUserIndex() == kIsPart) return static_cast<const Part*>(o->getUserPointer())->collider;
+  if (o->getUserIndex() == kIsPart) {
+    auto* p = static_cast<const Part*>(o->getUserPointer());
+    return p->parked ? nullptr : p->collider;
+  }
   auto* b = static_cast<const Body*>(o->getUserPointer());
   if (b->solids.empty()) return nullptr;
   if (!b->compound || child < 0 || child >= static_cast<int>(b->solids.size())) child = 0;
   return b->solids[child]->collider;
+}
+
+bool PhysicsWorld::Live(const Collider* c) const {
+  return c->slot_ >= 0 && !parts_[c->slot_]->parked;
 }
 
 void PhysicsWorld::CollectReports() {
@@ -797,14 +896,17 @@ void PhysicsWorld::CollectReports() {
     btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
     const btCollisionObject* o0 = m->getBody0();
     const btCollisionObject* o1 = m->getBody1();
+    const size_t first = found.size();
     for (int k = 0; k < m->getNumContacts(); ++k) {
       const btManifoldPoint& pt = m->getContactPoint(k);
       Collider* a = ColliderOf(o0, pt.m_index0);
       Collider* b = ColliderOf(o1, pt.m_index1);
-      if (!a || !b || a->slot_ < 0 || b->slot_ < 0) continue;
+      if (!a || !b || !Live(a) || !Live(b)) continue;
       bool trigger = a->isTrigger || b->isTrigger;
       if (trigger && pt.getDistance() > 0) continue;  // triggers count overlaps, not near misses
       uint64_t key = PairKey(parts_[a->slot_]->serial, parts_[b->slot_]->serial);
+      // A manifold's points mostly name one pair (all of them unless a compound is involved).
+      if (found.size() > first && found.back().key == key) continue;
       found.push_back({key, static_cast<int>(found.size()), a, b, trigger});
     }
   }
@@ -856,7 +958,7 @@ void PhysicsWorld::Deliver(std::vector<Report>& reports) {
     Collider* a = r.a.get();
     Collider* b = r.b.get();
     // A collider switched off by an earlier report of this step reports nothing more.
-    if (!a || !b || a->slot_ < 0 || b->slot_ < 0) continue;
+    if (!a || !b || !Live(a) || !Live(b)) continue;
     send(*a, *b, r.trigger);
     send(*b, *a, r.trigger);
   }
@@ -900,7 +1002,8 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(Vec3 origin, Vec3 dir, float max
   broadphase_->rayTest(Bt(origin), Bt(origin + dir * maxDist), cb);
   for (const btCollisionObject* o : candidates_) {
     if (o->getUserIndex() == kIsPart) {
-      consider(static_cast<const Part*>(o->getUserPointer())->collider);
+      auto* p = static_cast<const Part*>(o->getUserPointer());
+      if (!p->parked) consider(p->collider);
     } else {
       for (Part* p : static_cast<const Body*>(o->getUserPointer())->solids) consider(p->collider);
     }
@@ -972,7 +1075,7 @@ const NavigationMesh* PhysicsWorld::Navigation() {
   }
   for (auto& up : parts_) {
     const Part& p = *up;
-    if (p.trigger || p.body || !p.valid) continue;
+    if (p.trigger || p.body || !p.valid || p.parked) continue;
     Collider& c = *p.collider;
     if (auto* box = dynamic_cast<BoxCollider*>(&c)) {
       Vec3 centre, axes[3], half;

@@ -27,10 +27,15 @@ class PhysicsWorld {
   // The current world's physics if it has been made, else null.
   static PhysicsWorld* Find();
 
+  // Switching a collider or body off parks its Bullet object (kept, meeting nothing) so switching
+  // it on again (a pooled shot launched anew) costs no rebuild and no trip through Bullet's lists;
+  // Forget drops it for good when the component is destroyed.
   void Add(Collider* c);
-  void Remove(Collider* c);
+  void Park(Collider* c);
+  void Forget(Collider* c);
   void Add(Rigidbody* b);
-  void Remove(Rigidbody* b);
+  void Park(Rigidbody* b);
+  void Forget(Rigidbody* b);
   void Add(WalkableArea* a);
   void Remove(WalkableArea* a);
 
@@ -79,6 +84,8 @@ class PhysicsWorld {
   void MoveFree(Body& b, float dt);
   void CollectReports();
   Collider* ColliderOf(const btCollisionObject* o, int child) const;
+  bool Live(const Collider* c) const;
+  void Unpark(Part& p);
   void Deliver(std::vector<Report>& reports);
   bool ShouldMeet(const btCollisionObject* a, const btCollisionObject* b) const;
 

@@ -103,6 +103,46 @@ TEST_F(PhysicsTest, AColliderSwitchedOffByAnEntryReportsNoMoreInThatStep) {
   EXPECT_EQ(probe->taken, 1);
 }
 
+// A shot as the pool keeps it: a moving trigger on a body with no solid part, switched off where
+// it hit and launched again somewhere else.
+TEST_F(PhysicsTest, AMovingTriggerSwitchedOffMeetsNothingAndOnAgainMeetsWhereItIsNow) {
+  auto* shot = Ball("shot", {0, 0, 0}, 0.3f);
+  shot->GetComponent<SphereCollider>()->isTrigger = true;
+  auto* seen = shot->AddComponent<Recorder>();
+  auto* body = shot->GetComponent<Rigidbody>();
+  auto* target = Ball("target", {0, 0, 0}, 1.0f);
+  target->GetComponent<Rigidbody>()->isKinematic = true;
+  auto* other = Ball("other", {40, 0, 0}, 1.0f);
+  other->GetComponent<Rigidbody>()->isKinematic = true;
+  Step(2);
+  ASSERT_EQ(seen->triggers, (std::vector<std::string>{"target"}));
+
+  shot->SetActive(false);
+  Step(3);
+  shot->transform().SetPosition({0, 0, 20});  // moved while off
+  Step(1);
+  EXPECT_FALSE(engine::Physics::Raycast({0, 0, 25}, {0, 0, -1}, 5, true));
+  shot->SetActive(true);
+  EXPECT_TRUE(engine::Physics::Raycast({0, 0, 25}, {0, 0, -1}, 5, true));
+  body->SetVelocity({0, 0, -30});
+  Step(50);  // back through the target in flight: one new entry
+  EXPECT_EQ(seen->triggers, (std::vector<std::string>{"target", "target"}));
+  EXPECT_LT(shot->transform().position().z, -2.0f);
+
+  shot->SetActive(false);
+  shot->transform().SetPosition({40, 0, 0});
+  body->SetVelocity({0, 0, 0});
+  shot->SetActive(true);
+  Step(2);  // on again at once somewhere else: what is there, not what it left
+  EXPECT_EQ(seen->triggers, (std::vector<std::string>{"target", "target", "other"}));
+
+  shot->SetActive(false);
+  engine::Destroy(shot);  // destroyed while off
+  Step(3);
+  EXPECT_EQ(engine::Physics::Raycast({0, 0, 5}, {0, 0, -1}, 10, true)->collider->gameObject().name,
+            "target");
+}
+
 TEST_F(PhysicsTest, CollidersOnChildrenReportToTheBodyToo) {
   auto* car = GameObject::Create("car");
   car->transform().SetPosition({0, 0, 0});
