@@ -72,9 +72,9 @@ const std::vector<Flag>& Flags() {
          return std::string();
        }},
       {"--screenshot", "FILE",
-       "runs the window --seconds of game time (default 2), writes a PNG of it to FILE, exits",
+       "runs the window --seconds of game time (default 2), writes a PNG of it, exits",
        [](Options& o, const std::string& v) {
-         if (v.empty()) return std::string("wants a file name; an empty one names none");
+         if (v.empty()) return std::string("wants a file name");
          o.screenshot = v;
          return std::string();
        }},

@@ -71,7 +71,6 @@ int main(int argc, char** argv) {
   }
 
   const bool screenshot = !options->screenshot.empty();
-
   // The headless player never needs a window.
   std::unique_ptr<host::WindowHost> window;
   if (!options->headless && !options->autoplay) {

@@ -2,24 +2,28 @@
 // What the window host puts on screen, worked out from the world's plain data and free of any
 // drawing library, so the layout and the clicks can be tested without a display.
 //
-// Our widgets carry no layout positions, so the host lays them out itself each frame: the shown
-// labels as lines and the bars in a column on the left, the shown buttons, toggles and sliders as
-// a grid of labelled boxes to the right of it, the ads on top of everything. The top-down view
-// of the gameplay world fills the window behind the interface.
+// The widgets are placed by their own rectangles (platform/ui_layout.h) and drawn in the
+// interface's drawing order in one style: the layout gives a flat list of primitives (filled
+// rectangles with a colour at each corner, lines of text, pictures, frames) for whatever draws
+// them, and the controls' boxes that clicks land on. Ads and toasts go on top of everything.
+// The top-down view of the gameplay world fills the window behind the interface.
 //
-// A cover is a shown raycast-catching image at least as large as the window (a panel that fills
-// the screen). As on a phone, the interface is hit-tested in drawing order, creation order here,
-// so a cover hides every control made before it that is not inside it: those are drawn grey
-// under a dimmed backdrop and take no press.
+// A press lands on the topmost thing drawn that catches presses: a control, or a picture that
+// is a raycast target, such as the backdrop of a panel that covers the screen, which takes the
+// press from what it hides.
+#include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/color.h"
+
 #include "platform/math.h"
 #include "platform/object.h"
+#include "platform/ui.h"
 
 namespace engine {
 class World;
-class Selectable;
 }  // namespace engine
 
 namespace host {
@@ -33,6 +37,22 @@ struct Rect {
   bool Contains(float px, float py) const { return px >= x && px < x + w && py >= y && py < y + h; }
 };
 
+// One thing to draw, in screen pixels.
+struct DrawItem {
+  enum class Kind { Fill, Text, Image, Frame };
+  enum class Align { Left, Center, Right };
+  Kind kind = Kind::Fill;
+  Rect rect;
+  // Colours at the corners: top-left, top-right, bottom-right, bottom-left. A picture and a
+  // line of text are tinted by them; a flat colour has all four the same.
+  std::array<engine::Color32, 4> corners{};
+  std::string text;  // Text: one line
+  float fontPx = 0;  // Text: the font's size in pixels
+  Align align = Align::Center;
+  engine::SpriteRef sprite;  // Image: the picture, RGBA rows from the top
+  float thickness = 0;       // Frame: the width of its edge, drawn inside the rectangle
+};
+
 struct UiBox {
   enum class Kind { Button, Toggle, Slider, Label, Heading, Bar, Ad, Toast, Cover };
   Kind kind = Kind::Label;
@@ -41,12 +61,15 @@ struct UiBox {
   float fill = 0;           // bars and sliders: the part filled, 0..1
   bool usable = false;      // controls: a press would reach it now
   bool fullScreen = false;  // ads that cover the screen (interstitials, videos), and covers
-  bool covered = false;     // under a shown cover: drawn beneath it, and a control takes no press
+  bool covered = false;     // something drawn over it takes the press meant for a control
+  bool catches = false;     // a press here stops here (controls, pictures that catch presses)
+  bool focused = false;     // controls: the one the keys and the gamepad act on
   engine::Ref<engine::Selectable> control;  // controls only
 };
 
 struct ScreenLayout {
-  std::vector<UiBox> boxes;  // in drawing order
+  std::vector<UiBox> boxes;     // in drawing order
+  std::vector<DrawItem> draws;  // in drawing order
   // The usable control under the point, topmost first; null when there is none.
   const UiBox* ControlAt(float x, float y) const;
   // True over any control, usable or not, and over a full-screen ad or a cover: a press there
@@ -57,7 +80,21 @@ struct ScreenLayout {
 struct LayoutExtras {
   // Shown for a while by the host after the device raised it; empty for none.
   std::string toast;
+  // The pointer in screen pixels (hover and pressed looks); off the screen when unknown.
+  float pointerX = -1, pointerY = -1;
+  bool pointerDown = false;
+  // The width in pixels of a line of text at a font size; without it a wide estimate.
+  std::function<float(const std::string& line, float fontPx)> measure;
 };
+
+// Text as laid out in a box: the lines, shrunk to fit its width and height down to a floor,
+// and past that cut with an ellipsis, so it never spills out.
+struct FittedText {
+  std::vector<std::string> lines;
+  float fontPx = 0;
+};
+FittedText FitText(const std::string& text, float fontPx, float width, float height,
+                   const std::function<float(const std::string&, float)>& measure = {});
 
 ScreenLayout LayOutInterface(const engine::World& world, int width, int height,
                              const LayoutExtras& extras = {});

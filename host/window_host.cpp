@@ -15,6 +15,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "host/canvas_painter.h"
 #include "host/screen_layout.h"
 #include "platform/device.h"
 #include "platform/engine.h"
@@ -103,18 +104,16 @@ struct Rgba {
   Uint8 r, g, b, a = 255;
 };
 
-SDL_FRect ToSdl(const Rect& r) {
-  return {r.x, r.y, r.w, r.h};
-}
-
 // What the interface is drawn with: SDL's 2D renderer (schematic view) or the GL canvas.
 class Painter {
  public:
   virtual ~Painter() = default;
   virtual void Fill(const SDL_FRect& r, Rgba c) = 0;
   virtual void Outline(const SDL_FRect& r, Rgba c) = 0;
-  virtual void Text(const std::string& text, float x, float y, float maxWidth, Rgba c, bool centred,
-                    float boxHeight) = 0;
+  // One primitive of the interface's draw list.
+  virtual void Draw(const DrawItem& d) = 0;
+  // The width of a line of text at a font size, 0 without a font.
+  virtual float Measure(const std::string& line, float px) = 0;
 };
 
 class GlPainter : public Painter {
@@ -126,10 +125,8 @@ class GlPainter : public Painter {
   void Outline(const SDL_FRect& r, Rgba c) override {
     canvas_.Outline(r.x, r.y, r.w, r.h, {c.r, c.g, c.b, c.a});
   }
-  void Text(const std::string& text, float x, float y, float maxWidth, Rgba c, bool centred,
-            float boxHeight) override {
-    canvas_.Text(text, x, y, maxWidth, {c.r, c.g, c.b, c.a}, centred, boxHeight);
-  }
+  void Draw(const DrawItem& d) override { PaintOnCanvas(canvas_, d); }
+  float Measure(const std::string& line, float px) override { return canvas_.Measure(line, px); }
 
  private:
   render::Canvas2D& canvas_;
@@ -208,7 +205,13 @@ struct WindowHost::Impl : Painter {
   SDL_Renderer* renderer = nullptr;  // the schematic view's
   SDL_GLContext glContext = nullptr;
   std::unique_ptr<render::Renderer> gl;  // the 3D world's; null in the schematic view
-  TTF_Font* font = nullptr;
+  TTF_Font* font = nullptr;  // the one the window opened with: tells whether text can be drawn
+  std::string fontPath;
+  std::unordered_map<int, TTF_Font*> fonts;  // by pixel size
+  std::unordered_map<const engine::Sprite*,
+                     std::pair<std::weak_ptr<const engine::Sprite>, SDL_Texture*>>
+      pictures;
+  bool pointerDown = false;
   std::map<SDL_JoystickID, SDL_GameController*> pads;
   std::set<engine::GamepadButton> padHeld;
   engine::FrameImage schematicFrame;
@@ -232,6 +235,8 @@ struct WindowHost::Impl : Painter {
 
   ~Impl() override {
     for (auto& [key, t] : texts) SDL_DestroyTexture(t.texture);
+    for (auto& [key, p] : pictures) SDL_DestroyTexture(p.second);
+    for (auto& [size, f] : fonts) TTF_CloseFont(f);
     gl.reset();  // its GL objects go while the context is still there
     for (auto& [id, pad] : pads) SDL_GameControllerClose(pad);
     if (glContext) SDL_GL_DeleteContext(glContext);
@@ -251,20 +256,67 @@ struct WindowHost::Impl : Painter {
     SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
     SDL_RenderDrawRectF(renderer, &r);
   }
-  void Text(const std::string& text, float x, float y, float maxWidth, Rgba c, bool centred,
-            float boxHeight) override {
-    DrawText(text, x, y, maxWidth, c, centred, boxHeight);
+
+  TTF_Font* FontAt(float px) {
+    if (!font) return nullptr;
+    const int size = std::clamp(static_cast<int>(std::lround(px)), 6, 160);
+    auto it = fonts.find(size);
+    if (it != fonts.end()) return it->second;
+    TTF_Font* f = TTF_OpenFont(fontPath.c_str(), size);
+    fonts.emplace(size, f);
+    return f;
   }
 
-  // Text in the font, cached while it keeps being drawn; clipped to maxWidth.
-  void DrawText(const std::string& text, float x, float y, float maxWidth, Rgba c,
-                bool centred = false, float boxHeight = 0) {
-    if (!font || text.empty()) return;
-    std::string key =
-        text + '\x1f' + std::to_string(c.r) + ',' + std::to_string(c.g) + ',' + std::to_string(c.b);
+  float Measure(const std::string& line, float px) override {
+    int w = 0, h = 0;
+    TTF_Font* f = FontAt(px);
+    if (!f || line.empty() || TTF_SizeUTF8(f, line.c_str(), &w, &h) != 0) return 0;
+    return static_cast<float>(w);
+  }
+
+  // A quad with a colour at each corner (top-left, top-right, bottom-right, bottom-left),
+  // textured when a texture is given.
+  void Quad(const Rect& r, const std::array<engine::Color32, 4>& c, SDL_Texture* texture = nullptr,
+            SDL_FRect uv = {0, 0, 1, 1}) {
+    const SDL_FPoint at[4] = {
+        {r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}};
+    const SDL_FPoint tex[4] = {
+        {uv.x, uv.y}, {uv.x + uv.w, uv.y}, {uv.x + uv.w, uv.y + uv.h}, {uv.x, uv.y + uv.h}};
+    SDL_Vertex v[4];
+    for (int i = 0; i < 4; ++i)
+      v[i] = {at[i],
+              SDL_Color{c[static_cast<size_t>(i)].r, c[static_cast<size_t>(i)].g,
+                        c[static_cast<size_t>(i)].b, c[static_cast<size_t>(i)].a},
+              tex[i]};
+    const int idx[6] = {0, 1, 2, 2, 3, 0};
+    SDL_RenderGeometry(renderer, texture, v, 4, idx, 6);
+  }
+
+  SDL_Texture* PictureTexture(const engine::SpriteRef& sprite) {
+    auto it = pictures.find(sprite.get());
+    if (it != pictures.end() && !it->second.first.expired()) return it->second.second;
+    if (it != pictures.end()) {
+      SDL_DestroyTexture(it->second.second);
+      pictures.erase(it);
+    }
+    SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
+                                       sprite->width, sprite->height);
+    if (!t) return nullptr;
+    SDL_UpdateTexture(t, nullptr, sprite->pixels.data(), sprite->width * 4);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    pictures[sprite.get()] = {sprite, t};
+    return t;
+  }
+
+  // One line in white, cached while it keeps being drawn; the corners' colours tint it.
+  void DrawLine(const DrawItem& d) {
+    TTF_Font* f = FontAt(d.fontPx);
+    if (!f || d.text.empty()) return;
+    const std::string key = d.text + '\x1f' + std::to_string(std::lround(d.fontPx));
     auto it = texts.find(key);
     if (it == texts.end()) {
-      SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{c.r, c.g, c.b, 255});
+      SDL_Surface* s = TTF_RenderUTF8_Blended(f, d.text.c_str(), SDL_Color{255, 255, 255, 255});
       if (!s) return;
       CachedText t;
       t.texture = SDL_CreateTextureFromSurface(renderer, s);
@@ -276,12 +328,13 @@ struct WindowHost::Impl : Painter {
     }
     auto& t = it->second;
     t.usedAt = frame;
-    float w = std::min(static_cast<float>(t.w), maxWidth);
-    SDL_Rect src{0, 0, static_cast<int>(w), t.h};
-    float dx = centred ? x + (maxWidth - w) / 2 : x;
-    float dy = boxHeight > 0 ? y + (boxHeight - t.h) / 2 : y;
-    SDL_FRect dst{dx, dy, w, static_cast<float>(t.h)};
-    SDL_RenderCopyF(renderer, t.texture, &src, &dst);
+    const float w = std::min(static_cast<float>(t.w), d.rect.w);
+    const float x = d.align == DrawItem::Align::Left    ? d.rect.x
+                    : d.align == DrawItem::Align::Right ? d.rect.x + d.rect.w - w
+                                                        : d.rect.x + (d.rect.w - w) / 2;
+    const float y = d.rect.y + (d.rect.h - static_cast<float>(t.h)) / 2;
+    Quad({x, y, w, static_cast<float>(t.h)}, d.corners, t.texture,
+         {0, 0, w / static_cast<float>(t.w), 1});
   }
 
   void ForgetUnusedTexts() {
@@ -355,70 +408,47 @@ struct WindowHost::Impl : Painter {
     }
   }
 
-  void DrawInterface(Painter& p) {
-    for (const auto& box : layout.boxes) {
-      SDL_FRect r = ToSdl(box.rect);
-      switch (box.kind) {
-        case UiBox::Kind::Label:
-          p.Text(box.text, r.x, r.y, r.w, {235, 235, 235}, false, r.h);
-          break;
-        case UiBox::Kind::Heading:
-          p.Text(box.text, r.x, r.y, r.w, {160, 170, 185}, false, r.h);
-          break;
-        case UiBox::Kind::Bar:
-        case UiBox::Kind::Slider: {
-          p.Fill(r, {20, 20, 24, 200});
-          SDL_FRect part{r.x, r.y, r.w * std::clamp(box.fill, 0.0f, 1.0f), r.h};
-          p.Fill(part, box.kind == UiBox::Kind::Bar ? Rgba{60, 160, 80} : Rgba{60, 110, 190});
-          p.Outline(r, {150, 150, 150});
-          p.Text(box.text, r.x + 4, r.y, r.w - 8, {255, 255, 255}, false, r.h);
-          break;
-        }
-        case UiBox::Kind::Button:
-        case UiBox::Kind::Toggle: {
-          bool hover = box.usable && box.rect.Contains(mouseX, mouseY);
-          Rgba fill = !box.usable ? Rgba{55, 55, 58, 220}
-                      : hover     ? Rgba{75, 105, 160, 240}
-                                  : Rgba{45, 70, 115, 230};
-          p.Fill(r, fill);
-          p.Outline(r, box.usable ? Rgba{170, 190, 230} : Rgba{100, 100, 100});
-          p.Text(box.text, r.x + 6, r.y, r.w - 12,
-                 box.usable ? Rgba{255, 255, 255} : Rgba{150, 150, 150}, true, r.h);
-          break;
-        }
-        case UiBox::Kind::Cover:
-          // A panel's full-screen backdrop: what lies under it shows dimmed.
-          p.Fill(r, {0, 0, 0, 150});
-          break;
-        case UiBox::Kind::Toast:
-          p.Fill(r, {15, 15, 15, 230});
-          p.Outline(r, {200, 200, 200});
-          p.Text(box.text, r.x + 8, r.y, r.w - 16, {255, 255, 255}, true, r.h);
-          break;
-        case UiBox::Kind::Ad:
-          if (box.fullScreen) {
-            p.Fill({0, 0, static_cast<float>(width), static_cast<float>(height)}, {0, 0, 0, 170});
-            p.Fill(r, {245, 245, 240});
-            p.Text(box.text, r.x, r.y, r.w, {20, 20, 20}, true, r.h);
-            p.Text("simulated ad", r.x, r.y + r.h - 40, r.w, {110, 110, 110}, true, 30);
-          } else {
-            p.Fill(r, {245, 205, 50});
-            p.Text(box.text, r.x, r.y, r.w, {20, 20, 20}, true, r.h);
-          }
-          p.Outline(r, {40, 40, 40});
-          break;
+  void Draw(const DrawItem& d) override {
+    switch (d.kind) {
+      case DrawItem::Kind::Fill:
+        Quad(d.rect, d.corners);
+        break;
+      case DrawItem::Kind::Frame: {
+        const Rect& r = d.rect;
+        const float t = std::min({d.thickness, r.w / 2, r.h / 2});
+        for (const Rect& edge :
+             {Rect{r.x, r.y, r.w, t}, Rect{r.x, r.y + r.h - t, r.w, t},
+              Rect{r.x, r.y + t, t, r.h - 2 * t}, Rect{r.x + r.w - t, r.y + t, t, r.h - 2 * t}})
+          Quad(edge, d.corners);
+        break;
       }
+      case DrawItem::Kind::Image:
+        if (SDL_Texture* t = PictureTexture(d.sprite)) Quad(d.rect, d.corners, t);
+        break;
+      case DrawItem::Kind::Text:
+        DrawLine(d);
+        break;
     }
-    // Labels drawn by the game's own GUI pass, where it asked for them.
-    for (const auto& label : engine::Gui::LabelsThisFrame())
-      p.Text(label.text, label.x, label.y, label.width > 0 ? label.width : 400, {255, 255, 255},
-             false, 0);
+  }
+
+  void DrawInterface(Painter& p) {
+    for (const auto& d : layout.draws) p.Draw(d);
   }
 
   void Draw(engine::World& world) {
     ++frame;
     LayoutExtras extras;
     if (SDL_GetTicks64() / 1000.0 < toastUntil) extras.toast = toast;
+    extras.pointerX = mouseX;
+    extras.pointerY = mouseY;
+    extras.pointerDown = pointerDown;
+    // Text is measured with what will draw it.
+    if (gl)
+      extras.measure = [this](const std::string& line, float px) {
+        return gl->canvas().Measure(line, px);
+      };
+    else if (font)
+      extras.measure = [this](const std::string& line, float px) { return Measure(line, px); };
     layout = LayOutInterface(world, width, height, extras);
     if (gl) {
       DrawGl(world);
@@ -580,6 +610,7 @@ struct WindowHost::Impl : Painter {
           in.SetPointer({mouseX, height - mouseY});
           break;
         case SDL_MOUSEBUTTONDOWN: {
+          if (e.button.button == SDL_BUTTON_LEFT) pointerDown = true;
           mouseX = static_cast<float>(e.button.x);
           mouseY = static_cast<float>(e.button.y);
           in.SetPointer({mouseX, height - mouseY});
@@ -592,6 +623,7 @@ struct WindowHost::Impl : Painter {
           break;
         }
         case SDL_MOUSEBUTTONUP:
+          if (e.button.button == SDL_BUTTON_LEFT) pointerDown = false;
           if (auto k = MapMouseButton(e.button.button)) in.Release(*k);
           break;
         case SDL_CONTROLLERDEVICEADDED:
@@ -693,7 +725,10 @@ std::unique_ptr<WindowHost> WindowHost::Open(const WindowOptions& options, std::
     SDL_SetRenderDrawBlendMode(impl->renderer, SDL_BLENDMODE_BLEND);
     if (TTF_Init() == 0) {
       for (const char* path : kFontPaths)
-        if (std::filesystem::exists(path) && (impl->font = TTF_OpenFont(path, 15))) break;
+        if (std::filesystem::exists(path) && (impl->font = TTF_OpenFont(path, 15))) {
+          impl->fontPath = path;
+          break;
+        }
     }
     if (!impl->font)
       std::fprintf(stderr, "carcombat: DejaVu Sans not found; drawing boxes without text\n");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui_layout.h"
 #include "platform/vehicle_kit.h"
 #include "platform/world.h"
 
@@ -60,13 +61,20 @@ void OffScreenIndicator::OnUpdate() {
     float scale = std::min((w / 2 - edgeMargin) / std::max(std::fabs(d.x), 1e-3f),
                            (h / 2 - edgeMargin) / std::max(std::fabs(d.y), 1e-3f));
     Vec2 at = Vec2{w / 2, h / 2} + d * scale;
-    if (shown_ >= static_cast<int>(marks_.size())) {
-      auto* mark = GameObject::Create("Indicator", &root->transform())->AddComponent<Image>();
-      marks_.push_back(mark);
-    }
+    // A small mark centred where it points from, which presses go through.
+    auto make = [root] {
+      auto* obj = GameObject::Create("Indicator", &root->transform());
+      auto* rt = obj->AddComponent<RectTransform>();
+      rt->atScreenPoint = true;
+      rt->sizeDelta = {22, 22};
+      auto* image = obj->AddComponent<Image>();
+      image->raycastTarget = false;
+      return image;
+    };
+    if (shown_ >= static_cast<int>(marks_.size())) marks_.push_back(make());
     Image* mark = marks_[shown_].get();
     if (!mark) {  // removed by someone else: make it again
-      mark = GameObject::Create("Indicator", &root->transform())->AddComponent<Image>();
+      mark = make();
       marks_[shown_] = mark;
     }
     mark->gameObject().SetActive(true);

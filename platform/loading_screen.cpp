@@ -1,6 +1,7 @@
 #include "platform/loading_screen.h"
 
 #include "platform/ui.h"
+#include "platform/ui_layout.h"
 #include "platform/world.h"
 
 namespace engine {
@@ -26,10 +27,22 @@ void LoadingScreen::LoadScene(std::string_view name) {
     auto* root = GameObject::Create("LoadingScreen");
     DontDestroyOnLoad(root);
     root->AddComponent<Canvas>()->sortingOrder = 1000;
-    auto* caption = GameObject::Create("Caption", &root->transform())->AddComponent<Text>();
+    root->AddComponent<CanvasScaler>();
+    // An opaque screen over everything, its words in the middle and the bar under them.
+    auto* backdrop = root->AddComponent<Image>();
+    backdrop->color = {0.05f, 0.06f, 0.1f, 1};
+    auto* captionObj = GameObject::Create("Caption", &root->transform());
+    captionObj->AddComponent<RectTransform>()->Place({0.5f, 0.5f}, {600, 60}, {0, 40});
+    auto* caption = captionObj->AddComponent<Text>();
     caption->text = "Loading...";
-    auto* bar = GameObject::Create("Progress", &root->transform())->AddComponent<Image>();
+    caption->fontSize = 44;
+    caption->raycastTarget = false;
+    auto* barObj = GameObject::Create("Progress", &root->transform());
+    barObj->AddComponent<RectTransform>()->Place({0.5f, 0.5f}, {600, 24}, {0, -30});
+    auto* bar = barObj->AddComponent<Image>();
     bar->type = Image::Type::Filled;
+    bar->color = {0.15f, 0.45f, 0.86f, 1};
+    bar->raycastTarget = false;
     bar->SetFillAmount(0);
     screen = root->AddComponent<LoadingScreen>();
     screen->bar_ = bar;

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <system_error>
 
@@ -82,23 +81,21 @@ bool ScreenCapture::WritePng(const std::string& path, const FrameImage& frame) {
   if (path.empty() || !Plausible(frame)) return false;
   std::optional<std::string> png = EncodePng(frame.width, frame.height, frame.rgba);
   if (!png) return false;
-  const std::filesystem::path target(path);
-  const std::filesystem::path partial =
+  std::filesystem::path target(path);
+  std::filesystem::path partial =
       target.parent_path() / ("." + target.filename().string() + ".partial");
-  // Written aside and renamed, so a reader never sees half a picture.
+  // Written aside and renamed, so a reader never sees half a picture. The command line names
+  // this file itself, so an older one of that name is replaced.
   std::error_code ec;
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(png->data(), static_cast<std::streamsize>(png->size()));
-    out.close();
-    if (!out) {
-      std::filesystem::remove(partial, ec);
-      return false;
-    }
-  }
+  std::filesystem::remove(partial, ec);
+  int err = 0;
+  if (!WriteNewFile(partial, *png, &err)) return false;
   std::filesystem::rename(partial, target, ec);
-  if (ec) std::filesystem::remove(partial, ec);
-  return !ec;
+  if (ec) {
+    std::filesystem::remove(partial, ec);
+    return false;
+  }
+  return true;
 }
 
 bool ScreenCapture::CaptureScreenshot(std::string_view fileName, int superSize) {

@@ -123,8 +123,11 @@ class MeshModifier : public Component {
 // on the element. A space advances without a quad.
 class Text : public Graphic {
  public:
+  // Where the lines sit across the element's rectangle when drawn; the mesh stays centred.
+  enum class Align { Left, Center, Right };
   std::string text;
   int fontSize = 14;
+  Align alignment = Align::Center;
 
  protected:
   void OnPopulateMesh(VertexHelper& mesh) const override;

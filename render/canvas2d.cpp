@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -71,6 +72,8 @@ Canvas2D::~Canvas2D() {
   if (vbo_) glDeleteBuffers(1, &vbo_);
   if (vao_) glDeleteVertexArrays(1, &vao_);
   if (program_) glDeleteProgram(program_);
+  for (auto& [size, f] : sizedFonts_)
+    if (f) TTF_CloseFont(static_cast<TTF_Font*>(f));
   if (font_) TTF_CloseFont(static_cast<TTF_Font*>(font_));
   if (ttfStarted_) TTF_Quit();
 }
@@ -79,7 +82,10 @@ bool Canvas2D::LoadFont(int pixelSize) {
   if (!ttfStarted_) ttfStarted_ = TTF_Init() == 0;
   if (ttfStarted_ && !font_) {
     for (const char* path : kFontPaths)
-      if (std::filesystem::exists(path) && (font_ = TTF_OpenFont(path, pixelSize))) break;
+      if (std::filesystem::exists(path) && (font_ = TTF_OpenFont(path, pixelSize))) {
+        fontPath_ = path;
+        break;
+      }
   }
   if (!font_)
     std::fprintf(stderr, "carcombat: DejaVu Sans not found; drawing boxes without text\n");
@@ -119,9 +125,69 @@ void Canvas2D::Push(const Vertex& v, unsigned texture) {
 
 void Canvas2D::Quad(float x, float y, float w, float h, float u0, float v0, float u1, float v1,
                     unsigned texture, Rgba c) {
-  const Vertex a{x, y, u0, v0, c.r, c.g, c.b, c.a}, b{x + w, y, u1, v0, c.r, c.g, c.b, c.a},
-      d{x + w, y + h, u1, v1, c.r, c.g, c.b, c.a}, e{x, y + h, u0, v1, c.r, c.g, c.b, c.a};
+  Quad(x, y, w, h, u0, v0, u1, v1, texture, std::array<Rgba, 4>{c, c, c, c});
+}
+
+void Canvas2D::Quad(float x, float y, float w, float h, float u0, float v0, float u1, float v1,
+                    unsigned texture, const std::array<Rgba, 4>& c) {
+  const Vertex a{x, y, u0, v0, c[0].r, c[0].g, c[0].b, c[0].a},
+      b{x + w, y, u1, v0, c[1].r, c[1].g, c[1].b, c[1].a},
+      d{x + w, y + h, u1, v1, c[2].r, c[2].g, c[2].b, c[2].a},
+      e{x, y + h, u0, v1, c[3].r, c[3].g, c[3].b, c[3].a};
   for (const Vertex* v : {&a, &b, &d, &d, &e, &a}) Push(*v, texture);
+}
+
+void Canvas2D::Shade(float x, float y, float w, float h, const std::array<Rgba, 4>& corners) {
+  Prepare();
+  Quad(x, y, w, h, 0, 0, 1, 1, white_, corners);
+}
+
+void* Canvas2D::FontAt(float px) {
+  if (!font_ || fontPath_.empty()) return nullptr;
+  const int size = std::clamp(static_cast<int>(std::lround(px)), 6, 160);
+  auto it = sizedFonts_.find(size);
+  if (it == sizedFonts_.end())
+    it = sizedFonts_.emplace(size, TTF_OpenFont(fontPath_.c_str(), size)).first;
+  return it->second;
+}
+
+float Canvas2D::Measure(const std::string& text, float px) {
+  auto* f = static_cast<TTF_Font*>(FontAt(px));
+  int w = 0, h = 0;
+  if (!f || text.empty() || TTF_SizeUTF8(f, text.c_str(), &w, &h) != 0) return 0;
+  return static_cast<float>(w);
+}
+
+float Canvas2D::Text(const std::string& text, float x, float y, float w, float h, float px,
+                     int align, const std::array<Rgba, 4>& corners) {
+  auto* f = static_cast<TTF_Font*>(FontAt(px));
+  if (!f || text.empty() || w <= 0) return 0;
+  Prepare();
+  const std::string key = text + '\x1f' + std::to_string(std::lround(px));
+  auto it = texts_.find(key);
+  if (it == texts_.end()) {
+    SDL_Surface* s = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
+    if (!s) return 0;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(s);
+    if (!rgba) return 0;
+    std::vector<uint8_t> tight(static_cast<size_t>(rgba->w) * rgba->h * 4);
+    for (int row = 0; row < rgba->h; ++row)
+      std::memcpy(
+          tight.data() + static_cast<size_t>(row) * rgba->w * 4,
+          static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(row) * rgba->pitch,
+          static_cast<size_t>(rgba->w) * 4);
+    CachedTexture t{MakeTexture(rgba->w, rgba->h, tight.data()), rgba->w, rgba->h, frame_};
+    SDL_FreeSurface(rgba);
+    it = texts_.emplace(key, t).first;
+  }
+  auto& t = it->second;
+  t.usedAt = frame_;
+  const float drawn = std::min(static_cast<float>(t.w), w);
+  const float dx = align == 0 ? x : align == 2 ? x + w - drawn : x + (w - drawn) / 2;
+  const float dy = y + (h - static_cast<float>(t.h)) / 2;
+  Quad(dx, dy, drawn, static_cast<float>(t.h), 0, 0, drawn / t.w, 1, t.texture, corners);
+  return drawn;
 }
 
 void Canvas2D::Fill(float x, float y, float w, float h, Rgba c) {

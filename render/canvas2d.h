@@ -3,6 +3,7 @@
 // pixels from the top-left corner. Calls are collected and drawn in order when the frame ends,
 // batched while they share a texture. Text is DejaVu Sans through SDL2_ttf, cached as textures
 // while it keeps being drawn; without the font, text is skipped (one line says so).
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +45,15 @@ class Canvas2D {
   float Text(const std::string& text, float x, float y, float maxWidth, Rgba c,
              bool centred = false, float boxHeight = 0);
 
+  // A rectangle with a colour at each corner: top-left, top-right, bottom-right, bottom-left.
+  void Shade(float x, float y, float w, float h, const std::array<Rgba, 4>& corners);
+  // One line at a font size in pixels, placed across the box (0 left, 1 centred, 2 right) and
+  // centred in its height, tinted by the corners' colours. The width drawn, 0 without font.
+  float Text(const std::string& text, float x, float y, float w, float h, float px, int align,
+             const std::array<Rgba, 4>& corners);
+  // The width of a line at a font size, 0 without font.
+  float Measure(const std::string& text, float px);
+
   // Draws what was collected into the bound framebuffer of width x height, then forgets it.
   // Returns the draw calls made.
   int Flush(int width, int height);
@@ -64,11 +74,16 @@ class Canvas2D {
   };
   void Quad(float x, float y, float w, float h, float u0, float v0, float u1, float v1,
             unsigned texture, Rgba c);
+  void Quad(float x, float y, float w, float h, float u0, float v0, float u1, float v1,
+            unsigned texture, const std::array<Rgba, 4>& c);
+  void* FontAt(float px);
   void Push(const Vertex& v, unsigned texture);
   void Prepare();
   void ForgetUnused();
 
   void* font_ = nullptr;  // TTF_Font
+  std::string fontPath_;
+  std::unordered_map<int, void*> sizedFonts_;  // TTF_Font by pixel size
   bool ttfStarted_ = false;
   bool prepared_ = false;
   unsigned program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0;

@@ -345,15 +345,63 @@ GameObject* Decoration(const std::string& name, GameObject* parent) {
 }
 
 // A mission-end caption, hidden until the sequence shows it.
-GameObject* Caption(const std::string& name, GameObject* parent, const std::string& text) {
-  auto* label = ui::Label(name, parent, text);
-  label->raycastTarget = false;
+GameObject* Caption(const std::string& name, GameObject* parent, const std::string& text, float y) {
+  auto* label = ui::Place(ui::Label(name, parent, text, 60), ui::kTop, {1000, 80}, {0, y});
   label->gameObject().SetActive(false);
   return &label->gameObject();
 }
 
+// The weapon the player fires now, by the name of its launcher.
+class WeaponReadout : public engine::Component {
+ public:
+  engine::Ref<engine::Text> label;
+  void OnUpdate() override {
+    auto* text = label.get();
+    auto* registry = GameObjectsContainer::Instance();
+    auto* player = registry ? registry->player.get() : nullptr;
+    auto* weapons = player ? player->GetComponent<engine::WeaponController>() : nullptr;
+    auto* current = weapons ? weapons->current() : nullptr;
+    if (text) text->text = current ? current->gameObject().name : "";
+  }
+};
+
+// A damage number: seen while its effect plays, rising from where the hit was.
+class DamageNumber : public engine::Component {
+ public:
+  engine::Ref<engine::Text> label;
+  void OnUpdate() override {
+    auto* effect = GetComponent<engine::ParticleSystem>();
+    const bool playing = effect && effect->isPlaying();
+    if (auto* text = label.get()) {
+      text->SetEnabled(playing);
+      auto* rt = text->GetComponent<engine::RectTransform>();
+      if (rt) rt->anchoredPosition.y = playing ? rt->anchoredPosition.y + 1 : 0;
+    }
+  }
+};
+
+// A dialog of the mission: a window with its title and a line under it.
+GameObject* MissionDialog(GameObject* panel, engine::Vec2 size, const std::string& title,
+                          const std::string& line = "") {
+  auto* window = ui::Window(panel, size);
+  ui::Title(&window->gameObject(), title, 18);
+  if (!line.empty())
+    ui::Place(ui::Label("Caption", &window->gameObject(), line, ui::style::kBody), ui::kTop,
+              {size.x - 40, 70}, {0, -90})
+        ->color = ui::style::kMuted;
+  return &window->gameObject();
+}
+
+// A row of buttons along the bottom of a mission dialog.
+GameObject* ButtonRow(GameObject* panel, float y, float width) {
+  auto* row = ui::Place(ui::Panel("Buttons", panel), ui::kCenter, {width, 64}, {0, y});
+  ui::Group(row, engine::LayoutGroup::Kind::Horizontal, 16);
+  return row;
+}
+
 void BuildHud(GameObjectsContainer& registry) {
   namespace ui = scenes::ui;
+  namespace style = ui::style;
   auto* canvas = ui::Screen("HUD");
   UI& hud = registry.ui;
   auto click = [](const std::string& name) {
@@ -361,55 +409,149 @@ void BuildHud(GameObjectsContainer& registry) {
       if (auto* gc = GameController::Instance()) gc->BtnClick(name);
     };
   };
-  auto button = [&](const std::string& name, GameObject* parent) {
-    return ui::MakeButton(name, parent, click(name));
+  auto button = [&](const std::string& name, GameObject* parent, const std::string& caption,
+                    engine::Color face = style::kPrimary) {
+    auto* b = ui::MakeButton(name, parent, click(name), caption, face);
+    ui::Rect(&b->gameObject()).sizeDelta = {220, 60};
+    return b;
   };
 
   auto* playing = ui::Panel("GamePlayHud", canvas);
   hud.gamePlayHud = playing;
-  button("btnPasue", playing);
-  Decoration("CoinIcon", playing)->AddComponent<RotateUI>()->speed = 2;
-  hud.coinsText = ui::Label("CoinsText", playing);
-  hud.totalKillText = ui::Label("TotalKillText", playing, "0");
-  hud.targetKillText = ui::Label("TargetKillText", playing);
-  hud.healthSlider = ui::MakeSlider("HealthSlider", playing);
+  auto* pause = ui::Place(button("btnPasue", playing, "II", style::kSecondary), ui::kTopLeft,
+                          {72, 72}, {20, -20});
+  // The arrows steer here: only Escape works, and it pauses.
+  ui::Scope(playing, pause)->arrows = false;
+
+  // Coins, top right.
+  auto* coins = ui::Place(ui::Picture("Coins", playing), ui::kTopRight, {230, 56}, {-20, -20});
+  coins->color = style::kCard;
+  coins->raycastTarget = false;
+  auto* coinIcon = Decoration("CoinIcon", &coins->gameObject());
+  coinIcon->GetComponent<engine::Image>()->sprite = ui::CoinSprite();
+  ui::Place(coinIcon, ui::kLeft, {40, 40}, {10, 0});
+  coinIcon->AddComponent<RotateUI>()->speed = 2;
+  hud.coinsText = ui::Fill(ui::Label("CoinsText", &coins->gameObject(), "", style::kHeading), 60);
+  hud.coinsText->color = style::kGold;
+  hud.coinsText->alignment = engine::Text::Align::Left;
+
+  // Kills and health, top centre.
+  auto* status = ui::Place(ui::Picture("Status", playing), ui::kTop, {420, 104}, {0, -16});
+  status->color = style::kCard;
+  status->raycastTarget = false;
+  auto* s = &status->gameObject();
+  ui::Place(ui::Label("KillsCaption", s, "Kills", style::kBody), ui::kTopLeft, {110, 44}, {14, -6})
+      ->alignment = engine::Text::Align::Left;
+  hud.totalKillText =
+      ui::Place(ui::Label("TotalKillText", s, "0", style::kHeading), ui::kTop, {90, 44}, {-10, -6});
+  hud.totalKillText->alignment = engine::Text::Align::Right;
+  ui::Place(ui::Label("KillsOf", s, "/", style::kHeading), ui::kTop, {40, 44}, {50, -6});
+  hud.targetKillText =
+      ui::Place(ui::Label("TargetKillText", s, "", style::kHeading), ui::kTop, {90, 44}, {110, -6});
+  hud.targetKillText->alignment = engine::Text::Align::Left;
+  ui::Place(ui::Label("HealthCaption", s, "Health", style::kSmall), ui::kBottomLeft, {110, 40},
+            {14, 8})
+      ->alignment = engine::Text::Align::Left;
+  hud.healthSlider =
+      ui::Place(ui::MakeSlider("HealthSlider", s), ui::kBottomRight, {270, 22}, {-16, 17});
+  hud.healthSlider->interactable = false;  // shows the health; the player does not set it
   hud.healthSlider->gameObject().AddComponent<DangerZoneWatch>();
-  hud.killPopUp = ui::Panel("KillPopUp", playing, false);
+
+  // The weapon in use, bottom left, and the keys under the status.
+  auto* weapon = ui::Place(ui::Picture("Weapon", playing), ui::kBottomLeft, {300, 84}, {20, 20});
+  weapon->color = style::kCard;
+  weapon->raycastTarget = false;
+  ui::Place(ui::Label("WeaponCaption", &weapon->gameObject(), "Weapon", style::kSmall),
+            ui::kTopLeft, {120, 34}, {14, -4})
+      ->alignment = engine::Text::Align::Left;
+  auto* weaponName = ui::Place(ui::Label("WeaponName", &weapon->gameObject(), "", style::kHeading),
+                               ui::kBottomLeft, {270, 44}, {14, 4});
+  weaponName->alignment = engine::Text::Align::Left;
+  weapon->gameObject().AddComponent<WeaponReadout>()->label = weaponName;
+  // On a card of its own, so it reads over a bright sky too.
+  auto* keysCard = ui::Place(ui::Picture("KeysCard", playing), ui::kTop, {800, 32}, {0, -126});
+  keysCard->color = {0.05f, 0.06f, 0.09f, 0.6f};
+  keysCard->raycastTarget = false;
+  ui::Fill(ui::Label("Keys", &keysCard->gameObject(),
+                     "Drive: WASD or arrows   Fire: Ctrl or left click   Weapon: Alt   NOS: Shift",
+                     style::kSmall),
+           8, 0, 8, 0)
+      ->color = style::kMuted;
+
+  hud.killPopUp =
+      &ui::Place(ui::Picture("KillPopUp", playing), ui::kTop, {300, 70}, {0, -140})->gameObject();
+  hud.killPopUp->GetComponent<engine::Image>()->color = {0.7f, 0.12f, 0.1f, 0.85f};
+  hud.killPopUp->GetComponent<engine::Image>()->raycastTarget = false;
+  hud.killPopUp->SetActive(false);
   hud.killPopUp->AddComponent<AnimationActionTrigger>();
   hud.killPopUp->AddComponent<KillPopUpAnimation>();
-  hud.killPopUpText = ui::Label("KillPopUpText", hud.killPopUp.get());
+  ui::Place(ui::Label("KillPopUpCaption", hud.killPopUp.get(), "KILL", style::kHeading), ui::kLeft,
+            {140, 70}, {10, 0});
+  hud.killPopUpText = ui::Place(ui::Label("KillPopUpText", hud.killPopUp.get(), "", style::kTitle),
+                                ui::kRight, {140, 70}, {-10, 0});
 
   // The driving controls belong to the mission HUD, so they go with it behind the pause and
   // mission-end panels.
   auto* controls = ui::Panel("PlayerControlsPanel", playing);
   hud.playerControlsPanel = controls;
   // The touch button's press and release, as two controls.
-  ui::MakeButton("btnNos", controls, [] {
-    if (auto* gc = GameController::Instance()) gc->GetButtonDownNOSGas();
-  });
-  ui::MakeButton("btnNosOff", controls, [] {
-    if (auto* gc = GameController::Instance()) gc->GetButtonUpNOSGas();
-  });
+  ui::Place(ui::MakeButton(
+                "btnNos", controls,
+                [] {
+                  if (auto* gc = GameController::Instance()) gc->GetButtonDownNOSGas();
+                },
+                "NOS", style::kGood),
+            ui::kBottomRight, {130, 110}, {-170, 30});
+  ui::Place(ui::MakeButton(
+                "btnNosOff", controls,
+                [] {
+                  if (auto* gc = GameController::Instance()) gc->GetButtonUpNOSGas();
+                },
+                "NOS\nOff", style::kSecondary),
+            ui::kBottomRight, {130, 110}, {-24, 30});
 
-  auto* pause = ui::Cover(ui::Panel("PausePanel", canvas, false));
-  hud.pausePanel = pause;
-  button("btnResume", pause);
-  button("btnRetry", pause);
-  button("btnMainMenu", pause);
-  pause->AddComponent<Adscaller_Varnok>()->adLocation = AdLocation::Pause;
+  auto* pausePanel = ui::Cover(ui::Panel("PausePanel", canvas, false));
+  hud.pausePanel = pausePanel;
+  MissionDialog(pausePanel, {760, 360}, "Paused", "The fight waits for you.");
+  auto* row = ButtonRow(pausePanel, -80, 700);
+  auto* resume = button("btnResume", row, "Resume", style::kGood);
+  button("btnRetry", row, "Retry", style::kSecondary);
+  button("btnMainMenu", row, "Main Menu", style::kSecondary);
+  ui::Scope(pausePanel, resume);
+  pausePanel->AddComponent<Adscaller_Varnok>()->adLocation = AdLocation::Pause;
 
   auto* won = ui::Cover(ui::Panel("GameWinPanel", canvas, false));
   hud.gameWinPanel = won;
-  hud.rewardKillTextLW = ui::Label("RewardKillTextLW", won);
-  hud.totalKillTextLW = ui::Label("TotalKillTextLW", won);
-  hud.totalRewardGainTextLW = ui::Label("TotalRewardGainTextLW", won);
-  Decoration("WinRays", won)->AddComponent<RotateUI>()->speed = 1;
-  auto* next = button("btnNext", won);
-  button("btnRetry", won);
-  button("btnMainMenu", won);
-  ui::MakeButton("btnRateUs", won, [] {
-    if (auto* gc = GameController::Instance()) gc->RateUs();
-  });
+  auto* rays = Decoration("WinRays", won);
+  rays->GetComponent<engine::Image>()->sprite = ui::StarSprite();
+  ui::Place(rays, ui::kCenter, {120, 120}, {0, 250});
+  rays->AddComponent<RotateUI>()->speed = 1;
+  MissionDialog(won, {900, 440}, "Level Complete");
+  auto* totals = ui::Place(ui::Panel("Totals", won), ui::kCenter, {600, 170}, {0, 30});
+  ui::Group(totals, engine::LayoutGroup::Kind::Vertical, 6);
+  auto total = [&](const char* name, const char* caption) {
+    auto* line = ui::Place(ui::Panel(std::string(name) + "Row", totals), ui::kCenter, {600, 50});
+    ui::Place(ui::Label("Caption", line, caption, style::kBody), ui::kLeft, {330, 50})->alignment =
+        engine::Text::Align::Left;
+    auto* value = ui::Place(ui::Label(name, line, "", style::kHeading), ui::kRight, {240, 50});
+    value->alignment = engine::Text::Align::Right;
+    value->color = style::kGold;
+    return value;
+  };
+  hud.rewardKillTextLW = total("RewardKillTextLW", "Reward per kill");
+  hud.totalKillTextLW = total("TotalKillTextLW", "Kills");
+  hud.totalRewardGainTextLW = total("TotalRewardGainTextLW", "Total reward");
+  row = ButtonRow(won, -150, 860);
+  auto* next = button("btnNext", row, "Next", style::kGood);
+  button("btnRetry", row, "Retry", style::kSecondary);
+  button("btnMainMenu", row, "Main Menu", style::kSecondary);
+  auto* rate = ui::MakeButton(
+      "btnRateUs", row,
+      [] {
+        if (auto* gc = GameController::Instance()) gc->RateUs();
+      },
+      "Rate Us", style::kSecondary);
+  ui::Rect(&rate->gameObject()).sizeDelta = {180, 60};
   auto* gate = won->AddComponent<NextLevelGate>();
   gate->next = next;
   gate->levelCount = registry.prefabsContainer ? registry.prefabsContainer->levels.size() : 0;
@@ -417,33 +559,50 @@ void BuildHud(GameObjectsContainer& registry) {
 
   auto* lost = ui::Cover(ui::Panel("GameOverPanel", canvas, false));
   hud.gameOverPanel = lost;
-  button("btnRetry", lost);
-  button("btnMainMenu", lost);
+  MissionDialog(lost, {700, 340}, "Game Over", "Your car was destroyed.");
+  row = ButtonRow(lost, -70, 480);
+  ui::Scope(lost, button("btnRetry", row, "Retry", style::kGood));
+  button("btnMainMenu", row, "Main Menu", style::kSecondary);
   lost->AddComponent<Adscaller_Varnok>()->adLocation = AdLocation::GameEnd;
 
   auto* health = ui::Cover(ui::Panel("RecoverHealthPannel", canvas, false));
   hud.recoverHealthPannel = health;
-  button("btnWatchVideoHealth", health);
-  button("btnNotNow", health);
+  MissionDialog(health, {700, 340}, "Low Health", "Watch a short video to repair your car?");
+  row = ButtonRow(health, -70, 480);
+  button("btnWatchVideoHealth", row, "Watch Video", style::kGood);
+  ui::Scope(health, button("btnNotNow", row, "Not Now", style::kSecondary));
 
   auto* offer = ui::Cover(ui::Panel("WatchVideoToGetReward", canvas, false));
   hud.watchVideoToGetReward = offer;
-  button("btnWatchVideoGetReward", offer);
-  button("btnNotNowRewarded", offer);
+  MissionDialog(offer, {700, 340}, "Bonus Reward", "Watch a short video for a bonus?");
+  row = ButtonRow(offer, -70, 480);
+  button("btnWatchVideoGetReward", row, "Watch Video", style::kGood);
+  ui::Scope(offer, button("btnNotNowRewarded", row, "Not Now", style::kSecondary));
 
-  hud.InternetConnectivityErrorPanel = ui::Panel("InternetConnectivityErrorPanel", canvas, false);
+  auto* offline = ui::Panel("InternetConnectivityErrorPanel", canvas, false);
+  MissionDialog(offline, {700, 300}, "No Connection", "Check your internet connection.");
+  hud.InternetConnectivityErrorPanel = offline;
   // Damage numbers belong to the mission HUD: none pops up over the pause or mission-end panels.
-  for (int i = 0; i < 3; ++i)
-    hud.damageValueParticles.push_back(
-        &ui::Effect("DamageValue" + std::to_string(i), playing, true)->gameObject());
+  for (int i = 0; i < 3; ++i) {
+    auto* effect = ui::Effect("DamageValue" + std::to_string(i), playing, true);
+    auto& rt = ui::Rect(&effect->gameObject());
+    rt.sizeDelta = {120, 40};
+    rt.atScreenPoint = true;
+    auto* number = ui::Fill(ui::Label("Hit", &effect->gameObject(), "HIT", style::kHeading));
+    number->color = {1, 0.55f, 0.15f, 1};
+    number->SetEnabled(false);
+    effect->gameObject().AddComponent<DamageNumber>()->label = number;
+    hud.damageValueParticles.push_back(&effect->gameObject());
+  }
   hud.levelWinEffectsContainer = ui::Panel("LevelWinEffects", canvas);
-  hud.survivedTextGameObject = Caption("SurvivedText", canvas, "SURVIVED");
-  auto* congratulations = Caption("CongratulationsText", canvas, "CONGRATULATIONS");
+  hud.survivedTextGameObject = Caption("SurvivedText", canvas, "SURVIVED", -200);
+  auto* congratulations = Caption("CongratulationsText", canvas, "CONGRATULATIONS", -120);
   congratulations->AddComponent<TextGradient>()->EndColor = {255, 170, 0, 255};
   hud.congratulationsTextGameObject = congratulations;
   hud.levelFailEffectsContainer = ui::Panel("LevelFailEffects", canvas);
-  hud.filedToSurvivedTextGameObject = Caption("FiledToSurvivedText", canvas, "FAILED TO SURVIVE");
-  hud.tryAgainTextGameObject = Caption("TryAgainText", canvas, "TRY AGAIN");
+  hud.filedToSurvivedTextGameObject =
+      Caption("FiledToSurvivedText", canvas, "FAILED TO SURVIVE", -120);
+  hud.tryAgainTextGameObject = Caption("TryAgainText", canvas, "TRY AGAIN", -200);
 
   // The rising-money effect is copied from this hidden object, so it is made from a template.
   auto* money = engine::Instantiate(

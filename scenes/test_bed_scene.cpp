@@ -38,7 +38,9 @@ void RegisterTestBedScene() {
 
     // Authored inactive: the manager wakes only the stored choice, so a car that is not chosen
     // never starts up (and never becomes the player the enemies hunt).
-    auto* carButtons = ui::Panel("Cars", hud);
+    ui::Title(hud, "Test Bed", 16)->fontSize = ui::style::kHeading;
+    auto* carButtons = ui::Place(ui::Panel("Cars", hud), ui::kLeft, {240, 620}, {20, 0});
+    ui::Group(carButtons, engine::LayoutGroup::Kind::Vertical, 6);
     for (size_t i = 0; i < content->playerPrefabs.size(); ++i) {
       auto* car = engine::Instantiate(content->playerPrefabs[i], Vec3{0.0f}, engine::kIdentity);
       car->SetActive(false);
@@ -46,10 +48,12 @@ void RegisterTestBedScene() {
       const int no = static_cast<int>(i);
       auto* button = ui::MakeButton("Car" + std::to_string(i), carButtons,
                                     [manager, no] { manager->SelectCar(no); });
-      ui::Label("Name", &button->gameObject(), content::kVehicles[i].name);
+      ui::Rect(&button->gameObject()).sizeDelta = {240, 52};
+      ui::Fill(ui::Label("Name", &button->gameObject(), content::kVehicles[i].name), 8, 2, 8, 2);
     }
 
-    auto* enemyToggles = ui::Panel("Enemies", hud);
+    auto* enemyToggles = ui::Place(ui::Panel("Enemies", hud), ui::kRight, {260, 520}, {-20, 0});
+    ui::Group(enemyToggles, engine::LayoutGroup::Kind::Vertical, 6);
     const auto& enemies = content->enemiesPrefabs;
     for (size_t i = 0; i < enemies.size(); ++i) {
       const float x =
@@ -60,15 +64,22 @@ void RegisterTestBedScene() {
       enemy->SetActive(false);
       manager->enemiesCarObjects.push_back(enemy);
       auto* toggle = ui::MakeToggle("EnemyToggle" + std::to_string(i), enemyToggles);
-      ui::Label("Name", &toggle->gameObject(), content::kEnemies[i].name);
+      ui::Rect(&toggle->gameObject()).sizeDelta = {260, 52};
+      ui::Fill(ui::Label("Name", &toggle->gameObject(), content::kEnemies[i].name), 50, 2, 8, 2);
       const int no = static_cast<int>(i);
       toggle->onValueChanged.Subscribe([manager, no](bool) { manager->SetEnemiesCarToEnable(no); });
       manager->enemyCars.push_back(toggle);
     }
 
-    ui::MakeButton("btnRestart", hud, [manager] { manager->Restart(); });
-    ui::MakeButton("btnMainMenu", hud,
-                   [] { engine::LoadingScreen::LoadScene(Constants::mainMenuName); });
+    ui::Place(ui::MakeButton(
+                  "btnRestart", hud, [manager] { manager->Restart(); }, "Restart"),
+              ui::kBottom, {220, 60}, {-120, 20});
+    ui::Place(
+        ui::MakeButton(
+            "btnMainMenu", hud, [] { engine::LoadingScreen::LoadScene(Constants::mainMenuName); },
+            "Main Menu", ui::style::kSecondary),
+        ui::kBottom, {220, 60}, {120, 20});
+    ui::Scope(hud)->arrows = false;
   });
 }
 

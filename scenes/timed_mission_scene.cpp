@@ -103,51 +103,96 @@ void BuildSound() {
 }
 
 void BuildHud(GameManager& m) {
+  namespace style = ui::style;
   auto* canvas = ui::Screen("MissionHud");
   auto button = [](const std::string& name, GameObject* parent, void (GameManager::*op)(),
-                   GameManager& manager) {
-    return ui::MakeButton(name, parent, [&manager, op] { (manager.*op)(); });
+                   GameManager& manager, const char* caption,
+                   engine::Color face = style::kSecondary) {
+    auto* b = ui::MakeButton(
+        name, parent, [&manager, op] { (manager.*op)(); }, caption, face);
+    ui::Rect(&b->gameObject()).sizeDelta = {220, 60};
+    return b;
+  };
+  // A dialog's window and its row of buttons.
+  auto dialog = [](GameObject* panel, const char* title) {
+    ui::Title(&ui::Window(panel, {800, 420})->gameObject(), title, 18);
+    auto* row = ui::Place(ui::Panel("Buttons", panel), ui::kCenter, {740, 64}, {0, -130});
+    ui::Group(row, engine::LayoutGroup::Kind::Horizontal, 16);
+    return row;
   };
 
   auto* playing = ui::Panel("GameplayPanel", canvas, false);  // the manager shows it
   m.gameplayPanel = playing;
-  button("btnPause", playing, &GameManager::Pause, m);
-  m.timerText = ui::Label("TimerText", ui::Panel("Timer", playing));
-  auto* coins = ui::Panel("CoinsDisplay", playing);
+  auto* pause = ui::Place(button("btnPause", playing, &GameManager::Pause, m, "II"), ui::kTopLeft,
+                          {72, 72}, {20, -20});
+  ui::Scope(playing, pause)->arrows = false;
+  auto* timer = ui::Place(ui::Panel("Timer", playing), ui::kTop, {240, 60}, {0, -20});
+  m.timerText = ui::Fill(ui::Label("TimerText", timer, "", style::kTitle));
+  auto* coins = ui::Place(ui::Panel("CoinsDisplay", playing), ui::kTopRight, {220, 56}, {-20, -20});
   m.coinsObj = coins;
-  m.coinsTextGameplay = ui::Label("CoinsText", coins);
-  m.countText = ui::Label("CountText", playing);
-  m.nitroBar = ui::FillBar("NitroBar", playing);
+  ui::Place(ui::Icon("CoinIcon", coins, ui::CoinSprite()), ui::kLeft, {40, 40}, {8, 0});
+  m.coinsTextGameplay = ui::Fill(ui::Label("CoinsText", coins, "", style::kHeading), 56);
+  m.coinsTextGameplay->color = style::kGold;
+  m.countText = ui::Place(ui::Label("CountText", playing, "", 96), ui::kCenter, {400, 140});
+  auto* nitro = ui::Place(ui::Panel("Nitro", playing), ui::kBottom, {420, 40}, {0, 20});
+  ui::Place(ui::Label("Caption", nitro, "Nitro", style::kSmall), ui::kLeft, {90, 40});
+  m.nitroBar = ui::Place(ui::FillBar("NitroBar", nitro, style::kPrimary), ui::kRight, {320, 20});
 
-  auto* pause = ui::Panel("PausePanel", canvas, false);
-  m.pausePanel = pause;
-  button("btnResume", pause, &GameManager::Resume, m);
-  button("btnRestart", pause, &GameManager::Restart, m);
-  button("btnHome", pause, &GameManager::Home, m);
+  auto* pausePanel = ui::Cover(ui::Panel("PausePanel", canvas, false));
+  m.pausePanel = pausePanel;
+  auto* row = dialog(pausePanel, "Paused");
+  auto* resume = button("btnResume", row, &GameManager::Resume, m, "Resume", style::kGood);
+  button("btnRestart", row, &GameManager::Restart, m, "Restart");
+  button("btnHome", row, &GameManager::Home, m, "Main Menu");
+  ui::Scope(pausePanel, resume);
 
-  auto* complete = ui::Panel("MissionCompletePanel", canvas, false);
+  auto* complete = ui::Cover(ui::Panel("MissionCompletePanel", canvas, false));
   m.missionCompletePanel = complete;
   m.starGrey = std::make_shared<engine::Sprite>();
-  m.starYellow = std::make_shared<engine::Sprite>();
+  m.starYellow = ui::StarSprite();
+  auto* stars = ui::Place(ui::Panel("Stars", complete), ui::kCenter, {300, 80}, {0, 110});
+  ui::Group(stars, engine::LayoutGroup::Kind::Horizontal, 10);
   for (int i = 0; i < kStars; ++i) {
-    auto* star = ui::Picture("Star" + std::to_string(i), complete);
+    auto* star = ui::Picture("Star" + std::to_string(i), stars);
+    ui::Rect(&star->gameObject()).sizeDelta = {80, 80};
+    star->raycastTarget = false;
     star->gameObject().SetActive(false);  // revealed one by one
     m.stars.push_back(star);
   }
-  m.coinsEarnedText = ui::Label("CoinsEarnedText", complete);
-  m.levelCompleteRewardText = ui::Label("LevelCompleteRewardText", complete);
-  m.coinsTextGameComplete = ui::Label("TotalCoinsText", complete);
-  m.nextButton = &button("btnNext", complete, &GameManager::Next, m)->gameObject();
-  button("btnRestart", complete, &GameManager::Restart, m);
-  button("btnHome", complete, &GameManager::Home, m);
+  row = dialog(complete, "Mission Complete");
+  auto* totals = ui::Place(ui::Panel("Totals", complete), ui::kCenter, {600, 120}, {0, 0});
+  ui::Group(totals, engine::LayoutGroup::Kind::Vertical, 4);
+  auto total = [&](const char* name, const char* caption) {
+    auto* line = ui::Place(ui::Panel(std::string(name) + "Row", totals), ui::kCenter, {600, 36});
+    ui::Place(ui::Label("Caption", line, caption), ui::kLeft, {330, 36})->alignment =
+        engine::Text::Align::Left;
+    auto* value = ui::Place(ui::Label(name, line, "", style::kBody), ui::kRight, {240, 36});
+    value->alignment = engine::Text::Align::Right;
+    value->color = style::kGold;
+    return value;
+  };
+  m.coinsEarnedText = total("CoinsEarnedText", "Coins earned");
+  m.levelCompleteRewardText = total("LevelCompleteRewardText", "Completion reward");
+  m.coinsTextGameComplete = total("TotalCoinsText", "Total coins");
+  m.nextButton = &button("btnNext", row, &GameManager::Next, m, "Next", style::kGood)->gameObject();
+  button("btnRestart", row, &GameManager::Restart, m, "Restart");
+  button("btnHome", row, &GameManager::Home, m, "Main Menu");
 
-  auto* fail = ui::Panel("MissionFailPanel", canvas, false);
+  auto* fail = ui::Cover(ui::Panel("MissionFailPanel", canvas, false));
   m.missionFailPanel = fail;
   // The manager rewrites this headline when the clock runs out.
-  ui::Label("Headline", ui::Panel("Frame", fail), "Mission Failed");
-  m.coinsTextGameover = ui::Label("GameoverCoinsText", fail);
-  button("btnRestart", fail, &GameManager::Restart, m);
-  button("btnHome", fail, &GameManager::Home, m);
+  // The window is the panel's first child, its headline the window's first.
+  auto* frame = ui::Place(ui::Picture("Frame", fail), ui::kCenter, {800, 420});
+  frame->color = style::kWindow;
+  ui::Place(ui::Label("Headline", &frame->gameObject(), "Mission Failed", style::kTitle), ui::kTop,
+            {760, 60}, {0, -18});
+  m.coinsTextGameover = ui::Place(ui::Label("GameoverCoinsText", fail, "", style::kHeading),
+                                  ui::kCenter, {600, 50}, {0, 20});
+  m.coinsTextGameover->color = style::kGold;
+  auto* failRow = ui::Place(ui::Panel("Buttons", fail), ui::kCenter, {500, 64}, {0, -130});
+  ui::Group(failRow, engine::LayoutGroup::Kind::Horizontal, 16);
+  ui::Scope(fail, button("btnRestart", failRow, &GameManager::Restart, m, "Restart", style::kGood));
+  button("btnHome", failRow, &GameManager::Home, m, "Main Menu");
 }
 
 }  // namespace

@@ -86,11 +86,11 @@ class XvfbWindowTest : public WindowRunTest {
   }
   // Share of the sampled pixels in the schematic view's background colour.
   static double SchematicShare(const fs::path& png, int& w, int& h) {
-    engine::SpriteRef picture = engine::LoadSpriteFile(png);
-    if (!picture) return -1;
-    w = picture->width;
-    h = picture->height;
-    const unsigned char* px = picture->pixels.data();
+    engine::SpriteRef sprite = engine::LoadSpriteFile(png);
+    if (!sprite || sprite->pixels.empty()) return -1;
+    w = sprite->width;
+    h = sprite->height;
+    const unsigned char* px = sprite->pixels.data();
     int same = 0, n = 0;
     for (int y = 0; y < h; y += 37)
       for (int x = 0; x < w; x += 41, ++n) {
