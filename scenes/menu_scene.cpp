@@ -22,6 +22,7 @@
 #include "profile/constants.h"
 #include "scenes/content.h"
 #include "scenes/interface_sound.h"
+#include "scenes/showroom.h"
 #include "scenes/ui_builder.h"
 
 namespace game::scenes {
@@ -39,11 +40,13 @@ constexpr std::array<int, 7> kAchievementRewards{2000, 3000, 5000, 8000, 10000, 
 VehicleSelection* BuildVehicleSelection(GameObject* canvas, GameObject* modePanel) {
   auto* panel = ui::Cover(ui::Panel("VehicleSelectionPanel", canvas, false));
   auto* vs = panel->AddComponent<VehicleSelection>();
-  auto* models = ui::Panel("Models", panel);
+  // The display models stand in the showroom behind the screens; the first is on show.
+  auto* models = BuildShowroom();
   for (size_t i = 0; i < content::kVehicles.size(); ++i) {
     const auto& v = content::kVehicles[i];
-    auto* model = ui::Panel(std::string("Model ") + v.name, models, false);
+    auto* model = ShowroomModel(*models, i, std::string("Model ") + v.name);
     model->AddComponent<engine::MeshRenderer>()->mesh = v.name;
+    model->SetActive(i == 0);
     vs->vehicles.push_back(model);
     vs->prices.push_back(v.price);
     vs->race.push_back(v.race);
