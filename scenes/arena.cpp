@@ -521,7 +521,8 @@ GameObject* BuildCourseArena(GameObject& parent, const std::vector<Vec3>& course
   plan.halfSize = std::max(hi.x - lo.x, hi.z - lo.z) * 0.5f + 60;
   plan.seed = seed;
   plan.solidGround = true;
-  Vec3 from{0.0f};
+  // The road runs on a little behind the start, so the car does not start at its very end.
+  Vec3 from{0, 0, -30};
   for (const auto& p : course) {
     plan.roads.push_back({from, p, 16});
     from = p;
