@@ -12,13 +12,13 @@ ParticleLook HitSparks() {
   ParticleLook l;
   l.startColor = {1, 0.9f, 0.5f, 1};
   l.endColor = {1, 0.4f, 0.05f, 0};
-  l.startSize = 0.18f;
-  l.endSize = 0.04f;
-  l.lifetime = 0.35f;
+  l.startSize = 0.28f;
+  l.endSize = 0.06f;
+  l.lifetime = 0.4f;
   l.speed = 9;
   l.spread = 70;
   l.gravity = -12;
-  l.burst = 14;
+  l.burst = 20;
   return l;
 }
 

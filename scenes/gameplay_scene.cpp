@@ -155,7 +155,7 @@ engine::Template VehicleTemplate(const content::Vehicle& v, const CarLook& look)
       wheel->center = at;
       wheel->radius = look.wheelRadius;
     }
-    BuildCarModel(root, look);
+    BuildCarModel(root, look, false);
     AddHitSparks(root);
     AddNosFlame(root, -look.length * 0.5f - 0.1f);
   });
@@ -174,7 +174,7 @@ engine::Template EnemyTemplate(const content::Enemy& e, const CarLook& look) {
     root.AddComponent<KillEffects>();
     root.AddComponent<engine::WeaponController>();
     Launcher("Gun", root, Constants::playerTag, e.gunDamage, e.fireRate);
-    BuildCarModel(root, look);
+    BuildCarModel(root, look, true);
     AddHitSparks(root);
   });
 }

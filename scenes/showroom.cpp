@@ -81,7 +81,7 @@ GameObject* ShowroomModel(GameObject& showroom, size_t vehicleIndex, const std::
   // The weapons the car carries in a mission, shown on their mounts.
   GameObject::Create("Gun", &model->transform());
   GameObject::Create("Rockets", &model->transform());
-  BuildCarModel(*model, kVehicleLooks[vehicleIndex % kVehicleLooks.size()]);
+  BuildCarModel(*model, kVehicleLooks[vehicleIndex % kVehicleLooks.size()], false);
   model->SetActive(false);
   return model;
 }

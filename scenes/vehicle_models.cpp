@@ -219,8 +219,8 @@ const std::array<CarLook, 10> kVehicleLooks{{
      false,
      T,
      false},
-    // Warlord: a black and gold brute with plates.
-    {{0.1f, 0.1f, 0.11f, 1},
+    // Warlord: a navy and gold brute with plates.
+    {{0.16f, 0.2f, 0.32f, 1},
      {0.9f, 0.7f, 0.15f, 1},
      4.4f,
      2.1f,
@@ -294,9 +294,9 @@ const std::array<CarLook, 4> kEnemyLooks{{
      true,
      G,
      false},
-    // Hunter: a grey-green camouflaged pickup with a red light bar.
-    {{0.35f, 0.4f, 0.32f, 1},
-     {0.15f, 0.15f, 0.15f, 1},
+    // Hunter: a khaki camouflaged pickup with a red light bar.
+    {{0.45f, 0.4f, 0.3f, 1},
+     {0.55f, 0.08f, 0.06f, 1},
      4.2f,
      2.0f,
      0.6f,
@@ -356,8 +356,7 @@ std::array<Vec3, 4> WheelPlaces(const CarLook& l) {
   return {Vec3{-x, y, z}, Vec3{x, y, z}, Vec3{-x, y, -z}, Vec3{x, y, -z}};
 }
 
-void BuildCarModel(GameObject& car, const CarLook& l) {
-  const bool enemy = l.camo || l.paint.r + l.paint.g + l.paint.b < 0.8f;
+void BuildCarModel(GameObject& car, const CarLook& l, bool enemy) {
   auto* model = GameObject::Create("Model", &car.transform());
   const float bottom = BodyBottom(), top = BodyTop(l), cabinTop = CabinTop(l);
   const float halfLen = l.length * 0.5f;
@@ -420,6 +419,11 @@ void BuildCarModel(GameObject& car, const CarLook& l) {
          {0, cabinTop + 0.12f, l.cabinShift + l.cabinLength * 0.35f}, {cabinW * 0.8f, 0.1f, 0.18f},
          looks::Glowing(lamp, 0.8f));
   }
+  // Enemies ram with spikes on the nose.
+  if (enemy)
+    for (float x : {-0.3f, 0.0f, 0.3f})
+      Part(*model, "Spike", PrimitiveShape::Wedge, {x * l.width, bottom + 0.3f, halfLen + 0.35f},
+           {0.16f, 0.22f, 0.5f}, looks::Plain({0.7f, 0.7f, 0.72f, 1}, 0.9f), About(180, {0, 1, 0}));
   if (l.armour)
     for (float x : {-1.0f, 1.0f})
       Part(*model, "Armour", PrimitiveShape::Box,

@@ -37,7 +37,8 @@ std::array<engine::Vec3, 4> WheelPlaces(const CarLook& look);
 
 // Builds the model under `car` (a "Model" child holding body, cabin, lights and the wheels'
 // pivots with their WheelSpin). Launchers named "Gun" and "Rockets" already on the car get
-// their barrels and are moved up to where those barrels point from.
-void BuildCarModel(engine::GameObject& car, const CarLook& look);
+// their barrels and are moved up to where those barrels point from. An enemy's lamps glare red
+// and spikes stick out of its nose.
+void BuildCarModel(engine::GameObject& car, const CarLook& look, bool enemy);
 
 }  // namespace game::scenes

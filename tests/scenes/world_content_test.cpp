@@ -154,6 +154,12 @@ TEST_F(WorldContentTest, EveryCarHasFourWheelsAGunAndItsOwnShapeAndPaint) {
       ASSERT_NE(pod, nullptr);
       EXPECT_FALSE(Drawn(pod->gameObject()).empty());
     }
+    // Told apart from the players' cars at a glance: spikes, and lamps that glare red.
+    EXPECT_EQ(Named(*car, "Spike").empty(), player);
+    const auto& lamp =
+        car->transform().Find("Model")->Find("Headlamp")->gameObject().GetComponent<MeshRenderer>();
+    const auto glow = lamp->material.emissive;
+    EXPECT_EQ(glow.g < 0.3f * glow.r, !player);
     auto* body = car->transform().Find("Model")->Find("Body");
     ASSERT_NE(body, nullptr);
     const auto& paint = body->gameObject().GetComponent<MeshRenderer>()->material.baseColor;
