@@ -397,26 +397,34 @@ void DressWindow(GameObject& window, GameObject& level, bool facingX) {
     }
   }
 
-  // The frame round it, solid at the posts, with the shop's sign above.
+  // The shop round it: a glass pavilion on four slim posts (solid, and thin enough not to
+  // hide a car in a fight), a canopy over the drive-through and the sign toward the street. It
+  // opens away from the middle of the level.
+  constexpr float kDepth = 6, kTop = 3.2f;
+  const Vec3 at = window.transform().localPosition;
+  const float away = (facingX ? at.x : at.z) >= 0 ? 1.0f : -1.0f;
   auto* front = GameObject::Create("Shop Front", &level.transform());
-  front->transform().localPosition = window.transform().localPosition;
-  if (facingX) front->transform().localRotation = Yaw(90);
+  front->transform().localPosition = at;
+  front->transform().localRotation = Yaw(facingX ? 90 * away : (away > 0 ? 0.0f : 180.0f));
   const auto frame = looks::Plain({0.25f, 0.25f, 0.28f, 1}, 0.4f);
-  for (float x : {-1.0f, 1.0f}) {
-    auto* post = GameObject::Create("Shop Post", &front->transform());
-    post->transform().localPosition = {x * (kWidth * 0.5f + 0.3f), kGroundY, 0};
-    auto* box = post->AddComponent<engine::BoxCollider>();
-    box->size = {0.5f, kHeight + 0.8f, 0.5f};
-    box->center = {0, (kHeight + 0.8f) * 0.5f, 0};
-    Part(*post, "Post", PrimitiveShape::Box, {0, (kHeight + 0.8f) * 0.5f, 0},
-         {0.5f, kHeight + 0.8f, 0.5f}, frame);
-  }
-  Part(*front, "Lintel", PrimitiveShape::Box, {0, kGroundY + kHeight + 0.2f, 0},
-       {kWidth + 1.1f, 0.4f, 0.6f}, frame);
-  Part(*front, "Shop Sign", PrimitiveShape::Box, {0, kGroundY + kHeight + 0.8f, 0},
-       {kWidth + 1.1f, 0.8f, 0.3f}, looks::Glowing({0.95f, 0.3f, 0.55f, 1}, 0.6f));
-  Part(*front, "Awning", PrimitiveShape::Wedge, {0, kGroundY + kHeight + 0.1f, 0.9f},
-       {kWidth + 1.1f, 0.5f, 1.4f}, looks::Plain({0.9f, 0.9f, 0.9f, 1}), Yaw(180));
+  for (float x : {-1.0f, 1.0f})
+    for (float z : {0.0f, kDepth}) {
+      auto* post =
+          Solid(*front, "Shop Post", {x * (kWidth * 0.5f + 0.3f), 0, z}, 0, {0.4f, kTop, 0.4f});
+      Part(*post, "Post", PrimitiveShape::Box, {0, kTop * 0.5f, 0}, {0.4f, kTop, 0.4f}, frame);
+    }
+  Part(*front, "Lintel", PrimitiveShape::Box, {0, kGroundY + (kHeight + kTop) * 0.5f, 0},
+       {kWidth + 1.0f, kTop - kHeight, 0.4f}, frame);
+  LayoutRandom rnd(static_cast<uint32_t>(std::fabs(at.x) * 7 + std::fabs(at.z) * 13));
+  const Color canopies[] = {{0.9f, 0.3f, 0.25f, 1},
+                            {0.2f, 0.55f, 0.85f, 1},
+                            {0.25f, 0.7f, 0.35f, 1},
+                            {0.95f, 0.7f, 0.2f, 1}};
+  const Color canopy = canopies[static_cast<size_t>(rnd.Next() * 3.999f)];
+  Part(*front, "Canopy", PrimitiveShape::Box, {0, kGroundY + kTop + 0.15f, kDepth * 0.5f},
+       {kWidth + 2.0f, 0.3f, kDepth + 1.0f}, looks::Plain(canopy, 0.3f));
+  Part(*front, "Shop Sign", PrimitiveShape::Box, {0, kGroundY + kTop + 0.85f, 0},
+       {kWidth + 2.0f, 1.1f, 0.25f}, looks::Glowing({0.95f, 0.3f, 0.55f, 1}, 0.6f));
 }
 
 // ---- Items
@@ -426,14 +434,14 @@ void DressItem(GameObject& obj, ItemLook look) {
   auto hover = [&obj] { obj.AddComponent<Hover>(); };
   switch (look) {
     case ItemLook::HealthBox:
-      t.localPosition = {0, kGroundY + 0.8f, 0};
-      t.localScale = {1.0f, 0.8f, 1.0f};
+      t.localPosition = {0, kGroundY + 1.0f, 0};
+      t.localScale = {1.3f, 1.0f, 1.3f};
       looks::Dress(obj, PrimitiveShape::Box, looks::Textured(Picture::HealthBox));
       hover();
       break;
     case ItemLook::OilBarrel:
-      t.localPosition = {0, kGroundY + 0.6f, 0};
-      t.localScale = {0.8f, 1.2f, 0.8f};
+      t.localPosition = {0, kGroundY + 0.7f, 0};
+      t.localScale = {1.0f, 1.4f, 1.0f};
       looks::Dress(obj, PrimitiveShape::Cylinder,
                    looks::Textured(Picture::OilBarrel, {1, 1, 1, 1}, {1, 1}, 0.5f));
       break;
@@ -444,8 +452,8 @@ void DressItem(GameObject& obj, ItemLook look) {
       hover();
       break;
     case ItemLook::MoneyBills:
-      t.localPosition = {0, kGroundY + 0.25f, 0};
-      t.localScale = {1.3f, 0.5f, 0.75f};
+      t.localPosition = {0, kGroundY + 0.3f, 0};
+      t.localScale = {1.6f, 0.6f, 0.9f};
       looks::Dress(obj, PrimitiveShape::Box, looks::Textured(Picture::MoneyBills));
       break;
     case ItemLook::Briefcase: {
