@@ -188,8 +188,9 @@ void AddNosFlame(engine::GameObject& car, float rearZ) {
   car.AddComponent<NosFlame>()->flame = flame;
 }
 
-engine::Template DeathEffect(const std::string& name, const engine::ParticleLook& fire) {
-  return engine::MakeTemplate(name, [fire](engine::GameObject& root) {
+engine::Template DeathEffect(const std::string& name, const engine::ParticleLook& fire,
+                             std::function<void(engine::GameObject&)> also) {
+  return engine::MakeTemplate(name, [fire, also](engine::GameObject& root) {
     auto* burst = root.AddComponent<engine::ParticleSystem>();
     burst->look = fire;
     burst->playOnAwake = true;
@@ -199,6 +200,7 @@ engine::Template DeathEffect(const std::string& name, const engine::ParticleLook
     plume->look = effects::Smoke();
     plume->duration = 2.0f;
     plume->playOnAwake = true;
+    if (also) also(root);
   });
 }
 

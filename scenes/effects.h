@@ -1,6 +1,7 @@
 #pragma once
 // How the game's effects look and when the car-borne ones play: sparks where a shot lands, the
 // fireball and smoke of a death, the NOS flame, the pickups' bursts and the scenery's sparks.
+#include <functional>
 #include <string>
 
 #include "platform/engine.h"
@@ -56,7 +57,9 @@ class NosFlame : public engine::Component {
 void AddHitSparks(engine::GameObject& car);
 void AddNosFlame(engine::GameObject& car, float rearZ);
 
-// A death effect template: a fireball with smoke rising from it.
-engine::Template DeathEffect(const std::string& name, const engine::ParticleLook& fire);
+// A death effect template: a fireball with smoke rising from it; `also` adds to its root (its
+// sound, say).
+engine::Template DeathEffect(const std::string& name, const engine::ParticleLook& fire,
+                             std::function<void(engine::GameObject&)> also = nullptr);
 
 }  // namespace game::scenes
