@@ -66,6 +66,18 @@ const std::vector<Flag>& Flags() {
          o.windowTestFrames = static_cast<long>(*n);
          return std::string();
        }},
+      {"--debug-view", nullptr, "the schematic top-down view instead of the 3D world",
+       [](Options& o, const std::string&) {
+         o.debugView = true;
+         return std::string();
+       }},
+      {"--screenshot", "FILE",
+       "runs the window --seconds of game time (default 2), writes a PNG of it, exits",
+       [](Options& o, const std::string& v) {
+         if (v.empty()) return std::string("wants a file name");
+         o.screenshot = v;
+         return std::string();
+       }},
   };
   return flags;
 }

@@ -17,6 +17,8 @@ struct Options {
   uint32_t seed = 1;
   std::string scene;  // a scene to go to once the splash has set up the run
   long windowTestFrames = 0;
+  bool debugView = false;  // the schematic top-down view instead of the 3D world
+  std::string screenshot;  // a PNG of the window after --seconds, then exit
 };
 
 struct ParseResult {

@@ -21,6 +21,7 @@
 #include "platform/engine.h"
 #include "platform/remote_settings.h"
 #include "platform/save_notice.h"
+#include "platform/screen_capture.h"
 #include "profile/player_prefs_handler.h"
 #include "scenes/scenes.h"
 #include "scenes/splash_scene.h"
@@ -64,6 +65,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "carcombat: cannot lock the profile (%s)\n", lock.problem.c_str());
   }
 
+  const bool screenshot = !options->screenshot.empty();
+  if (screenshot && (options->headless || options->autoplay)) {
+    std::fprintf(stderr,
+                 "carcombat: --screenshot needs the window, not --headless or --autoplay\n");
+    return 2;
+  }
+  if (screenshot && !options->seconds) options->seconds = 2.0;
   // The headless player never needs a window.
   std::unique_ptr<host::WindowHost> window;
   if (!options->headless && !options->autoplay) {
@@ -72,7 +80,13 @@ int main(int argc, char** argv) {
       host::WindowOptions w;
       w.frames = options->windowTestFrames;
       w.seconds = options->seconds;
+      w.debugView = options->debugView;
+      w.keepFrames = screenshot;
       window = host::WindowHost::Open(w, why);
+    }
+    if (!window && screenshot) {
+      std::fprintf(stderr, "carcombat: no window for --screenshot (%s)\n", why.c_str());
+      return 1;
     }
     if (!window) std::printf("carcombat: no window (%s); running headless\n", why.c_str());
   }
@@ -153,9 +167,21 @@ int main(int argc, char** argv) {
     }
   };
   const bool windowed = window != nullptr;
+  int status = 0;
   if (windowed) {
     tellScene();
     window->Run(world, tellScene);
+    if (screenshot) {
+      engine::FrameImage frame = window->LastFrame();
+      if (!engine::ScreenCapture::WritePng(options->screenshot, frame)) {
+        std::fprintf(stderr, "carcombat: could not write the screenshot to %s\n",
+                     options->screenshot.c_str());
+        status = 1;
+      } else {
+        std::printf("screenshot: %s (%dx%d)\n", options->screenshot.c_str(), frame.width,
+                    frame.height);
+      }
+    }
     window.reset();  // closes the window before the account is printed
   }
   while (!windowed && world.time() - start + 1e-9 < limit) {
@@ -174,7 +200,6 @@ int main(int argc, char** argv) {
               world.time() - start);
   PrintProfile("at end");
 
-  int status = 0;
   if (player) {
     std::puts("account:");
     for (const auto& line : player->account()) std::printf("  %s\n", line.c_str());

@@ -1,11 +1,14 @@
 #pragma once
 // The window host: an SDL window that runs the world's frames at the display's pace, feeds the
-// player's keys and pointer to the game, and draws a top-down view of the gameplay world with
-// the interface laid over it (see screen_layout.h). Clicking a laid-out box presses it.
+// player's keys, pointer and gamepads to the game, and draws the 3D world through the GL
+// backend (render/) with the interface laid over it (see screen_layout.h). Clicking a laid-out
+// box presses it. Without a GL context, or when asked, it draws the schematic top-down view.
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/screen_capture.h"
 
 namespace engine {
 class World;
@@ -20,6 +23,10 @@ struct WindowOptions {
   long frames = 0;
   // Closes by itself after this much game time, when set.
   std::optional<double> seconds;
+  // The schematic top-down view instead of the 3D world (for developers).
+  bool debugView = false;
+  // Keeps every frame the schematic view draws, so LastFrame has one (screenshots).
+  bool keepFrames = false;
 };
 
 // Why no window can be tried here (no display to show it on), or empty when one may be. A
@@ -38,6 +45,10 @@ class WindowHost {
   // device asks to quit or a limit of the options is reached; afterFrame is called after every
   // frame, before drawing. Returns the frames run.
   long Run(engine::World& world, const std::function<void()>& afterFrame = {});
+  // The last frame drawn, RGBA rows from the top; empty before the first or without drawing.
+  engine::FrameImage LastFrame();
+  // True while the 3D world is drawn through GL (not the schematic view, context not lost).
+  bool drawsWithGl() const;
 
  private:
   struct Impl;

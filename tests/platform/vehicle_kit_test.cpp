@@ -109,6 +109,48 @@ TEST_F(VehicleKitTest, FollowCameraSitsBehindTheTaggedCarAndRunsItsStepEveryThir
   EXPECT_EQ(steps, 3);
 }
 
+TEST_F(VehicleKitTest, ProjectionFollowsTheViewportAndTheClipPlanes) {
+  auto* cam = GameObject::Create("Cam")->AddComponent<engine::Camera>();
+  cam->viewport = {0.5f, 0.0f, 0.5f, 1.0f};  // the right half of the screen
+  Vec3 s = cam->WorldToScreenPoint({0, 0, 10});
+  EXPECT_NEAR(s.x, 960.0f, 0.01f);
+  EXPECT_NEAR(s.y, 360.0f, 0.01f);
+  // The half is 640 wide and 720 high, so the same angle across covers fewer pixels.
+  Vec3 up = cam->WorldToScreenPoint({0, 10 * std::tan(glm::radians(30.0f)), 10});
+  EXPECT_NEAR(up.y, 720.0f, 0.05f);
+  cam->farClip = 50;
+  EXPECT_TRUE(cam->SeesSphere({0, 0, 49}, 0.5f));
+  EXPECT_FALSE(cam->SeesSphere({0, 0, 52}, 0.5f)) << "beyond the far plane";
+  EXPECT_FALSE(cam->SeesSphere({0, 0, -3}, 0.5f)) << "behind";
+}
+
+TEST_F(VehicleKitTest, FollowCameraSwingsRoundSmoothlyAndFixedModeWatchesTheCar) {
+  auto* car = Car("Player", {0, 0, 0}, "Player");
+  auto* rig = GameObject::Create("Rig")->AddComponent<engine::VehicleCamera>();
+  rig->targetTag = "Player";
+  RunFrames(1);
+  EXPECT_NEAR(rig->transform().position().z, -rig->distance, 1e-3f) << "starts behind at once";
+  car->transform().SetEulerAngles({0, 90, 0});  // now facing +x: behind is -x
+  RunFrames(1);
+  Vec3 p = rig->transform().position();
+  EXPECT_GT(p.x, -rig->distance * 0.5f) << "not snapped round in one frame";
+  RunGameSeconds(3);
+  p = rig->transform().position();
+  EXPECT_NEAR(p.x, -rig->distance, 0.1f);
+  EXPECT_NEAR(p.z, 0.0f, 0.1f);
+  EXPECT_NEAR(p.y, rig->height, 0.1f);
+
+  rig->cameraMode = engine::VehicleCamera::Mode::Fixed;
+  const Vec3 kept = rig->transform().position();
+  car->transform().SetPosition({0, 0, 30});
+  RunGameSeconds(3);
+  EXPECT_EQ(rig->transform().position(), kept) << "a fixed camera stays put";
+  auto* cam = rig->camera();
+  Vec3 s = cam->WorldToScreenPoint({0, 1, 30});
+  EXPECT_NEAR(s.x, cam->pixelWidth / 2.0f, 2.0f) << "and turns to keep the car centred";
+  EXPECT_NEAR(s.y, cam->pixelHeight / 2.0f, 2.0f);
+}
+
 TEST_F(VehicleKitTest, IndicatorsMarkOnlyTargetsOffScreenAndHandOverTheirCanvas) {
   GameObject* recorded = nullptr;
   engine::OffScreenIndicator::SetCanvasCreated([&](GameObject& c) { recorded = &c; });
