@@ -162,6 +162,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       return r;
     }
   }
+  if (!o.screenshot.empty()) {
+    if (o.headless || o.autoplay) {
+      r.error = "carcombat: --screenshot needs the window, not --headless or --autoplay";
+      return r;
+    }
+    if (!o.seconds) o.seconds = 2.0;
+  }
   r.options = o;
   return r;
 }

@@ -38,6 +38,11 @@ void PrintProfile(const char* when) {
 
 }  // namespace
 
+// Sanitizer builds: the system's D-Bus library (which SDL starts) keeps a buffer it never frees.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+
 int main(int argc, char** argv) {
   host::ParseResult parsed =
       host::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -66,12 +71,6 @@ int main(int argc, char** argv) {
   }
 
   const bool screenshot = !options->screenshot.empty();
-  if (screenshot && (options->headless || options->autoplay)) {
-    std::fprintf(stderr,
-                 "carcombat: --screenshot needs the window, not --headless or --autoplay\n");
-    return 2;
-  }
-  if (screenshot && !options->seconds) options->seconds = 2.0;
   // The headless player never needs a window.
   std::unique_ptr<host::WindowHost> window;
   if (!options->headless && !options->autoplay) {

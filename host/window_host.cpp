@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cmath>
@@ -169,6 +171,20 @@ void SayIfTheDisplayWentAway() {
                  "carcombat: the display went away; the game stops here (the profile is kept)\n");
 }
 
+// The GL driver SDL loaded (for our context or for its own 2D renderer) keeps memory of its own
+// until the process ends; unloading it at SDL_Quit would leave that memory reachable from nowhere,
+// which the leak checker of sanitizer builds takes for our leak. Every library loaded so far stays
+// loaded instead.
+void KeepLibrariesLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) -> int {
+        if (info->dlpi_name && *info->dlpi_name)
+          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+
 float StickValue(Sint16 raw) {
   // A small dead zone, so a pad at rest does not creep.
   float v = std::clamp(raw / 32767.0f, -1.0f, 1.0f);
@@ -223,6 +239,7 @@ struct WindowHost::Impl : Painter {
     if (TTF_WasInit()) TTF_Quit();
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
+    KeepLibrariesLoaded();
     SDL_Quit();
   }
 

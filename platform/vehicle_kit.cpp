@@ -26,6 +26,7 @@ struct ThirdPersonStep {
 
 void ArcadeCar::OnStart() {
   body_ = GetComponent<Rigidbody>();
+  height_ = transform().position().y;
 }
 
 float ArcadeCar::speed() const {
@@ -54,6 +55,11 @@ void ArcadeCar::OnFixedUpdate() {
   if (yaw != 0) t.Rotate(Vec3{0, 1, 0}, yaw, true);
   Vec3 heading = Flat(t.forward());
   if (heading == Vec3(0.0f)) heading = fwd;
+  // Upright at its height on the ground plane: knocks from contacts neither lift, tip nor spin
+  // the car, the steering alone turns it.
+  t.SetRotation(LookRotation(heading));
+  if (Vec3 p = t.position(); p.y != height_) t.SetPosition({p.x, height_, p.z});
+  body->SetAngularVelocity(Vec3(0.0f));
   body->SetVelocity(heading * current);  // full grip: no sideways slide, height held
 }
 
@@ -80,6 +86,25 @@ void AIDriver::FindTarget() {
   target_ = best;
 }
 
+Vec3 AIDriver::Waypoint(Vec3 here, Vec3 goal) {
+  double now = World::Get().time();
+  if (now >= nextPlanAt_) {
+    nextPlanAt_ = now + replanInterval;
+    corner_ = 1;
+    if (!NavMesh::CalculatePath(here, goal, path_)) path_.clear();
+  }
+  // Corners reached (within a car's length) are passed; the last one is the goal itself.
+  constexpr float kReached = 3.0f;
+  while (corner_ + 1 < path_.size()) {
+    Vec3 d = path_[corner_] - here;
+    d.y = 0;
+    if (glm::length(d) > kReached) break;
+    ++corner_;
+  }
+  if (corner_ + 1 >= path_.size()) return goal;  // open ground: straight at the target
+  return path_[corner_];
+}
+
 void AIDriver::OnFixedUpdate() {
   if (!target_ && World::Get().time() >= nextSearchAt_) FindTarget();
   auto* car = car_.get();
@@ -98,13 +123,19 @@ void AIDriver::OnFixedUpdate() {
     return;
   }
   Vec3 fwd = Flat(transform().forward());
-  Vec3 dir = dist > 1e-5f ? to / dist : fwd;
+  Vec3 toward = Waypoint(here, target->transform().position()) - here;
+  toward.y = 0;
+  float along = glm::length(toward);
+  Vec3 dir = along > 1e-5f ? toward / along : fwd;
   float angle = glm::degrees(std::atan2(glm::cross(fwd, dir).y, glm::dot(fwd, dir)));
   car->steer = std::clamp(angle / 30.0f, -1.0f, 1.0f);
   car->throttle = dist > stopDistance ? 1.0f : 0.3f;
 
+  // Shots go at the target itself, whichever corner the car is heading for.
+  Vec3 sight = dist > 1e-5f ? to / dist : fwd;
+  float bearing = glm::degrees(std::atan2(glm::cross(fwd, sight).y, glm::dot(fwd, sight)));
   auto* weapons = weapons_.get();
-  if (weapons && dist <= fireRange && std::fabs(angle) <= fireCone)
+  if (weapons && dist <= fireRange && std::fabs(bearing) <= fireCone)
     if (WeaponLauncher* l = weapons->current()) l->LaunchAt(target->transform().position());
 }
 

@@ -5,6 +5,7 @@
 // follow camera whose third-person update runs a step the game installs.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/physics.h"
 #include "platform/scene_object.h"
@@ -12,7 +13,8 @@
 
 namespace engine {
 
-// Needs a Rigidbody on its object. Drives on the ground plane: the body's height is held.
+// Needs a Rigidbody on its object. Drives on the ground plane: the body's height (where it
+// stood when it started) and its upright stance are held.
 class ArcadeCar : public Component {
  public:
   float maxSpeed = 30.0f;      // units per second
@@ -30,10 +32,13 @@ class ArcadeCar : public Component {
 
  private:
   Ref<Rigidbody> body_;
+  float height_ = 0;  // where the car stood when it started
 };
 
 // Chases the nearest object tagged targetTag within detectionRange, and fires its weapons when
-// the target is within fireRange and roughly ahead. Beyond the range it holds still.
+// the target is within fireRange and roughly ahead. Beyond the range it holds still. It drives
+// along the navigation mesh's path to the target (round walls and buildings), planned again
+// every replanInterval; straight at the target where there is no mesh or no path.
 class AIDriver : public Component {
  public:
   std::string targetTag = KitTargets::Defaults().drivers;
@@ -43,6 +48,7 @@ class AIDriver : public Component {
   float fireCone = 20.0f;      // degrees either side of the heading
   // How often a lost or missing target is looked for again, in game seconds.
   float retargetInterval = 1.0f;
+  float replanInterval = 0.5f;
 
   void OnStart() override;
   void OnFixedUpdate() override;
@@ -50,10 +56,15 @@ class AIDriver : public Component {
 
  private:
   void FindTarget();
+  // The point to drive at now: the next corner of the path to `goal`.
+  Vec3 Waypoint(Vec3 here, Vec3 goal);
   Ref<ArcadeCar> car_;
   Ref<WeaponController> weapons_;
   Ref<GameObject> target_;
   double nextSearchAt_ = 0;
+  double nextPlanAt_ = 0;
+  std::vector<Vec3> path_;
+  size_t corner_ = 0;
 };
 
 // A pinhole camera looking down its object's forward axis. The window draws each enabled camera

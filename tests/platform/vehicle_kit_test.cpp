@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "platform/indicators.h"
 #include "support/world_fixture.h"
@@ -175,6 +176,43 @@ TEST_F(VehicleKitTest, IndicatorsMarkOnlyTargetsOffScreenAndHandOverTheirCanvas)
   recorded->SetActive(false);  // a hidden canvas shows nothing
   RunFrames(1);
   EXPECT_EQ(kit->shownCount(), 0);
+}
+
+// Ground with a long wall across it, between an AI car and its target.
+TEST_F(VehicleKitTest, AIDriverGoesRoundAWallOnTheNavigationMesh) {
+  auto* ground = GameObject::Create("Ground");
+  ground->AddComponent<engine::WalkableArea>()->size = {120, 0, 120};
+  ground->transform().SetPosition({0, -0.75f, 0});  // the cars' wheels stand on it
+  auto* wall = GameObject::Create("Wall");
+  wall->transform().SetPosition({-10, 0, 20});
+  wall->AddComponent<engine::BoxCollider>()->size = {60, 4, 2};  // x from -40 to 20
+  Car("Player", {0, 0, 50}, "Player");
+  auto* hunter = Car("Hunter", {0, 0, 0});
+  auto* ai = hunter->gameObject().AddComponent<engine::AIDriver>();
+  ai->targetTag = "Player";
+
+  std::vector<Vec3> corners;
+  ASSERT_TRUE(engine::NavMesh::CalculatePath({0, 0, 0}, {0, 0, 50}, corners));
+  ASSERT_GE(corners.size(), 3u);  // a detour past the wall's end
+  EXPECT_GT(corners[1].x, 20.0f);
+
+  RunGameSeconds(8);
+  Vec3 at = hunter->transform().position();
+  EXPECT_GT(at.z, 30.0f) << at.x << "," << at.z;  // past the wall, not stuck against it
+  EXPECT_LT(glm::length(at - Vec3(0, 0, 50)), 20.0f);
+  long builds = engine::NavMesh::BuildCount();
+
+  // The same level built again takes the mesh built before.
+  engine::World::Fresh();
+  world = &engine::World::Get();
+  auto* again = GameObject::Create("Ground");
+  again->AddComponent<engine::WalkableArea>()->size = {120, 0, 120};
+  again->transform().SetPosition({0, -0.75f, 0});
+  auto* wall2 = GameObject::Create("Wall");
+  wall2->transform().SetPosition({-10, 0, 20});
+  wall2->AddComponent<engine::BoxCollider>()->size = {60, 4, 2};
+  EXPECT_TRUE(engine::NavMesh::SamplePosition({0, 0, 0}, 2));
+  EXPECT_EQ(engine::NavMesh::BuildCount(), builds);
 }
 
 }  // namespace

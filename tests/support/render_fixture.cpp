@@ -11,12 +11,13 @@ namespace testsupport {
 namespace {
 
 // One context for the whole test run: making and dropping EGL displays per test is slow, and a
-// surfaceless display is shared by the process anyway.
+// surfaceless display is shared by the process anyway. It is kept to the very end (never torn
+// down), so the GL driver stays loaded and the leak checker can name what the driver keeps.
 render::HeadlessGl* Context(std::string& why) {
   static std::string reason;
-  static std::unique_ptr<render::HeadlessGl> gl = render::HeadlessGl::Create(reason);
+  static render::HeadlessGl* gl = render::HeadlessGl::Create(reason).release();
   why = reason;
-  return gl.get();
+  return gl;
 }
 
 }  // namespace
