@@ -397,9 +397,9 @@ void DressWindow(GameObject& window, GameObject& level, bool facingX) {
     }
   }
 
-  // The shop round it: a glass pavilion on four slim posts (solid, and thin enough not to
-  // hide a car in a fight), a canopy over the drive-through and the sign toward the street. It
-  // opens away from the middle of the level.
+  // The shop round it: a glass front between two slim posts (solid, and thin enough not to hide
+  // a car in a fight), a canopy reaching back over the drive-through with nothing under it to
+  // catch a car, and the sign toward the street. It opens away from the middle of the level.
   constexpr float kDepth = 6, kTop = 3.2f;
   const Vec3 at = window.transform().localPosition;
   const float away = (facingX ? at.x : at.z) >= 0 ? 1.0f : -1.0f;
@@ -407,12 +407,11 @@ void DressWindow(GameObject& window, GameObject& level, bool facingX) {
   front->transform().localPosition = at;
   front->transform().localRotation = Yaw(facingX ? 90 * away : (away > 0 ? 0.0f : 180.0f));
   const auto frame = looks::Plain({0.25f, 0.25f, 0.28f, 1}, 0.4f);
-  for (float x : {-1.0f, 1.0f})
-    for (float z : {0.0f, kDepth}) {
-      auto* post =
-          Solid(*front, "Shop Post", {x * (kWidth * 0.5f + 0.3f), 0, z}, 0, {0.4f, kTop, 0.4f});
-      Part(*post, "Post", PrimitiveShape::Box, {0, kTop * 0.5f, 0}, {0.4f, kTop, 0.4f}, frame);
-    }
+  for (float x : {-1.0f, 1.0f}) {
+    auto* post =
+        Solid(*front, "Shop Post", {x * (kWidth * 0.5f + 0.3f), 0, 0}, 0, {0.4f, kTop, 0.4f});
+    Part(*post, "Post", PrimitiveShape::Box, {0, kTop * 0.5f, 0}, {0.4f, kTop, 0.4f}, frame);
+  }
   Part(*front, "Lintel", PrimitiveShape::Box, {0, kGroundY + (kHeight + kTop) * 0.5f, 0},
        {kWidth + 1.0f, kTop - kHeight, 0.4f}, frame);
   LayoutRandom rnd(static_cast<uint32_t>(std::fabs(at.x) * 7 + std::fabs(at.z) * 13));

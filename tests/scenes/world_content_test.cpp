@@ -230,7 +230,7 @@ TEST_F(WorldContentTest, ABrokenWindowSwapsItsPaneForShardsAndTheFrameStays) {
   EXPECT_EQ(drawn[0], window->GetComponent<MeshRenderer>());
   auto fronts = Named(*level, "Shop Front");
   ASSERT_EQ(fronts.size(), 4u);
-  EXPECT_EQ(fronts[0]->GetComponentsInChildren<engine::BoxCollider>().size(), 4u);  // posts
+  EXPECT_EQ(fronts[0]->GetComponentsInChildren<engine::BoxCollider>().size(), 2u);  // posts
 
   auto* car = GameObject::Create("Car");
   car->tag = game::Constants::playerTag;
