@@ -39,11 +39,14 @@
 #include "platform/wheels.h"
 #include "profile/constants.h"
 #include "profile/player_prefs_handler.h"
+#include "scenes/arena.h"
 #include "scenes/content.h"
+#include "scenes/effects.h"
 #include "scenes/interface_sound.h"
 #include "scenes/kill_effects.h"
 #include "scenes/sound_bank.h"
 #include "scenes/ui_builder.h"
+#include "scenes/vehicle_models.h"
 
 namespace game::scenes {
 
@@ -82,9 +85,13 @@ GameObject* Hidden(const std::string& name, GameObject& parent) {
 }
 
 // An effect object that plays each time it is shown.
-GameObject* HiddenEffect(const std::string& name, GameObject& parent) {
+GameObject* HiddenEffect(const std::string& name, GameObject& parent,
+                         const engine::ParticleLook& look) {
   auto* o = Hidden(name, parent);
-  o->AddComponent<engine::ParticleSystem>()->playOnAwake = true;
+  auto* effect = o->AddComponent<engine::ParticleSystem>();
+  effect->playOnAwake = true;
+  effect->duration = 2;  // as long as the effect object is shown
+  effect->look = look;
   return o;
 }
 
@@ -144,16 +151,17 @@ void CarBody(GameObject& root, int hitPoints, float maxSpeed) {
   GameObject::Create("Body", &root.transform())->AddComponent<engine::MeshRenderer>()->mesh = "car";
 }
 
-engine::Template VehicleTemplate(const content::Vehicle& v) {
-  return engine::MakeTemplate(v.name, [v](GameObject& root) {
+engine::Template VehicleTemplate(const content::Vehicle& v, const CarLook& look) {
+  return engine::MakeTemplate(v.name, [v, look](GameObject& root) {
     root.tag = Constants::playerTag;
     CarBody(root, v.hitPoints, v.maxSpeed);
     root.AddComponent<PlayerDead>();
     root.AddComponent<engine::CarInput>();
     auto* handler = root.AddComponent<PickUpsHandler>();
-    handler->healthPickUpEffect = HiddenEffect("Health Effect", root);
-    handler->oilPickUpEffect = HiddenEffect("Oil Effect", root);
-    handler->companionPickUpEffect = HiddenEffect("Companion Effect", root);
+    handler->healthPickUpEffect = HiddenEffect("Health Effect", root, effects::HealthGlow());
+    handler->oilPickUpEffect = HiddenEffect("Oil Effect", root, effects::OilSplash());
+    handler->companionPickUpEffect =
+        HiddenEffect("Companion Effect", root, effects::CompanionSparkle());
     // "Fire1" fires the current weapon, "Fire2" switches between the gun and the rockets.
     root.AddComponent<engine::WeaponController>();
     Launcher("Gun", root, Constants::enemyTag, v.gunDamage, v.fireRate);
@@ -163,17 +171,21 @@ engine::Template VehicleTemplate(const content::Vehicle& v) {
     EngineSound(root, v.name, true);
     root.AddComponent<PcWeaponFireSystem>();
     root.AddComponent<BalanceCar>()->speed = 2;
-    const engine::Vec3 wheels[] = {
-        {-1, -0.5f, 1.4f}, {1, -0.5f, 1.4f}, {-1, -0.5f, -1.4f}, {1, -0.5f, -1.4f}};
-    for (const auto& at : wheels)
-      GameObject::Create("Wheel", &root.transform())
-          ->AddComponent<engine::WheelCollider>()
-          ->center = at;
+    // Each wheel touches the road where its model does.
+    for (const auto& at : WheelPlaces(look)) {
+      auto* wheel =
+          GameObject::Create("Wheel", &root.transform())->AddComponent<engine::WheelCollider>();
+      wheel->center = at;
+      wheel->radius = look.wheelRadius;
+    }
+    BuildCarModel(root, look, false);
+    AddHitSparks(root);
+    AddNosFlame(root, -look.length * 0.5f - 0.1f);
   });
 }
 
-engine::Template EnemyTemplate(const content::Enemy& e) {
-  return engine::MakeTemplate(e.name, [e](GameObject& root) {
+engine::Template EnemyTemplate(const content::Enemy& e, const CarLook& look) {
+  return engine::MakeTemplate(e.name, [e, look](GameObject& root) {
     root.tag = Constants::enemyTag;
     CarBody(root, e.hitPoints, e.maxSpeed);
     root.AddComponent<EnemyDeadAI>();
@@ -186,26 +198,31 @@ engine::Template EnemyTemplate(const content::Enemy& e) {
     root.AddComponent<engine::WeaponController>();
     Launcher("Gun", root, Constants::playerTag, e.gunDamage, e.fireRate)->soundVolume = 0.6f;
     EngineSound(root, e.name, false);
+    BuildCarModel(root, look, true);
+    AddHitSparks(root);
   });
 }
 
-GameObject* Trigger(const std::string& name, GameObject& parent, engine::Vec3 at) {
+GameObject* Trigger(const std::string& name, GameObject& parent, engine::Vec3 at, ItemLook look) {
   auto* o = GameObject::Create(name, &parent.transform());
   o->transform().localPosition = at;
   auto* box = o->AddComponent<engine::BoxCollider>();
   box->size = {3, 3, 3};
   box->isTrigger = true;
-  GameObject::Create(name + " Mesh", &o->transform())->AddComponent<engine::MeshRenderer>();
+  auto* mesh = GameObject::Create(name + " Mesh", &o->transform());
+  mesh->AddComponent<engine::MeshRenderer>();
+  DressItem(*mesh, look);
   return o;
 }
 
 // A pickup removes its object's grandparent when taken, so its trigger sits two levels below
 // the pickup's own root and never under the level itself.
-GameObject* PickUpTrigger(const std::string& name, GameObject& level, engine::Vec3 at) {
+GameObject* PickUpTrigger(const std::string& name, GameObject& level, engine::Vec3 at,
+                          ItemLook look) {
   auto* root = GameObject::Create(name, &level.transform());
   root->transform().localPosition = at;
   auto* body = GameObject::Create(name + " Body", &root->transform());
-  return Trigger(name + " Trigger", *body, {0, 0, 0});
+  return Trigger(name + " Trigger", *body, {0, 0, 0}, look);
 }
 
 engine::Template ItemTemplate(const std::string& name, Items::ItemType type) {
@@ -218,13 +235,14 @@ engine::Template ItemTemplate(const std::string& name, Items::ItemType type) {
     root.AddComponent<DestroyAfterTime>()->time = content::kKillRewardSeconds;
     // A dropped reward is seen where the car died: coins spin, a health kit stands.
     if (type == Items::ItemType::Health) {
-      GameObject::Create(name + " Mesh", &root.transform())
-          ->AddComponent<engine::MeshRenderer>()
-          ->mesh = "health kit";
+      auto* kit = GameObject::Create(name + " Mesh", &root.transform());
+      kit->AddComponent<engine::MeshRenderer>()->mesh = "health kit";
+      DressItem(*kit, ItemLook::HealthBox);
       return;
     }
-    GameObject::Create("Coin", &root.transform())->AddComponent<engine::MeshRenderer>()->mesh =
-        "coin";
+    auto* coin = GameObject::Create("Coin", &root.transform());
+    coin->AddComponent<engine::MeshRenderer>()->mesh = "coin";
+    DressCoin(*coin);
     root.AddComponent<CoinsRotator>();
   });
 }
@@ -232,12 +250,14 @@ engine::Template ItemTemplate(const std::string& name, Items::ItemType type) {
 // A money item with its coins, which spin until it is taken.
 GameObject* MoneyItem(const std::string& name, GameObject& level, engine::Vec3 at,
                       Items::ItemType type, int coins) {
-  auto* o = Trigger(name, level, at);
+  const bool pack = type == Items::ItemType::MoneyPack;
+  auto* o = Trigger(name, level, at, pack ? ItemLook::MoneyBills : ItemLook::Briefcase);
   o->AddComponent<Items>()->itemType = type;
   for (int c = 0; c < coins; ++c) {
     auto* coin = GameObject::Create("Coin", &o->transform());
     coin->transform().localPosition = {0, 0.5f + 0.6f * static_cast<float>(c), 0};
     coin->AddComponent<engine::MeshRenderer>()->mesh = "coin";
+    DressCoin(*coin);
   }
   o->AddComponent<CoinsRotator>();
   return o;
@@ -249,8 +269,9 @@ struct PickUpSounds {
 
 engine::Template LevelTemplate(std::string name, LevelType type, const content::Level& spec,
                                const std::vector<engine::Template>& enemies, engine::Vec3 start,
-                               const PickUpSounds& sounds) {
-  return engine::MakeTemplate(std::move(name), [=](GameObject& root) {
+                               const PickUpSounds& sounds, const Theme& theme, uint32_t seed) {
+  return engine::MakeTemplate(std::move(name), [=, &theme](GameObject& root) {
+    BuildCityArena(root, theme, seed);
     auto* level = root.AddComponent<LevelController>();
     level->levelType = type;
     level->tagetkill = spec.killTarget;
@@ -273,7 +294,7 @@ engine::Template LevelTemplate(std::string name, LevelType type, const content::
       return start + engine::Vec3{side * (8.0f + 4.0f * (n % 3)), 0, -10.0f - 12.0f * n};
     };
     for (int i = 0; i < spec.healthPickups; ++i) {
-      auto* trigger = PickUpTrigger("Health PickUp", root, spot(1));
+      auto* trigger = PickUpTrigger("Health PickUp", root, spot(1), ItemLook::HealthBox);
       WorldSound(*trigger);  // the pickup plays on its object's own source
       auto* p = trigger->AddComponent<PickUp>();
       p->pickUpType = PickUp::PickUpType::Health;
@@ -281,22 +302,23 @@ engine::Template LevelTemplate(std::string name, LevelType type, const content::
       p->pickUpSound = sounds.health;
     }
     for (int i = 0; i < spec.oilPickups; ++i) {
-      auto* trigger = PickUpTrigger("Oil PickUp", root, spot(-1));
+      auto* trigger = PickUpTrigger("Oil PickUp", root, spot(-1), ItemLook::OilBarrel);
       WorldSound(*trigger);  // the pickup plays on its object's own source
       auto* p = trigger->AddComponent<PickUp>();
       p->pickUpType = PickUp::PickUpType::Oil;
       p->pickUpSound = sounds.oil;
     }
     for (int i = 0; i < spec.companionPickups; ++i) {
-      auto* trigger = PickUpTrigger("Companion PickUp", root, spot(1));
+      auto* trigger = PickUpTrigger("Companion PickUp", root, spot(1), ItemLook::CompanionStar);
       WorldSound(*trigger);  // the pickup plays on its object's own source
       auto* p = trigger->AddComponent<PickUp>();
       p->pickUpType = PickUp::PickUpType::Companion;
       p->pickUpSound = sounds.companion;
     }
     for (int i = 0; i < spec.videoOffers; ++i)
-      Trigger("Video Offer", root, spot(-1))->AddComponent<Items>()->itemType =
-          Items::ItemType::ShowRewardedVideo;
+      Trigger("Video Offer", root, spot(-1), ItemLook::VideoScreen)
+          ->AddComponent<Items>()
+          ->itemType = Items::ItemType::ShowRewardedVideo;
     for (int i = 0; i < spec.moneyPacks; ++i)
       MoneyItem("Money Pack", root, spot(1), Items::ItemType::MoneyPack, 2);
     for (int i = 0; i < spec.briefcases; ++i)
@@ -317,12 +339,17 @@ engine::Template LevelTemplate(std::string name, LevelType type, const content::
       auto* shards = Hidden("Shards", *w);
       WorldSound(*shards, Clip("glass break", 1.0f), true);  // heard as the pane breaks
       window->breakAbleObject = shards;
+      DressWindow(*w, root, true);
     }
     for (int i = 0; i < spec.sceneryEffects; ++i) {
       auto* sparks =
-          Trigger("Sparks", root, start + engine::Vec3{i % 2 ? -12.0f : 12.0f, 0, 18.0f * (i + 1)});
+          Trigger("Sparks", root, start + engine::Vec3{i % 2 ? -12.0f : 12.0f, 0, 18.0f * (i + 1)},
+                  ItemLook::SparkGrate);
       auto* near = sparks->AddComponent<ParticlesEffectNearToPlayer>();
-      near->particleSystemComponent = sparks->AddComponent<engine::ParticleSystem>();
+      auto* effect = sparks->AddComponent<engine::ParticleSystem>();
+      effect->look = effects::ScenerySparks();
+      effect->duration = 1.5f;
+      near->particleSystemComponent = effect;
       near->rendererComponent =
           sparks->transform().GetChild(0)->gameObject().GetComponent<engine::MeshRenderer>();
     }
@@ -623,22 +650,26 @@ void BuildHud(GameObjectsContainer& registry) {
 std::shared_ptr<PrefabsContainer> MakeGamePlayContent() {
   auto content = std::make_shared<PrefabsContainer>();
   content->prefabName = "GamePlayContent";
-  for (const auto& v : content::kVehicles) content->playerPrefabs.push_back(VehicleTemplate(v));
-  for (const auto& e : content::kEnemies) content->enemiesPrefabs.push_back(EnemyTemplate(e));
+  for (size_t i = 0; i < content::kVehicles.size(); ++i)
+    content->playerPrefabs.push_back(VehicleTemplate(content::kVehicles[i], kVehicleLooks[i]));
+  for (size_t i = 0; i < content::kEnemies.size(); ++i)
+    content->enemiesPrefabs.push_back(EnemyTemplate(content::kEnemies[i], kEnemyLooks[i]));
   const auto& enemies = content->enemiesPrefabs;
   const engine::Vec3 start{0, 0, 0};
   const PickUpSounds sounds{Clip("health pickup", 0.8f), Clip("oil pickup", 0.6f),
                             Clip("companion pickup", 0.8f)};
   auto levels = content::ArcadeLevels();
   for (size_t i = 0; i < levels.size(); ++i)
-    content->levels.push_back(LevelTemplate("Level " + std::to_string(i + 1), LevelType::ArcadeMode,
-                                            levels[i], enemies, start, sounds));
-  content->survivalMode = LevelTemplate("Survival", LevelType::SurvivalMode,
-                                        content::SurvivalLevel(), enemies, start, sounds);
-  content->freeMode =
-      LevelTemplate("Free", LevelType::FreeMode, content::FreeLevel(), enemies, start, sounds);
-  content->coinsMode =
-      LevelTemplate("Cash", LevelType::CashMode, content::CashLevel(), enemies, start, sounds);
+    content->levels.push_back(LevelTemplate(
+        "Level " + std::to_string(i + 1), LevelType::ArcadeMode, levels[i], enemies, start, sounds,
+        LevelTheme(static_cast<int>(i)), static_cast<uint32_t>(i + 1)));
+  content->survivalMode =
+      LevelTemplate("Survival", LevelType::SurvivalMode, content::SurvivalLevel(), enemies, start,
+                    sounds, GetTheme(ThemeId::Dusk), 101);
+  content->freeMode = LevelTemplate("Free", LevelType::FreeMode, content::FreeLevel(), enemies,
+                                    start, sounds, GetTheme(ThemeId::Downtown), 102);
+  content->coinsMode = LevelTemplate("Cash", LevelType::CashMode, content::CashLevel(), enemies,
+                                     start, sounds, GetTheme(ThemeId::Desert), 103);
 
   // A kill drops money one time in three and a health kit otherwise; the last entry is the
   // placeholder the draw never reaches.
@@ -647,7 +678,9 @@ std::shared_ptr<PrefabsContainer> MakeGamePlayContent() {
                             ItemTemplate("Kill Health", Items::ItemType::Health),
                             ItemTemplate("Unused Reward", Items::ItemType::Health)};
   const auto boom = Clip("explosion", 1.5f);
-  content->deathEffectsParticles = {Marker("Explosion", boom), Marker("Fireball", boom),
+  auto bang = [boom](GameObject& root) { WorldSound(root, boom, true)->minDistance = 15; };
+  content->deathEffectsParticles = {DeathEffect("Explosion", effects::Explosion(), bang),
+                                    DeathEffect("Fireball", effects::Fireball(), bang),
                                     Marker("Unused", boom)};
   content->healthPickupAudioClip = Clip("pickup", 0.5f);
   content->bgSound = Clip("level music", 120);

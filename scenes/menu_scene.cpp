@@ -22,6 +22,7 @@
 #include "profile/constants.h"
 #include "scenes/content.h"
 #include "scenes/interface_sound.h"
+#include "scenes/showroom.h"
 #include "scenes/sound_bank.h"
 #include "scenes/ui_builder.h"
 
@@ -113,19 +114,35 @@ class OfferCaption : public engine::Component {
   }
 };
 
+// The vehicle on show stands in the 3D showroom; its name is on the screen, shown with it.
+class ShownVehicleName : public engine::Component {
+ public:
+  std::vector<std::pair<engine::Ref<GameObject>, engine::Ref<GameObject>>> modelAndName;
+  void OnUpdate() override {
+    for (auto& [model, name] : modelAndName)
+      if (auto* m = model.get()) engine::SetShown(name, m->activeSelf());
+  }
+};
+
 // The store and the loading panel are made after it and handed over then: a panel made later is
 // drawn over it, and both have to be when they open from here.
 VehicleSelection* BuildVehicleSelection(GameObject* canvas, GameObject* modePanel) {
   auto* panel = ui::Cover(ui::Panel("VehicleSelectionPanel", canvas, false));
   Dialog(panel, {1000, 600}, "Choose Your Vehicle");
   auto* vs = panel->AddComponent<VehicleSelection>();
-  auto* models = ui::Place(ui::Panel("Models", panel), ui::kCenter, {420, 90}, {0, 150});
+  // The display models stand in the showroom behind the screens; the first is on show.
+  auto* models = BuildShowroom();
+  auto* names = ui::Place(ui::Panel("VehicleNames", panel), ui::kCenter, {420, 90}, {0, 150});
+  auto* shownName = names->AddComponent<ShownVehicleName>();
   for (size_t i = 0; i < content::kVehicles.size(); ++i) {
     const auto& v = content::kVehicles[i];
-    auto* model = ui::Panel(std::string("Model ") + v.name, models, false);
+    auto* model = ShowroomModel(*models, i, std::string("Model ") + v.name);
     model->AddComponent<engine::MeshRenderer>()->mesh = v.name;
-    auto* name = ui::Fill(ui::Label("VehicleName", model, v.name, style::kTitle));
+    model->SetActive(i == 0);
+    auto* name = ui::Fill(ui::Label("VehicleName", names, v.name, style::kTitle));
     name->color = style::kGold;
+    shownName->modelAndName.emplace_back(model, &name->gameObject());
+    engine::SetShown(&name->gameObject(), i == 0);
     vs->vehicles.push_back(model);
     vs->prices.push_back(v.price);
     vs->race.push_back(v.race);

@@ -9,6 +9,7 @@
 #include "platform/ui.h"
 #include "platform/vehicle_kit.h"
 #include "profile/constants.h"
+#include "scenes/arena.h"
 #include "scenes/content.h"
 #include "scenes/gameplay_scene.h"
 #include "scenes/ui_builder.h"
@@ -29,7 +30,9 @@ constexpr float kEnemySpacing = 15;
 void RegisterTestBedScene() {
   auto content = MakeGamePlayContent();
   engine::World::Get().RegisterScene(kTestBedName, kTestBedPosition, [content] {
-    GameObject::Create("Ground")->AddComponent<engine::WalkableArea>()->size = {400, 0, 400};
+    auto* ground = GameObject::Create("Ground");
+    ground->AddComponent<engine::WalkableArea>()->size = {400, 0, 400};
+    BuildYardArena(*ground);
     GameObject::Create("CameraRig")->AddComponent<engine::VehicleCamera>()->targetTag =
         Constants::playerTag;
 

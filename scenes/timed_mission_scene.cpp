@@ -15,6 +15,7 @@
 #include "platform/ui.h"
 #include "platform/vehicle_kit.h"
 #include "profile/constants.h"
+#include "scenes/arena.h"
 #include "scenes/gameplay_scene.h"
 #include "scenes/sound_bank.h"
 #include "scenes/ui_builder.h"
@@ -56,6 +57,7 @@ engine::Template CoinTrail() {
           auto* coin = GameObject::Create("Coin" + std::to_string(i), &root.transform());
           coin->transform().localPosition = Vec3{0, 1, 12.0f * static_cast<float>(i)};
           coin->AddComponent<engine::MeshRenderer>()->mesh = "coin";
+          DressCoin(*coin);
         }
       },
       Vec3{0, 0, 20});
@@ -73,6 +75,7 @@ GameObject* BuildCourse() {
     box->size = kGateSize;
     box->isTrigger = true;
     gate->AddComponent<engine::MeshRenderer>()->mesh = finish ? "finish line" : "gate";
+    DressGate(*gate, kGateSize, finish);
     gate->AddComponent<LapTriggerScript>();
     gate->AddComponent<CourseGate>();
     if (previous) {
@@ -213,7 +216,9 @@ void RegisterTimedMissionScene() {
   engine::World::Get().RegisterScene(kTimedMissionName, kTimedMissionPosition, [content] {
     BuildSound();
     GameObject::Create("CheckInternetPing")->AddComponent<CheckInternetPing_Varnok>();
-    GameObject::Create("Ground")->AddComponent<engine::WalkableArea>()->size = {600, 0, 600};
+    auto* ground = GameObject::Create("Ground");
+    ground->AddComponent<engine::WalkableArea>()->size = {600, 0, 600};
+    BuildCourseArena(*ground, {kGates.begin(), kGates.end()}, 11);
 
     auto* rig = GameObject::Create("CameraRig");
     rig->AddComponent<engine::VehicleCamera>()->targetTag = Constants::playerTag;
