@@ -11,6 +11,7 @@
 
 #include "host/autoplay.h"
 #include "host/data_dir.h"
+#include "host/replay_session.h"
 #include "host/services.h"
 #include "host/window_host.h"
 #include "platform/device.h"
@@ -30,12 +31,14 @@ struct Options {
   uint32_t seed = 1;
   std::string scene;  // a scene to go to once the splash has set up the run
   long windowTestFrames = 0;
+  std::optional<std::filesystem::path> record, replay;
 };
 
 void Usage() {
   std::fprintf(stderr,
                "usage: carcombat [--headless] [--autoplay] [--seed N] [--data-dir DIR] "
                "[--seconds S] [--scene NAME] [--window-test-frames N]\n"
+               "                 [--record FILE | --replay FILE]\n"
                "  --autoplay      the headless player plays the game and reports what happened\n"
                "  --seed N        makes a run repeatable (default 1)\n"
                "  --data-dir DIR  where the player profile lives (default: XDG data home)\n"
@@ -43,7 +46,9 @@ void Usage() {
                "--autoplay;\n"
                "                  no limit in a window)\n"
                "  --scene NAME    go to this scene after the splash (the test scenes, say)\n"
-               "  --window-test-frames N  closes the window by itself after N frames\n");
+               "  --window-test-frames N  closes the window by itself after N frames\n"
+               "  --record FILE   writes the run's input to FILE as it plays\n"
+               "  --replay FILE   plays a recorded run again from its own profile and checks it\n");
 }
 
 std::optional<double> ParseNumber(const char* text, double min, double max) {
@@ -79,6 +84,8 @@ std::optional<Options> Parse(int argc, char** argv) {
         return std::nullopt;
       }
       o.windowTestFrames = static_cast<long>(*v);
+    } else if ((a == "--record" || a == "--replay") && i + 1 < argc) {
+      (a == "--record" ? o.record : o.replay) = argv[++i];
     } else if (a == "--seed" && i + 1 < argc) {
       auto v = ParseNumber(argv[++i], 0, 4294967295.0);
       if (!v || *v != static_cast<double>(static_cast<uint32_t>(*v))) {
@@ -108,6 +115,21 @@ void PrintProfile(const char* when) {
 int main(int argc, char** argv) {
   auto options = Parse(argc, argv);
   if (!options) return 2;
+  // A playback runs the recorded run's start-up, on a copy of its profile; the recorder and the
+  // player stand between the game and the outside from before the first frame.
+  host::ReplaySession replay;
+  if (options->replay) {
+    if (options->record) {
+      std::fprintf(stderr, "carcombat: --record and --replay do not go together\n");
+      return 2;
+    }
+    if (!replay.LoadReplay(*options->replay)) return 2;
+    options->seed = replay.header().seed;
+    options->scene = replay.header().scene;
+    options->dataDir = replay.replayDataDir();
+    options->autoplay = false;
+    options->seconds = 36000;
+  }
   // The headless player never needs a window.
   std::unique_ptr<host::WindowHost> window;
   if (!options->headless && !options->autoplay) {
@@ -116,6 +138,7 @@ int main(int argc, char** argv) {
       host::WindowOptions w;
       w.frames = options->windowTestFrames;
       w.seconds = options->seconds;
+      if (replay.replaying()) w.replayOver = [&replay] { return replay.Over(); };
       window = host::WindowHost::Open(w, why);
     }
     if (!window) std::printf("carcombat: no window (%s); running headless\n", why.c_str());
@@ -129,12 +152,26 @@ int main(int argc, char** argv) {
   host::ServiceOptions services;
   services.dataDir = host::ResolveDataDir(options->dataDir);
   services.seed = options->seed;
-  services.openAddresses = !options->autoplay;
+  services.openAddresses = !options->autoplay && !options->replay;
+  bool attached = true;
+  if (options->record)
+    replay.RecordTo(*options->record,
+                    options->autoplay ? engine::replay::HostKind::Autoplay
+                    : window          ? engine::replay::HostKind::Window
+                                      : engine::replay::HostKind::Headless,
+                    options->scene);
+  services.outsideReady = [&](engine::World& w) {
+    attached = replay.Attach(w, services.dataDir, options->seed);
+  };
   if (services.dataDir.empty())
     std::fprintf(stderr, "carcombat: no usable data directory; the profile will not be kept\n");
   else
     std::printf("profile: %s\n", (services.dataDir / "profile.db").c_str());
   host::InstallServices(world, services);
+  if (!attached) {
+    engine::World::Fresh();
+    return 2;
+  }
   PrintProfile("at start");
   {
     auto& device = engine::Device::Current();
@@ -167,6 +204,7 @@ int main(int argc, char** argv) {
     player = std::make_unique<host::Autoplayer>(options->seed);
     player->Start(world);
   }
+  replay.PlayerStarting(world);
 
   const double limit = options->seconds.value_or(options->autoplay ? 7200.0 : 5.0);
   const double start = world.time();
@@ -190,12 +228,13 @@ int main(int argc, char** argv) {
     if (player && player->done()) break;
     world.Frame(step);
     if (player) player->Observe();
+    if (replay.Over()) break;
   }
   std::printf("ran %ld frames, %.2f s of game time\n", world.frameCount() - startFrame,
               world.time() - start);
   PrintProfile("at end");
 
-  int status = 0;
+  int status = replay.Finish(world);
   if (player) {
     std::puts("account:");
     for (const auto& line : player->account()) std::printf("  %s\n", line.c_str());

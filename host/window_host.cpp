@@ -125,6 +125,7 @@ struct WindowHost::Impl {
   std::string toast;
   double toastUntil = 0;
   size_t toastsSeen = 0;
+  bool paused = false;  // a playback, held by the viewer
 
   struct CachedText {
     SDL_Texture* texture = nullptr;
@@ -321,6 +322,9 @@ struct WindowHost::Impl {
     DrawWorld(view, false);
     DrawInterface();
     DrawWorld(view, true);  // markers of cars off the view stay visible over banners
+    if (options.replayOver)
+      DrawText(paused ? "REPLAY - paused (Space resumes)" : "REPLAY - Space pauses", 0, 8,
+               static_cast<float>(width), {255, 220, 90}, true);
     SDL_RenderPresent(renderer);
     ForgetUnusedTexts();
   }
@@ -357,6 +361,12 @@ struct WindowHost::Impl {
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in.ReleaseAll();
           break;
         case SDL_KEYDOWN:
+          if (options.replayOver) {
+            // A playback feeds the recorded keys; the viewer's only pause it.
+            auto key = e.key.keysym.sym;
+            if ((key == SDLK_SPACE || key == SDLK_p) && !e.key.repeat) paused = !paused;
+            break;
+          }
           if (auto k = MapKey(e.key.keysym.sym); k && !e.key.repeat) in.Press(*k);
           break;
         case SDL_KEYUP:
@@ -371,6 +381,7 @@ struct WindowHost::Impl {
           mouseX = static_cast<float>(e.button.x);
           mouseY = static_cast<float>(e.button.y);
           in.SetPointer({mouseX, height - mouseY});
+          if (options.replayOver) break;
           // A press on the interface is the interface's; anywhere else it is the pointer's.
           if (e.button.button == SDL_BUTTON_LEFT && layout.TakesPressAt(mouseX, mouseY)) {
             PressAt(layout, mouseX, mouseY);
@@ -443,12 +454,16 @@ long WindowHost::Run(engine::World& world, const std::function<void()>& afterFra
     if (d.options.frames > 0 && frames >= d.options.frames) break;
     if (d.options.seconds && world.time() - start + 1e-9 >= *d.options.seconds) break;
 
+    if (d.options.replayOver && d.options.replayOver()) break;
+
     Uint64 now = SDL_GetPerformanceCounter();
-    // The world clamps a long stall (a dragged window, a breakpoint) to its largest step.
-    world.Frame(static_cast<float>(static_cast<double>(now - last) / freq));
+    if (!d.paused) {
+      // The world clamps a long stall (a dragged window, a breakpoint) to its largest step.
+      world.Frame(static_cast<float>(static_cast<double>(now - last) / freq));
+      ++frames;
+      if (afterFrame) afterFrame();
+    }
     last = now;
-    ++frames;
-    if (afterFrame) afterFrame();
     d.WatchToasts(world);
     d.Draw(world);
     // Presenting waits for the display where the driver can; where it cannot (software and

@@ -20,6 +20,9 @@ struct WindowOptions {
   long frames = 0;
   // Closes by itself after this much game time, when set.
   std::optional<double> seconds;
+  // Set for a playback: it runs at the recorded pace and Space or P pauses it; the player's keys
+  // and clicks do not reach the game; the window closes once this says the playback is over.
+  std::function<bool()> replayOver;
 };
 
 // Why no window can be tried here (no display to show it on), or empty when one may be. A

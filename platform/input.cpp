@@ -83,7 +83,7 @@ InputSystem& InputSystem::Get() {
 
 InputSystem& InputSystem::Install(World& world, std::shared_ptr<InputSource> source) {
   if (auto* s = world.Service<InputSystem>()) {
-    s->source_ = std::move(source);
+    s->source_ = s->wrap_ ? s->wrap_(std::move(source)) : std::move(source);
     s->sample_ = {};
     return *s;
   }
@@ -104,6 +104,11 @@ InputSystem::InputSystem(std::shared_ptr<InputSource> source) : source_(std::mov
   BindButton("Jump", {KeyCode::Space});
   BindButton("Submit", {KeyCode::Return});
   BindButton("Cancel", {KeyCode::Escape});
+}
+
+void InputSystem::WrapSources(SourceWrapper wrap) {
+  wrap_ = std::move(wrap);
+  if (wrap_) source_ = wrap_(std::move(source_));
 }
 
 void InputSystem::BindButton(std::string name, std::vector<KeyCode> keys) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 namespace engine {
 
@@ -20,6 +21,8 @@ class PrefsStore {
   virtual void Write(std::string_view key, PrefValue value) = 0;
   virtual bool Has(std::string_view key) const = 0;
   virtual void Delete(std::string_view key) = 0;
+  // Every key held, sorted; a store that cannot list its keys returns none.
+  virtual std::vector<std::string> Keys() const { return {}; }
 };
 
 struct StringHash {
@@ -34,6 +37,7 @@ class MemoryPrefsStore : public PrefsStore {
   void Write(std::string_view key, PrefValue value) override;
   bool Has(std::string_view key) const override;
   void Delete(std::string_view key) override;
+  std::vector<std::string> Keys() const override;
   size_t Size() const { return values_.size(); }
 
  private:
@@ -51,6 +55,7 @@ class SqlitePrefsStore : public PrefsStore {
   void Write(std::string_view key, PrefValue value) override;
   bool Has(std::string_view key) const override;
   void Delete(std::string_view key) override;
+  std::vector<std::string> Keys() const override { return cache_.Keys(); }
 
   const std::filesystem::path& File() const { return file_; }
   // Where a corrupt file was moved at open, empty when none was.

@@ -48,9 +48,14 @@ World& World::Install(std::unique_ptr<World> world) {
 
 // ---- Frame
 
+float World::ClampStep(float realDelta) {
+  if (!(realDelta >= 0)) return 0;
+  return std::min(realDelta, kMaxStep);
+}
+
 void World::Frame(float realDelta) {
-  if (!(realDelta >= 0)) realDelta = 0;
-  realDelta = std::min(realDelta, kMaxStep);
+  realDelta = ClampStep(realDelta);
+  if (watcher_) realDelta = ClampStep(watcher_->FrameStarting(realDelta));
   ++frameCount_;
 
   TakeSceneLoad();
@@ -89,6 +94,7 @@ void World::Frame(float realDelta) {
 
   scheduler_->ResumeEndOfFrame(frameCount_);
   FlushDestructions();
+  if (watcher_) watcher_->FrameEnded();
 }
 
 void World::RunFixedStep() {
