@@ -31,6 +31,9 @@ void Adscaller_Varnok::OnEnable() {
 }
 
 void Adscaller_Varnok::InternetResponce(bool verdict, std::shared_ptr<engine::Ping>) {
+  // The pause placement belongs to the pause screen. A verdict that comes after the player has
+  // resumed would freeze a running game with no panel to resume from, or cover it with an ad.
+  if (adLocation == AdLocation::Pause && !isActiveAndEnabled()) return;
   if (verdict)
     AdsCall(adLocation);
   else

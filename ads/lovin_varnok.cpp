@@ -1,6 +1,7 @@
 #include "ads/lovin_varnok.h"
 
 #include <charconv>
+#include <cmath>
 #include <vector>
 
 #include "ads/app_controller_varnok.h"
@@ -21,8 +22,9 @@ std::vector<std::string> Split(const std::string& text, char sep) {
   return out;
 }
 
-// A decimal number, optionally surrounded by blanks; nothing else in the field.
-bool IsDecimalNumber(const std::string& field) {
+// An approved amount: a finite, non-negative decimal number, optionally surrounded by blanks,
+// and nothing else in the field ("nan", "inf" and negative amounts are not amounts).
+bool IsAmount(const std::string& field) {
   const char* begin = field.data();
   const char* end = begin + field.size();
   while (begin < end && (*begin == ' ' || *begin == '\t')) ++begin;
@@ -30,7 +32,14 @@ bool IsDecimalNumber(const std::string& field) {
   if (begin < end && *begin == '+') ++begin;
   double value = 0;
   auto [ptr, ec] = std::from_chars(begin, end, value);
-  return begin < end && ec == std::errc() && ptr == end;
+  return begin < end && ec == std::errc() && ptr == end && std::isfinite(value) &&
+         !std::signbit(value);
+}
+
+// Offline, only what concerns loading can wait; an ad that ends must give the sound back and an
+// approved video must be paid, connection or not.
+bool IsLoadEvent(const std::string& ev) {
+  return ev == "LOADEDINTER" || ev == "LOADFAILED";
 }
 
 }  // namespace
@@ -46,7 +55,9 @@ void Lovin_Varnok::OnStart() {
 }
 
 void Lovin_Varnok::onAppLovinEventReceived(const std::string& ev) {
-  if (engine::Device::internetReachability() == engine::NetworkReachability::NotReachable) return;
+  if (engine::Device::internetReachability() == engine::NetworkReachability::NotReachable &&
+      IsLoadEvent(ev))
+    return;
 
   ActiveSceneName = engine::SceneManager::GetActiveScene();
   if (ActiveSceneName.buildIndex == MenuSceneName) count = 0;
@@ -54,6 +65,7 @@ void Lovin_Varnok::onAppLovinEventReceived(const std::string& ev) {
   if (ev.find("REWARDAPPROVEDINFO") != std::string::npos) RewardApproved(ev);
 
   auto& applovin = engine::AppLovin::Current();
+  if (ev == "VIDEOBEGAN") videoUnpaid_ = true;
   if (ev == "DISPLAYEDINTER" || ev == "VIDEOBEGAN") {
     applovin.PreloadInterstitial();
     AppController_Varnok::adShowing = false;
@@ -70,14 +82,15 @@ void Lovin_Varnok::onAppLovinEventReceived(const std::string& ev) {
   }
 }
 
-// "REWARDAPPROVEDINFO|amount|currency". The amount must parse but does not change what is paid:
-// the store pays the pack the player picked.
+// "REWARDAPPROVEDINFO|amount|currency". The amount must be one but does not change what is paid:
+// the store pays the pack the player picked. A video pays once, however many approvals name it.
 void Lovin_Varnok::RewardApproved(const std::string& ev) {
   engine::PlayerPrefs::SetString("a", "rewarded ad is called");
   const auto fields = Split(ev, '|');
-  if (fields.size() < 2 || !IsDecimalNumber(fields[1])) return;
+  if (fields.size() < 2 || !IsAmount(fields[1])) return;
   engine::AudioListener::SetVolume(1);
-  if (fields.size() < 3) return;
+  if (fields.size() < 3 || !videoUnpaid_) return;
+  videoUnpaid_ = false;
   RewardedAdPayout::Pay();
   engine::AppLovin::Current().LoadRewardedVideo();
 }

@@ -2,6 +2,7 @@
 // Starts AppLovin and reacts to its event texts: pays approved rewarded videos, mutes the game
 // while an AppLovin ad is on screen and restores it afterwards, keeps an interstitial and a
 // rewarded video loading, and retries failed loads (at most 100 in a row outside the menu).
+// Without a connection it still handles every event but the loading ones.
 #include <string>
 
 #include "platform/ads/applovin.h"
@@ -23,6 +24,7 @@ class Lovin_Varnok : public engine::Component, public engine::AppLovinEventRecei
 
  private:
   void RewardApproved(const std::string& ev);
+  bool videoUnpaid_ = false;  // a video began and no approval has paid for it yet
 };
 
 }  // namespace game

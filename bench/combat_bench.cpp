@@ -7,10 +7,13 @@
 
 #include "bench/ratio_reporter.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,34 @@
 #include "platform/vehicle_kit.h"
 #include "platform/weapon_kit.h"
 #include "profile/constants.h"
+
+// Every heap allocation of the program is counted, so a benchmark can say how many a frame makes.
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+// These are the program's own new and delete, so malloc and free do pair up here.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+  return operator new(n);
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -107,9 +138,11 @@ Level Build(int cars) {
   return level;
 }
 
-// Keeps `shots` of the player's projectiles in flight, each at a random car.
+// Keeps `shots` of the player's projectiles in flight, each at a random car. A shot that is
+// done is switched off until a launch takes it again.
 void TopUp(Level& level, int shots) {
-  std::erase_if(level.shots, [](const engine::Ref<GameObject>& s) { return !s; });
+  std::erase_if(level.shots,
+                [](const engine::Ref<GameObject>& s) { return !s || !s->activeSelf(); });
   while (static_cast<int>(level.shots.size()) < shots) {
     auto& car = level.cars[engine::Random::Range(0, static_cast<int>(level.cars.size()))];
     if (!level.gun->LaunchAt(car->transform().position())) break;
@@ -143,6 +176,19 @@ BENCHMARK(BM_CombatFrame)
     ->Args({1000, 0})
     ->Unit(benchmark::kMicrosecond);
 
+// A steady frame: 100 cars driving and pushing one another, nothing spawned, nothing dying.
+// Reports the heap allocations a frame makes; the goal is none.
+void BM_SteadyFrameAllocations(benchmark::State& state) {
+  Build(100);
+  for (int i = 0; i < 1200; ++i) World::Get().Frame(kStep);
+  long before = allocations.load();
+  for (auto _ : state) World::Get().Frame(kStep);
+  state.counters["allocs/frame"] =
+      benchmark::Counter(static_cast<double>(allocations.load() - before) / state.iterations());
+  World::Fresh();
+}
+BENCHMARK(BM_SteadyFrameAllocations)->Iterations(600)->Unit(benchmark::kMicrosecond);
+
 // The same frame with no cars and no shots: the engine's fixed cost, as a baseline.
 void BM_EmptyCombatFrame(benchmark::State& state) {
   Build(0);
@@ -169,6 +215,9 @@ int main(int argc, char** argv) {
   if (carsSmall > 0 && carsLarge > 0)
     std::printf("1,000 cars / 100 cars, no shots = %.2fx (linear growth: 10x)\n",
                 carsLarge / carsSmall);
+  auto allocs = k.counters.find("BM_SteadyFrameAllocations.allocs/frame");
+  if (allocs != k.counters.end())
+    std::printf("heap allocations in a steady frame of 100 cars: %.2f\n", allocs->second);
   benchmark::Shutdown();
   return 0;
 }

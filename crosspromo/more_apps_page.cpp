@@ -1,4 +1,5 @@
 // The page side of the more-apps page: icons into the cache, the promoted app and its buttons.
+#include <algorithm>
 #include <system_error>
 
 #include "crosspromo/promo_files.h"
@@ -28,13 +29,32 @@ engine::Routine SelfCrossPromotionHandler::updateUI(bool forceReplace) {
     co_return;
   }
   const int count = _currentDesc->AppsCount;
+  iconBudgetLeft_ = iconBudgetBytes;
   for (int i = 0; i < count; ++i) {
     std::error_code ec;
-    if (!forceReplace && fs::exists(IconCachePath(i), ec)) continue;
+    const fs::path icon = IconCachePath(i);
+    const bool cached = fs::is_regular_file(icon, ec);
+    if (!forceReplace && cached && !fs::exists(IconRetryPath(i), ec)) {
+      // A kept icon counts against the budget as much as a fetched one.
+      const auto size = fs::file_size(icon, ec);
+      iconBudgetLeft_ -= ec ? 0 : std::min<size_t>(iconBudgetLeft_, size);
+      continue;
+    }
+    if (iconBudgetLeft_ == 0) {
+      Debug::LogError("SelfCrossPromo: icons take " + std::to_string(iconBudgetBytes) +
+                      " bytes already; skipped the icons from entry " + std::to_string(i) + " on");
+      break;
+    }
     SequenceWithData download(this, downloadImage(i));
     co_await download.sequence;
     const bool* ok = std::any_cast<bool>(&download.result());
-    if (!ok || !*ok) Debug::LogError("SelfCrossPromo: Failded to load image");
+    if (ok && *ok) {
+      fs::remove(IconRetryPath(i), ec);
+    } else {
+      Debug::LogError("SelfCrossPromo: Failded to load image");
+      // The older icon stays, but is not taken for this app's: the next page run fetches again.
+      if (fs::exists(icon, ec)) promo_files::WriteReplacing(IconRetryPath(i), "", nullptr);
+    }
   }
 
   const std::vector<AppItem>& items = _currentDesc->Items;
@@ -61,9 +81,16 @@ engine::Routine SelfCrossPromotionHandler::updateUI(bool forceReplace) {
           image->sprite = engine::LoadSpriteFile(IconCachePath(randomNumberofApps));
         }
       }
-      // Earlier actions stay: after an update one press opens every app promoted so far.
-      if (auto* b = PlayBtn.get()) b->onClick.AddListener(getBtnAction(id));
-      if (auto* b = OkBtn.get()) b->onClick.AddListener(getBtnAction(id));
+      // The page's earlier actions go: one press opens the app on show, once, however often
+      // the descriptor changed in this run.
+      if (auto* b = PlayBtn.get()) {
+        b->onClick.Unsubscribe(playListener_);
+        playListener_ = b->onClick.AddListener(getBtnAction(id));
+      }
+      if (auto* b = OkBtn.get()) {
+        b->onClick.Unsubscribe(okListener_);
+        okListener_ = b->onClick.AddListener(getBtnAction(id));
+      }
     }
   }
 
@@ -80,14 +107,30 @@ engine::Routine SelfCrossPromotionHandler::downloadImage(int index) {
     co_yield false;
     co_return;
   }
-  engine::HttpRequestPtr request =
-      engine::Http::Get(*item->IconUrl, {kMaxIconBytes, downloadTimeoutSeconds});
+  // The descriptor comes from outside: its addresses may only name the web.
+  if (!engine::IsWebUrl(*item->IconUrl)) {
+    Debug::LogError("SelfCrossPromo: WWW error: refused the icon address of entry " +
+                    std::to_string(index) + ": only http and https are fetched");
+    co_yield false;
+    co_return;
+  }
+  engine::HttpRequestPtr request = engine::Http::Get(
+      *item->IconUrl, {std::min(kMaxIconBytes, iconBudgetLeft_), downloadTimeoutSeconds});
   co_await request->Wait();
   if (!request->succeeded()) {
     Debug::LogError("SelfCrossPromo: WWW error: " + request->error());
     co_yield false;
     co_return;
   }
+  // An error page sent as a success, an empty or a cut-off body is no icon: the one on the
+  // device stays.
+  if (!engine::DecodeSprite(request->bytes())) {
+    Debug::LogError("SelfCrossPromo: WWW error: the icon of entry " + std::to_string(index) +
+                    " is not a PNG or JPEG picture");
+    co_yield false;
+    co_return;
+  }
+  iconBudgetLeft_ -= std::min(iconBudgetLeft_, request->text().size());
   std::string why;
   if (!promo_files::WriteReplacing(IconCachePath(index), request->text(), &why)) {
     Debug::LogError("SelfCrossPromo: " + why);

@@ -8,21 +8,12 @@ namespace game::promo_files {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> ReadWhole(const fs::path& path, size_t maxBytes) {
-  std::error_code ec;
-  const auto size = fs::file_size(path, ec);
-  if (ec || size > maxBytes) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string data(static_cast<size_t>(size), '\0');
-  in.read(data.data(), static_cast<std::streamsize>(data.size()));
-  if (in.gcount() != static_cast<std::streamsize>(data.size())) return std::nullopt;
-  return data;
-}
-
 bool WriteReplacing(const fs::path& path, std::string_view data, std::string* error) {
   fs::path temp = path;
   temp += ".part";
+  // Whatever was left under the temporary name goes first: a FIFO there would hold the write.
+  std::error_code stale;
+  fs::remove(temp, stale);
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out.write(data.data(), static_cast<std::streamsize>(data.size()));

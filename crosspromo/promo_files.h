@@ -3,14 +3,10 @@
 // temporary beside it, so a crash mid-write leaves the old copy, never half a new one.
 #include <cstddef>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace game::promo_files {
-
-// The whole file, or none when it is missing, unreadable or longer than maxBytes.
-std::optional<std::string> ReadWhole(const std::filesystem::path& path, size_t maxBytes);
 
 // Writes data to path, replacing any earlier file. On failure *error says why.
 bool WriteReplacing(const std::filesystem::path& path, std::string_view data, std::string* error);

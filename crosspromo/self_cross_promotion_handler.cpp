@@ -5,6 +5,7 @@
 
 #include "crosspromo/promo_files.h"
 #include "platform/device.h"
+#include "platform/files.h"
 #include "platform/net_http.h"
 
 namespace game {
@@ -18,8 +19,17 @@ fs::path SelfCrossPromotionHandler::DescriptorCachePath() {
 
 // Only our literal and a decimal index ever make an icon's file name.
 fs::path SelfCrossPromotionHandler::IconCachePath(int index) {
-  return engine::Device::persistentDataPath() /
-         ("SelfCrossPromo_" + std::to_string(index) + ".png");
+  std::string name = "SelfCrossPromo_";
+  name += std::to_string(index);
+  name += ".png";
+  return engine::Device::persistentDataPath() / name;
+}
+
+fs::path SelfCrossPromotionHandler::IconRetryPath(int index) {
+  std::string name = "SelfCrossPromo_";
+  name += std::to_string(index);
+  name += ".retry";
+  return engine::Device::persistentDataPath() / name;
 }
 
 void SelfCrossPromotionHandler::OnStart() {
@@ -46,6 +56,12 @@ SelfCrossPromotionHandler::parseResponse(std::string_view json) {
   }
   CrossPromoDescriptor desc;
   desc.Version = (*root)["Version"].AsInt(0);
+  // A list without end would mean icons without end on the device.
+  if (list->size() > static_cast<size_t>(kMaxApps)) {
+    Debug::LogError("SelfCrossPromo: the descriptor lists " + std::to_string(list->size()) +
+                    " apps; only the first " + std::to_string(kMaxApps) + " are promoted");
+    list->resize(static_cast<size_t>(kMaxApps));
+  }
   desc.AppsCount = static_cast<int>(list->size());
   for (const engine::JsonNode& entry : *list) desc.Items.push_back(parseItem(entry));
   return desc;
@@ -61,9 +77,10 @@ SelfCrossPromotionHandler::AppItem SelfCrossPromotionHandler::parseItem(
 }
 
 void SelfCrossPromotionHandler::loadConfig() {
-  // An unreadable or oversized file parses as nothing, like any other text that is no descriptor.
+  // An unreadable or oversized file parses as nothing, like any other text that is no descriptor;
+  // only a regular file is read, so nothing put in its place can hold the frame.
   _currentDesc = parseResponse(
-      promo_files::ReadWhole(DescriptorCachePath(), kMaxDescriptorBytes).value_or(""));
+      engine::ReadRegularFile(DescriptorCachePath(), kMaxDescriptorBytes).value_or(""));
 }
 
 void SelfCrossPromotionHandler::checkForUpdates() {
@@ -72,8 +89,9 @@ void SelfCrossPromotionHandler::checkForUpdates() {
 }
 
 engine::Routine SelfCrossPromotionHandler::DownloadJsonDescriptor() {
+  // Our own configuration names this address, so it may be one of our files.
   engine::HttpRequestPtr request =
-      engine::Http::Get(configFileUrl, {kMaxDescriptorBytes, downloadTimeoutSeconds});
+      engine::Http::Get(configFileUrl, {kMaxDescriptorBytes, downloadTimeoutSeconds, true});
   co_await request->Wait();
   if (!request->succeeded()) {
     Debug::LogError("SelfCrossPromo: WWW error: " + request->error());
@@ -95,21 +113,27 @@ engine::Routine SelfCrossPromotionHandler::updateMoreAppsPage(std::string respon
   bool forceReplace = false;
   if (fs::exists(cache, ec)) {
     // A cache whose text is no descriptor has no version to beat; a valid download replaces it.
-    if (_currentDesc) {
-      if (_currentDesc->Version >= desc->Version) {
-        if (logOn) Debug::Log("SelfCrossPromo: Downloaded version is not new.");
-        co_return;
-      }
-      for (int i = desc->AppsCount; i < _currentDesc->AppsCount; ++i)
-        fs::remove(IconCachePath(i), ec);
+    if (_currentDesc && _currentDesc->Version >= desc->Version) {
+      if (logOn) Debug::Log("SelfCrossPromo: Downloaded version is not new.");
+      co_return;
     }
     forceReplace = true;
   } else {
     if (logOn) Debug::Log("SelfCrossPromo: First time file load");
   }
+  // The icons on the device belong to the descriptor on the device: while the newer one cannot
+  // be stored, the older stays in use with its icons untouched, and the next run tries again.
   std::string why;
-  if (!promo_files::WriteReplacing(cache, responseJson, &why))
-    Debug::LogError("SelfCrossPromo: " + why);
+  if (!promo_files::WriteReplacing(cache, responseJson, &why)) {
+    Debug::LogError("SelfCrossPromo: " + why + "; keeping the stored descriptor and its icons");
+    co_return;
+  }
+  if (forceReplace && _currentDesc) {
+    for (int i = desc->AppsCount; i < _currentDesc->AppsCount; ++i) {
+      fs::remove(IconCachePath(i), ec);
+      fs::remove(IconRetryPath(i), ec);
+    }
+  }
   _currentDesc = std::move(desc);
   co_await StartCoroutine(updateUI(forceReplace));
 }

@@ -50,6 +50,8 @@ class SelfCrossPromotionHandler : public engine::Component {
   static constexpr const char* kDescriptorFile = "Quarsel_SelfCrossPromo.json";
   static constexpr size_t kMaxDescriptorBytes = 1024 * 1024;
   static constexpr size_t kMaxIconBytes = 4 * 1024 * 1024;
+  // A descriptor promotes at most this many apps; the rest of its list is left out.
+  static constexpr int kMaxApps = 50;
 
   // ---- Scene settings
   bool logOn = false;
@@ -59,6 +61,8 @@ class SelfCrossPromotionHandler : public engine::Component {
   std::string storePagePrefix = "https://play.google.com/store/apps/details?id=";
   // Wall-clock limit of each download; a slower one counts as failed.
   double downloadTimeoutSeconds = 20.0;
+  // What the icons of one descriptor may take on the device, all together.
+  size_t iconBudgetBytes = 32 * 1024 * 1024;
   engine::Ref<engine::Image> PromoImage;
   engine::Ref<engine::Button> PlayBtn;
   engine::Ref<engine::Button> OkBtn;
@@ -86,6 +90,8 @@ class SelfCrossPromotionHandler : public engine::Component {
   std::string StorePageUrl(std::string_view appId) const;
   static std::filesystem::path DescriptorCachePath();
   static std::filesystem::path IconCachePath(int index);
+  // Marks an icon whose refresh failed while an older file stayed, so it is fetched again.
+  static std::filesystem::path IconRetryPath(int index);
 
   const std::optional<CrossPromoDescriptor>& currentDesc() const { return _currentDesc; }
   int promotedIndex() const { return randomNumberofApps; }
@@ -98,6 +104,11 @@ class SelfCrossPromotionHandler : public engine::Component {
   std::optional<CrossPromoDescriptor> _currentDesc;
   int randomNumberofApps = 0;
   std::string id;
+  // The listeners this page put on the buttons, replaced at each page run.
+  int playListener_ = 0;
+  int okListener_ = 0;
+  // Bytes the icons may still take in the running page run.
+  size_t iconBudgetLeft_ = 0;
   engine::RoutineHandle pageRun_;
   engine::RoutineHandle download_;
 };

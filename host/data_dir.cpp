@@ -5,7 +5,8 @@
 
 namespace host {
 
-std::filesystem::path ResolveDataDir(const std::optional<std::filesystem::path>& override) {
+std::filesystem::path ResolveDataDir(const std::optional<std::filesystem::path>& override,
+                                     std::string* why) {
   namespace fs = std::filesystem;
   fs::path dir;
   auto env = [](const char* name) -> const char* {
@@ -22,11 +23,19 @@ std::filesystem::path ResolveDataDir(const std::optional<std::filesystem::path>&
   } else if (const char* home = env("HOME")) {
     dir = fs::path(home) / ".local" / "share" / "carcombat";
   } else {
+    *why = "no data directory: HOME is not set";
     return {};
   }
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec || !fs::is_directory(dir, ec)) return {};
+  if (ec) {
+    *why = dir.string() + ": " + ec.message();
+    return {};
+  }
+  if (!fs::is_directory(dir, ec)) {
+    *why = dir.string() + " is not a directory";
+    return {};
+  }
   return dir;
 }
 

@@ -8,99 +8,24 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/autoplay.h"
+#include "host/command_line.h"
 #include "host/data_dir.h"
+#include "host/profile_lock.h"
 #include "host/replay_session.h"
 #include "host/services.h"
 #include "host/window_host.h"
 #include "platform/device.h"
 #include "platform/engine.h"
 #include "platform/remote_settings.h"
+#include "platform/save_notice.h"
 #include "profile/player_prefs_handler.h"
 #include "scenes/scenes.h"
 #include "scenes/splash_scene.h"
 
 namespace {
-
-struct Options {
-  bool headless = false;
-  bool autoplay = false;
-  std::optional<std::filesystem::path> dataDir;
-  std::optional<double> seconds;
-  uint32_t seed = 1;
-  std::string scene;  // a scene to go to once the splash has set up the run
-  long windowTestFrames = 0;
-  std::optional<std::filesystem::path> record, replay;
-};
-
-void Usage() {
-  std::fprintf(stderr,
-               "usage: carcombat [--headless] [--autoplay] [--seed N] [--data-dir DIR] "
-               "[--seconds S] [--scene NAME] [--window-test-frames N]\n"
-               "                 [--record FILE | --replay FILE]\n"
-               "  --autoplay      the headless player plays the game and reports what happened\n"
-               "  --seed N        makes a run repeatable (default 1)\n"
-               "  --data-dir DIR  where the player profile lives (default: XDG data home)\n"
-               "  --seconds S     most game seconds to run (default 5 headless, 7200 with "
-               "--autoplay;\n"
-               "                  no limit in a window)\n"
-               "  --scene NAME    go to this scene after the splash (the test scenes, say)\n"
-               "  --window-test-frames N  closes the window by itself after N frames\n"
-               "  --record FILE   writes the run's input to FILE as it plays\n"
-               "  --replay FILE   plays a recorded run again from its own profile and checks it\n");
-}
-
-std::optional<double> ParseNumber(const char* text, double min, double max) {
-  char* end = nullptr;
-  double v = std::strtod(text, &end);
-  if (end == text || *end != '\0' || !(v >= min) || v > max) return std::nullopt;
-  return v;
-}
-
-std::optional<Options> Parse(int argc, char** argv) {
-  Options o;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--headless") {
-      o.headless = true;
-    } else if (a == "--autoplay") {
-      o.autoplay = true;
-    } else if (a == "--data-dir" && i + 1 < argc) {
-      o.dataDir = argv[++i];
-    } else if (a == "--seconds" && i + 1 < argc) {
-      auto v = ParseNumber(argv[++i], 0, 36000);
-      if (!v || *v <= 0) {
-        std::fprintf(stderr, "carcombat: --seconds wants a number of seconds from 0 to 36000\n");
-        return std::nullopt;
-      }
-      o.seconds = v;
-    } else if (a == "--scene" && i + 1 < argc) {
-      o.scene = argv[++i];
-    } else if (a == "--window-test-frames" && i + 1 < argc) {
-      auto v = ParseNumber(argv[++i], 1, 1e6);
-      if (!v || *v != static_cast<double>(static_cast<long>(*v))) {
-        std::fprintf(stderr, "carcombat: --window-test-frames wants a whole number from 1\n");
-        return std::nullopt;
-      }
-      o.windowTestFrames = static_cast<long>(*v);
-    } else if ((a == "--record" || a == "--replay") && i + 1 < argc) {
-      (a == "--record" ? o.record : o.replay) = argv[++i];
-    } else if (a == "--seed" && i + 1 < argc) {
-      auto v = ParseNumber(argv[++i], 0, 4294967295.0);
-      if (!v || *v != static_cast<double>(static_cast<uint32_t>(*v))) {
-        std::fprintf(stderr, "carcombat: --seed wants a whole number from 0 to 4294967295\n");
-        return std::nullopt;
-      }
-      o.seed = static_cast<uint32_t>(*v);
-    } else {
-      std::fprintf(stderr, "carcombat: unknown argument '%s'\n", a.c_str());
-      Usage();
-      return std::nullopt;
-    }
-  }
-  return o;
-}
 
 void PrintProfile(const char* when) {
   using game::PlayerPrefsHandler;
@@ -113,16 +38,17 @@ void PrintProfile(const char* when) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto options = Parse(argc, argv);
-  if (!options) return 2;
-  // A playback runs the recorded run's start-up, on a copy of its profile; the recorder and the
+  host::ParseResult parsed =
+      host::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.options) {
+    std::fprintf(stderr, "%s\n%s", parsed.error.c_str(), host::Usage().c_str());
+    return 2;
+  }
+  auto options = std::move(parsed.options);
+  // A playback runs the recorded run's start-up on a copy of its profile; the recorder and the
   // player stand between the game and the outside from before the first frame.
   host::ReplaySession replay;
   if (options->replay) {
-    if (options->record) {
-      std::fprintf(stderr, "carcombat: --record and --replay do not go together\n");
-      return 2;
-    }
     if (!replay.LoadReplay(*options->replay)) return 2;
     options->seed = replay.header().seed;
     options->scene = replay.header().scene;
@@ -130,6 +56,25 @@ int main(int argc, char** argv) {
     options->autoplay = false;
     options->seconds = 36000;
   }
+
+  // One copy per profile: a second one says who has it and leaves everything as it was.
+  host::ServiceOptions services;
+  services.dataDir = host::ResolveDataDir(options->dataDir, &services.dataDirProblem);
+  host::ProfileLock profileLock;
+  if (!services.dataDir.empty()) {
+    host::ProfileLock::Result lock;
+    profileLock = host::ProfileLock::Acquire(services.dataDir, &lock);
+    if (lock.held) {
+      std::fprintf(
+          stderr, "carcombat: the profile in %s is in use by %s; quit that copy first\n",
+          services.dataDir.c_str(),
+          lock.holder ? ("process " + std::to_string(*lock.holder)).c_str() : "another process");
+      return 3;
+    }
+    if (!lock.problem.empty())
+      std::fprintf(stderr, "carcombat: cannot lock the profile (%s)\n", lock.problem.c_str());
+  }
+
   // The headless player never needs a window.
   std::unique_ptr<host::WindowHost> window;
   if (!options->headless && !options->autoplay) {
@@ -149,8 +94,6 @@ int main(int argc, char** argv) {
     std::fprintf(e.level == engine::LogLevel::Error ? stderr : stdout, "%s\n", e.text.c_str());
   });
 
-  host::ServiceOptions services;
-  services.dataDir = host::ResolveDataDir(options->dataDir);
   services.seed = options->seed;
   services.openAddresses = !options->autoplay && !options->replay;
   bool attached = true;
@@ -164,7 +107,8 @@ int main(int argc, char** argv) {
     attached = replay.Attach(w, services.dataDir, options->seed);
   };
   if (services.dataDir.empty())
-    std::fprintf(stderr, "carcombat: no usable data directory; the profile will not be kept\n");
+    std::fprintf(stderr, "carcombat: no usable data directory (%s); the profile will not be kept\n",
+                 services.dataDirProblem.c_str());
   else
     std::printf("profile: %s\n", (services.dataDir / "profile.db").c_str());
   host::InstallServices(world, services);
@@ -193,6 +137,24 @@ int main(int argc, char** argv) {
     return 2;
   }
   world.LoadSceneNow(game::scenes::kSplashName);
+  {
+    // The window draws the unsaved-progress notice from this object, in every scene.
+    auto* notice = engine::GameObject::Create("SaveNotice");
+    notice->AddComponent<engine::SaveNotice>();
+    engine::DontDestroyOnLoad(notice);
+  }
+  std::string noticeShown;
+  // A headless run prints the notice each time it changes.
+  auto tellNotice = [&noticeShown] {
+    std::string now = engine::UnsavedProgressNotice();
+    if (now == noticeShown) return;
+    if (!now.empty())
+      std::fprintf(stderr, "%s\n", now.c_str());
+    else
+      std::puts("progress saved again");
+    noticeShown = std::move(now);
+  };
+  tellNotice();
   if (!options->scene.empty()) {
     // One frame lets the objects that live for the whole run start before the splash goes.
     world.Frame(step);
@@ -227,9 +189,14 @@ int main(int argc, char** argv) {
     if (engine::Device::Current().quitRequested()) break;
     if (player && player->done()) break;
     world.Frame(step);
+    tellNotice();
     if (player) player->Observe();
     if (replay.Over()) break;
   }
+  // Quitting is the last chance for what is still unsaved.
+  world.Prefs().RetryPending();
+  const std::string unsaved = world.Prefs().UnsavedReason();
+  if (!unsaved.empty()) std::fprintf(stderr, "%s\n", engine::UnsavedProgressNotice().c_str());
   std::printf("ran %ld frames, %.2f s of game time\n", world.frameCount() - startFrame,
               world.time() - start);
   PrintProfile("at end");
@@ -243,6 +210,9 @@ int main(int argc, char** argv) {
       status = 1;
     } else if (!player->ok()) {
       std::printf("autoplay: FAILED: %s\n", player->failure().c_str());
+      status = 1;
+    } else if (!unsaved.empty()) {
+      std::printf("autoplay: FAILED: progress not saved: %s\n", unsaved.c_str());
       status = 1;
     } else {
       std::puts("autoplay: run went as planned");

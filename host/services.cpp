@@ -13,6 +13,7 @@
 #include "platform/net_ping.h"
 #include "platform/prefs.h"
 #include "platform/remote_settings.h"
+#include "platform/save_notice.h"
 
 namespace host {
 
@@ -20,7 +21,11 @@ void InstallServices(engine::World& world, const ServiceOptions& options) {
   if (!options.dataDir.empty()) {
     auto file = options.dataDir / "profile.db";
     world.SetPrefs(std::shared_ptr<engine::PrefsStore>(engine::SqlitePrefsStore::Open(file)));
+  } else {
+    world.SetPrefs(std::make_shared<engine::MemoryPrefsStore>(
+        options.dataDirProblem.empty() ? "no data directory" : options.dataDirProblem));
   }
+  engine::RetryUnsavedPrefs(world);
 
   engine::SystemDeviceConfig device;
   device.dataDirectory = options.dataDir;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace engine {
 class World;
@@ -13,6 +14,8 @@ namespace host {
 struct ServiceOptions {
   // Where the profile and the device's files live; empty keeps the profile in memory only.
   std::filesystem::path dataDir;
+  // Why there is no data directory, when dataDir is empty; the notice the player sees.
+  std::string dataDirProblem;
   uint32_t seed = 1;
   // Headless runs have nobody to look at an ad, so simulated ads close quickly.
   bool headless = true;

@@ -41,6 +41,12 @@ void PlayParticles(engine::GameObject* obj) {
   if (auto* ps = obj->GetComponentInChildren<engine::ParticleSystem>(true)) ps->Play();
 }
 
+// The volume the player's sound setting asks for: any stored value but 0 is on, and so is a
+// profile that has never stored one.
+float SoundSettingVolume() {
+  return engine::PlayerPrefs::GetInt("Sound", 1) != 0 ? 1.0f : 0.0f;
+}
+
 // An index from 0 to n - 2: the last entry of these arrays is never drawn (with one entry, 0).
 int DrawButLast(size_t n) {
   return engine::Random::Range(0, static_cast<int>(n) - 1);
@@ -309,6 +315,12 @@ void GameController::BtnClick(const std::string& name) {
     CancelDelayedTimeScales();
     engine::Time::SetTimeScale(1);
   };
+  auto leaveTime = [this, &resumeTime] {
+    // The loader keeps this scene for a few frames: a won or failed sequence still running
+    // would slow or freeze the scene that comes next.
+    StopAllCoroutines();
+    resumeTime();
+  };
   if (name == "btnPasue") {
     engine::SetShown(Hud().gamePlayHud, false);
     engine::SetShown(Hud().pausePanel, true);
@@ -319,7 +331,7 @@ void GameController::BtnClick(const std::string& name) {
     state.isGamePaused = true;
     engine::AudioListener::SetVolume(0);
   } else if (name == "btnResume") {
-    engine::AudioListener::SetVolume(1);
+    engine::AudioListener::SetVolume(SoundSettingVolume());
     resumeTime();
     engine::SetShown(Hud().gamePlayHud, true);
     engine::SetShown(Hud().pausePanel, false);
@@ -327,17 +339,18 @@ void GameController::BtnClick(const std::string& name) {
     SetLauncherDisplays(true);
     state.isGamePaused = false;
   } else if (name == "btnRetry") {
-    engine::AudioListener::SetVolume(1);
-    resumeTime();
+    engine::AudioListener::SetVolume(SoundSettingVolume());
+    leaveTime();
     load(engine::SceneManager::GetActiveScene().name);
     state.isGamePaused = false;
   } else if (name == "btnMainMenu") {
-    engine::AudioListener::SetVolume(1);
+    engine::AudioListener::SetVolume(SoundSettingVolume());
     state.isGamePaused = false;
-    resumeTime();
+    leaveTime();
     load(Constants::mainMenuName);
   } else if (name == "btnNext") {
-    resumeTime();
+    engine::AudioListener::SetVolume(SoundSettingVolume());  // the pause may have muted it
+    leaveTime();
     PlayerPrefsHandler::SetSelectedLevel(PlayerPrefsHandler::SelectedLevel() + 1);
     state.isGamePaused = false;
     load(engine::SceneManager::GetActiveScene().name);

@@ -114,7 +114,8 @@ void GameManager::OnCreate() {
 }
 
 void GameManager::OnDestroy() {
-  CalculateGameTime();
+  // A mission that ended counted its time then; one left while running counts it now.
+  if (!isGameOver) CalculateGameTime();
 }
 
 engine::Routine GameManager::Countdown() {
@@ -134,8 +135,9 @@ void GameManager::ShowTime() {
 }
 
 void GameManager::CalculateGameTime() {
-  const int32_t t =
-      WrapAdd(PlayerPrefs::GetInt("GameTime", 0), int64_t{WholeGameSeconds()} - startTime);
+  const int now = WholeGameSeconds();
+  const int32_t t = WrapAdd(PlayerPrefs::GetInt("GameTime", 0), int64_t{now} - startTime);
+  startTime = now;  // each second is counted once
   PlayerPrefs::SetInt("GameTime", t);
   if (t >= 600 && Unclaimed(1)) MakeAvailable(1);
   if (t >= 1200 && Unclaimed(3)) MakeAvailable(3);

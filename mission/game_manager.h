@@ -93,7 +93,7 @@ class GameManager : public engine::Component {
   void Restart();
   void Next();
 
-  // Adds the game time since start to "GameTime" and makes achievements 1 and 3 available.
+  // Adds the game time not counted yet to "GameTime" and makes achievements 1 and 3 available.
   void CalculateGameTime();
 
  private:

@@ -52,14 +52,24 @@ void LevelController::OnEnable() {
 
 bool LevelController::CheckLevelWinCondition() const {
   const auto* state = GameStateHandler::Instance();
+  if (state == nullptr) {
+    engine::Debug::LogError("LevelController: the scene has no game state; no win declared");
+    return false;
+  }
   return state->enemiesKilled >= state->totalEnimiesToKill && !state->isLevelWinCalledFlag &&
          !state->isLevelFailedCalledFlag;
 }
 
 bool LevelController::CheckLevelFailCondition() const {
   const auto* state = GameStateHandler::Instance();
+  const auto* registry = GameObjectsContainer::Instance();
+  if (state == nullptr || registry == nullptr) {
+    engine::Debug::LogError(
+        "LevelController: the scene has no registry or game state; no fail declared");
+    return false;
+  }
   if (state->isLevelWinCalledFlag || state->isLevelFailedCalledFlag) return false;
-  const auto* damage = DamageOf(GameObjectsContainer::Instance()->player.get());
+  const auto* damage = DamageOf(registry->player.get());
   return damage != nullptr && damage->hitPoints <= 0;
 }
 

@@ -6,7 +6,9 @@
 #include <cctype>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
+#include "platform/files.h"
 #include "platform/world.h"
 
 namespace engine {
@@ -29,9 +31,42 @@ std::string FetchableScheme(std::string_view url) {
   return {};
 }
 
+bool IsWebUrl(std::string_view url) {
+  const std::string scheme = FetchableScheme(url);
+  return scheme == "http" || scheme == "https";
+}
+
 namespace {
 
 std::once_flag curlInit;
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The local path of "file:///path" or "file://localhost/path", percent-decoded; empty when the
+// address names another host, holds a NUL or is no absolute path.
+std::string FilePath(std::string_view url) {
+  std::string_view rest = url.substr(url.find("://") + 3);
+  if (rest.rfind("localhost/", 0) == 0) rest.remove_prefix(9);
+  if (rest.empty() || rest[0] != '/') return {};
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  std::string path;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '%' && i + 2 < rest.size() && HexDigit(rest[i + 1]) >= 0 &&
+        HexDigit(rest[i + 2]) >= 0) {
+      path += static_cast<char>(HexDigit(rest[i + 1]) * 16 + HexDigit(rest[i + 2]));
+      i += 2;
+    } else {
+      path += rest[i];
+    }
+  }
+  if (path.find('\0') != std::string::npos) return {};
+  return path;
+}
 
 struct Transfer {
   HttpRequestPtr request;
@@ -39,7 +74,6 @@ struct Transfer {
   std::string body;
   size_t maxBytes = 0;
   bool overflow = false;
-  bool web = false;  // http or https: the status code counts
   char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
@@ -59,6 +93,13 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
 struct CurlHttpService::Impl {
   CURLM* multi = nullptr;
   std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers;
+  // File reads are done when asked for and delivered in the next poll, like any transfer.
+  struct FileResult {
+    HttpRequestPtr request;
+    std::string error;
+    std::string body;
+  };
+  std::vector<FileResult> files;
 
   void Complete(CURL* easy, CURLcode code) {
     auto it = transfers.find(easy);
@@ -72,7 +113,7 @@ struct CurlHttpService::Impl {
       error = "response larger than " + std::to_string(t->maxBytes) + " bytes";
     } else if (code != CURLE_OK) {
       error = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code);
-    } else if (t->web && (status < 200 || status >= 300)) {
+    } else if (status < 200 || status >= 300) {
       error = "HTTP " + std::to_string(status);
     }
     curl_multi_remove_handle(multi, easy);
@@ -93,6 +134,8 @@ CurlHttpService::~CurlHttpService() {
     t->request->Finish("cancelled", 0, {});
   }
   impl_->transfers.clear();
+  for (auto& f : impl_->files) f.request->Finish("cancelled", 0, {});
+  impl_->files.clear();
   curl_multi_cleanup(impl_->multi);
 }
 
@@ -112,6 +155,24 @@ HttpRequestPtr CurlHttpService::Get(std::string url, HttpOptions options) {
     request->Finish("unsupported URL scheme (only http, https and file are fetched)", 0, {});
     return request;
   }
+  if (scheme == "file") {
+    if (!options.allowFile) {
+      request->Finish("file addresses are read only for our own configuration", 0, {});
+      return request;
+    }
+    Impl::FileResult result{request, {}, {}};
+    const std::string path = FilePath(url);
+    std::string why;
+    if (path.empty()) {
+      result.error = "not a local file address";
+    } else if (auto data = ReadRegularFile(path, options.maxBytes, &why)) {
+      result.body = std::move(*data);
+    } else {
+      result.error = path + ": " + why;
+    }
+    impl_->files.push_back(std::move(result));
+    return request;
+  }
   CURL* easy = curl_easy_init();
   if (!easy) {
     request->Finish("could not start the transfer", 0, {});
@@ -121,12 +182,11 @@ HttpRequestPtr CurlHttpService::Get(std::string url, HttpOptions options) {
   t->request = request;
   t->easy = easy;
   t->maxBytes = options.maxBytes;
-  t->web = scheme != "file";
   const long timeoutMs = std::max(1L, static_cast<long>(options.timeoutSeconds * 1000.0));
 
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   // curl checks the scheme again, also on every redirect; a redirect never leads to a file.
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
@@ -149,6 +209,11 @@ HttpRequestPtr CurlHttpService::Get(std::string url, HttpOptions options) {
 }
 
 void CurlHttpService::Poll() {
+  if (!impl_->files.empty()) {
+    auto files = std::move(impl_->files);
+    impl_->files.clear();
+    for (auto& f : files) f.request->Finish(std::move(f.error), 0, std::move(f.body));
+  }
   if (impl_->transfers.empty()) return;
   int running = 0;
   curl_multi_perform(impl_->multi, &running);
@@ -159,7 +224,7 @@ void CurlHttpService::Poll() {
 }
 
 size_t CurlHttpService::InFlight() const {
-  return impl_->transfers.size();
+  return impl_->transfers.size() + impl_->files.size();
 }
 
 HttpRequestPtr Http::Get(std::string url, HttpOptions options) {

@@ -1,8 +1,11 @@
 #pragma once
 // HTTP GET for the frame loop. Transfers run on curl's multi interface without blocking and are
 // advanced once a frame by a world poller; a timed sequence waits with co_await request->Wait().
-// Only http, https and file URLs are fetched, and every transfer is bounded in size and time: a
-// refused URL, an oversized or slow response and an HTTP error status all end as an error text.
+// Only http and https URLs are fetched, and file URLs where the caller says the address is our
+// own configuration; every transfer is bounded in size and time: a refused URL, an oversized or
+// slow response and an HTTP error status all end as an error text. File URLs are read without
+// curl and without waiting: only regular files, opened non-blocking, so a FIFO cannot hold the
+// frame.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -21,6 +24,9 @@ struct HttpOptions {
   size_t maxBytes = 4u * 1024u * 1024u;
   // Wall-clock limit for the whole transfer, connecting included.
   double timeoutSeconds = 20.0;
+  // file:// addresses are read only when this is set: for addresses our own configuration
+  // names, never for ones that came from outside.
+  bool allowFile = false;
 };
 
 // One GET. Shared by the caller and the service until it finishes; then it only holds the result.
@@ -65,8 +71,11 @@ class HttpService {
   virtual HttpRequestPtr Get(std::string url, HttpOptions options = {}) = 0;
 };
 
-// "http", "https" or "file" in any letter case, followed by "://". Empty when refused.
+// "http", "https" or "file" in any letter case, followed by "://", in lower case. Empty when
+// refused.
 std::string FetchableScheme(std::string_view url);
+// True for http and https addresses: what data from outside may name.
+bool IsWebUrl(std::string_view url);
 
 // The real service on libcurl.
 class CurlHttpService : public HttpService {

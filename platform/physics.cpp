@@ -37,7 +37,11 @@ std::optional<float> SlabRaycast(Vec3 o, Vec3 d, Vec3 half, float maxDist) {
 // ---- Colliders
 
 Rigidbody* Collider::attachedRigidbody() const {
-  return gameObject().GetComponentInParent<Rigidbody>();
+  if (bodyEpoch_ != HierarchyEpoch()) {
+    body_ = gameObject().GetComponentInParent<Rigidbody>();
+    bodyEpoch_ = HierarchyEpoch();
+  }
+  return body_;
 }
 
 void Collider::OnEnable() {

@@ -51,6 +51,8 @@ class Collider : public Component {
  private:
   friend class PhysicsWorld;
   int slot_ = -1;  // index in the physics world's list while registered
+  mutable Rigidbody* body_ = nullptr;
+  mutable uint64_t bodyEpoch_ = 0;  // HierarchyEpoch() when body_ was looked up
 };
 
 // An oriented box of `size` (scaled by the object's scale) around `center`.

@@ -156,6 +156,8 @@ void PhysicsWorld::Step(float dt) {
     }
   }
 
+  std::sort(nextOverlaps_.begin(), nextOverlaps_.end());
+  std::sort(nextContacts_.begin(), nextContacts_.end());
   std::swap(overlaps_, nextOverlaps_);
   std::swap(contacts_, nextContacts_);
   Deliver(reports_);
@@ -182,13 +184,15 @@ void PhysicsWorld::TestPair(int i, int j, uint64_t cell, bool dedupe) {
   if (!contact) return;
   uint64_t key = PairKey(serials_[i], serials_[j]);
   if (ci->isTrigger || cj->isTrigger) {
-    nextOverlaps_.insert(key);
-    if (!overlaps_.count(key)) reports_.push_back({ci, cj, true});
+    nextOverlaps_.push_back(key);
+    if (!std::binary_search(overlaps_.begin(), overlaps_.end(), key))
+      reports_.push_back({ci, cj, true});
     return;
   }
   Resolve(i, j, *contact);
-  nextContacts_.insert(key);
-  if (!contacts_.count(key)) reports_.push_back({ci, cj, false});
+  nextContacts_.push_back(key);
+  if (!std::binary_search(contacts_.begin(), contacts_.end(), key))
+    reports_.push_back({ci, cj, false});
 }
 
 std::optional<PhysicsWorld::Contact> PhysicsWorld::Collide(const Collider& a, const Collider& b) {
@@ -288,15 +292,18 @@ void PhysicsWorld::Resolve(int i, int j, const Contact& c) {
 }
 
 void PhysicsWorld::Deliver(std::vector<Report>& reports) {
-  auto send = [](Collider& self, Collider& other, bool trigger) {
+  auto send = [this](Collider& self, Collider& other, bool trigger) {
     GameObject* objs[2] = {&self.gameObject(), nullptr};
     if (Rigidbody* body = self.attachedRigidbody(); body && &body->gameObject() != objs[0])
       objs[1] = &body->gameObject();
     for (GameObject* obj : objs) {
       if (!obj) continue;
-      std::vector<Component*> list;
+      // A receiver may add components to the object; the list is taken first.
+      std::vector<Component*>& list = receivers_;
+      list.clear();
       for (auto& c : obj->components()) list.push_back(c.get());
-      for (Component* c : list) {
+      for (size_t k = 0; k < list.size(); ++k) {
+        Component* c = list[k];
         if (!c->IsAlive() || !c->isActiveAndEnabled()) continue;
         try {
           if (trigger)
@@ -309,9 +316,9 @@ void PhysicsWorld::Deliver(std::vector<Report>& reports) {
       }
     }
   };
-  auto taken = std::move(reports);
+  std::swap(delivering_, reports);
   reports.clear();
-  for (auto& r : taken) {
+  for (auto& r : delivering_) {
     Collider* a = r.a.get();
     Collider* b = r.b.get();
     // A collider switched off by an earlier report of this step reports nothing more.
@@ -319,6 +326,7 @@ void PhysicsWorld::Deliver(std::vector<Report>& reports) {
     send(*a, *b, r.trigger);
     send(*b, *a, r.trigger);
   }
+  delivering_.clear();
 }
 
 // ---- Queries
@@ -340,7 +348,8 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(Vec3 origin, Vec3 dir, float max
   Vec3 end = origin + dir * maxDist;
   int x0 = CellOf(std::min(origin.x, end.x)), x1 = CellOf(std::max(origin.x, end.x));
   int z0 = CellOf(std::min(origin.z, end.z)), z1 = CellOf(std::max(origin.z, end.z));
-  std::vector<int> seen;
+  std::vector<int>& seen = seen_;
+  seen.clear();
   auto visit = [&](int x, int z) {
     uint64_t key = CellKey(x, z);
     auto it = std::lower_bound(entries_.begin(), entries_.end(), key,

@@ -2,7 +2,6 @@
 // The world's physics state: registered bodies and colliders, the broad-phase grid, the overlap
 // and contact sets of the last step. Internal to the engine; game code uses physics.h.
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/physics.h"
@@ -83,9 +82,12 @@ class PhysicsWorld {
   bool dirty_ = true;
   uint32_t ignoredLayers_[32] = {};
 
-  std::unordered_set<uint64_t> overlaps_, nextOverlaps_;
-  std::unordered_set<uint64_t> contacts_, nextContacts_;
-  std::vector<Report> reports_;
+  // Pair keys, sorted once a step is done; kept as vectors so a steady step allocates nothing.
+  std::vector<uint64_t> overlaps_, nextOverlaps_;
+  std::vector<uint64_t> contacts_, nextContacts_;
+  std::vector<Report> reports_, delivering_;
+  std::vector<Component*> receivers_;
+  std::vector<int> seen_;
   std::vector<uint64_t> serials_;  // by slot, to tell pairs apart across steps
   uint64_t nextSerial_ = 0;
 };

@@ -14,6 +14,7 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/files.h"
 #include "platform/log.h"
 
 namespace engine {
@@ -26,13 +27,14 @@ std::optional<PrefValue> MemoryPrefsStore::Read(std::string_view key) const {
   return it->second;
 }
 
-void MemoryPrefsStore::Write(std::string_view key, PrefValue value) {
+bool MemoryPrefsStore::Write(std::string_view key, PrefValue value) {
   auto it = values_.find(key);
   if (it != values_.end()) {
     it->second = std::move(value);
   } else {
     values_.emplace(std::string(key), std::move(value));
   }
+  return lostBecause_.empty();
 }
 
 std::vector<std::string> MemoryPrefsStore::Keys() const {
@@ -47,9 +49,10 @@ bool MemoryPrefsStore::Has(std::string_view key) const {
   return values_.contains(key);
 }
 
-void MemoryPrefsStore::Delete(std::string_view key) {
+bool MemoryPrefsStore::Delete(std::string_view key) {
   auto it = values_.find(key);
   if (it != values_.end()) values_.erase(it);
+  return lostBecause_.empty();
 }
 
 // ---- SqlitePrefsStore ----
@@ -59,6 +62,12 @@ namespace {
 // Marks a file as ours, so a valid SQLite file of some other program is not taken for a store.
 constexpr int kApplicationId = 0x43434d50;  // "CCMP"
 constexpr int kSchemaVersion = 1;
+
+constexpr const char* kUpsertSql =
+    "INSERT INTO prefs (key, kind, value) VALUES (?1, ?2, ?3) "
+    "ON CONFLICT (key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
+constexpr const char* kDeleteSql = "DELETE FROM prefs WHERE key = ?1";
+constexpr const char* kSelectSql = "SELECT key, kind, value FROM prefs";
 
 // The kind column says which alternative of PrefValue a row holds.
 enum Kind : int { kInt = 0, kFloat = 1, kText = 2 };
@@ -142,28 +151,24 @@ Check Inspect(sqlite3* db) {
   if (version != kSchemaVersion) {
     return {Verdict::NotAStore, "unknown schema version " + std::to_string(version), false};
   }
-  Statement s;
-  if (sqlite3_prepare_v2(db, "SELECT key, kind, value FROM prefs", -1, &s.stmt, nullptr) !=
+  // Our identity is not enough: a table that cannot take every statement we run (a missing
+  // key constraint, a missing column) would fail each write of the run.
+  for (const char* sql : {kSelectSql, kUpsertSql, kDeleteSql}) {
+    Statement s;
+    if (sqlite3_prepare_v2(db, sql, -1, &s.stmt, nullptr) != SQLITE_OK) {
+      std::string why = "wrong schema: ";
+      why += sqlite3_errmsg(db);
+      return {Verdict::NotAStore, why, false};
+    }
+  }
+  // A trigger of someone else's could refuse or undo our writes.
+  int triggers = 0;
+  if ((rc = QueryInt(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'trigger'", &triggers)) !=
       SQLITE_OK) {
-    return {Verdict::NotAStore, std::string("wrong schema: ") + sqlite3_errmsg(db), false};
+    return Fail(db, rc);
   }
+  if (triggers != 0) return {Verdict::NotAStore, "wrong schema: it holds triggers", false};
   return {};
-}
-
-// Renames without ever replacing an existing file.
-bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to, int* err) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) {
-    *err = errno;
-    return false;
-  }
-  // Filesystems without RENAME_NOREPLACE: a hard link also refuses an existing target.
-  if (::link(from.c_str(), to.c_str()) != 0) {
-    *err = errno;
-    return false;
-  }
-  ::unlink(from.c_str());
-  return true;
 }
 
 const char* const kCompanions[] = {"-wal", "-shm", "-journal"};
@@ -249,8 +254,9 @@ Handle Connect(const std::filesystem::path& file, std::string* why) {
   }
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  // Another copy of the game holding the file briefly should not fail our write at once.
-  sqlite3_busy_timeout(raw, 1000);
+  // Someone holding the file briefly should not fail our write at once; a longer hold leaves
+  // the change pending for a later retry rather than holding the frame.
+  sqlite3_busy_timeout(raw, 100);
   // SQLite quietly falls back to read-only when it cannot write; a store we cannot write to
   // would lose every change, so say so now instead of at each write.
   if (sqlite3_db_readonly(raw, "main") == 1) {
@@ -262,7 +268,13 @@ Handle Connect(const std::filesystem::path& file, std::string* why) {
 
 }  // namespace
 
-SqlitePrefsStore::~SqlitePrefsStore() = default;
+SqlitePrefsStore::~SqlitePrefsStore() {
+  // Closing is the last chance for what is still pending.
+  if (db_ && !Flush()) {
+    Debug::LogError("Preferences: " + std::to_string(pending_.size()) + " changes to " +
+                    Quoted(file_) + " were not saved (" + why_ + ")");
+  }
+}
 
 std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::Open(const std::filesystem::path& file) {
   std::unique_ptr<SqlitePrefsStore> store(new SqlitePrefsStore());
@@ -272,6 +284,7 @@ std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::Open(const std::filesystem::
     Debug::LogError("Preferences: cannot use " + Quoted(file) + " (" + why +
                     "); changes will not be kept after this run");
     store->db_.reset();
+    store->why_ = why;
     return std::move(store);
   };
 
@@ -287,6 +300,7 @@ std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::Open(const std::filesystem::
       Debug::LogError("Preferences: " + Quoted(file) + " is not a valid preferences store (" +
                       check.reason + ") and could not be moved aside (" + why +
                       "); left it untouched, changes will not be kept after this run");
+      store->why_ = "the profile file is damaged and could not be moved aside";
       return store;
     }
     Debug::LogError("Preferences: " + Quoted(file) + " is not a valid preferences store (" +
@@ -331,8 +345,7 @@ std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::Open(const std::filesystem::
 
   {
     Statement all;
-    if (sqlite3_prepare_v2(h, "SELECT key, kind, value FROM prefs", -1, &all.stmt, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_prepare_v2(h, kSelectSql, -1, &all.stmt, nullptr) != SQLITE_OK) {
       return unusable(Why(h));
     }
     int rc;
@@ -367,14 +380,10 @@ std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::Open(const std::filesystem::
 
   store->db_ = std::make_unique<Db>();
   store->db_->handle = db.release();
-  if (sqlite3_prepare_v3(h,
-                         "INSERT INTO prefs (key, kind, value) VALUES (?1, ?2, ?3) "
-                         "ON CONFLICT (key) DO UPDATE SET kind = excluded.kind, "
-                         "value = excluded.value",
-                         -1, SQLITE_PREPARE_PERSISTENT, &store->db_->upsert,
+  if (sqlite3_prepare_v3(h, kUpsertSql, -1, SQLITE_PREPARE_PERSISTENT, &store->db_->upsert,
                          nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v3(h, "DELETE FROM prefs WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT,
-                         &store->db_->remove, nullptr) != SQLITE_OK) {
+      sqlite3_prepare_v3(h, kDeleteSql, -1, SQLITE_PREPARE_PERSISTENT, &store->db_->remove,
+                         nullptr) != SQLITE_OK) {
     return unusable(Why(h));
   }
   return store;
@@ -388,8 +397,50 @@ bool SqlitePrefsStore::Has(std::string_view key) const {
   return cache_.Has(key);
 }
 
-void SqlitePrefsStore::Write(std::string_view key, PrefValue value) {
-  if (db_) {
+bool SqlitePrefsStore::Write(std::string_view key, PrefValue value) {
+  // The game reads what it wrote for the rest of the run even when the disk refuses it.
+  cache_.Write(key, value);
+  if (!db_) return false;
+  pending_.insert_or_assign(std::string(key), std::optional<PrefValue>(std::move(value)));
+  return Flush();
+}
+
+bool SqlitePrefsStore::Delete(std::string_view key) {
+  cache_.Delete(key);
+  if (!db_) return false;
+  pending_.insert_or_assign(std::string(key), std::nullopt);
+  return Flush();
+}
+
+bool SqlitePrefsStore::RetryPending() {
+  return db_ ? Flush() : false;
+}
+
+std::string SqlitePrefsStore::UnsavedReason() const {
+  if (!db_) return why_;
+  return pending_.empty() ? std::string() : why_;
+}
+
+bool SqlitePrefsStore::Flush() {
+  if (pending_.empty()) return true;
+  sqlite3* h = db_->handle;
+  auto run = [h](sqlite3_stmt* s) {
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    return rc == SQLITE_DONE;
+  };
+  // One transaction for everything pending: it lands whole or not at all.
+  bool ok = sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  for (auto it = pending_.begin(); ok && it != pending_.end(); ++it) {
+    const std::string& key = it->first;
+    if (!it->second) {
+      sqlite3_stmt* s = db_->remove;
+      sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+      ok = run(s);
+      continue;
+    }
+    const PrefValue& value = *it->second;
     sqlite3_stmt* s = db_->upsert;
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     if (const auto* i = std::get_if<int32_t>(&value)) {
@@ -403,31 +454,27 @@ void SqlitePrefsStore::Write(std::string_view key, PrefValue value) {
       sqlite3_bind_int(s, 2, kText);
       sqlite3_bind_text(s, 3, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
     }
-    // Autocommit: the row is committed when step() returns.
-    if (sqlite3_step(s) != SQLITE_DONE) {
-      Debug::LogError("Preferences: could not save key \"" + std::string(key) + "\" to " +
-                      Quoted(file_) + " (" + Why(db_->handle) +
-                      "); the value is kept for this run only");
-    }
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
+    ok = run(s);
   }
-  // The game reads what it wrote for the rest of the run even when the disk refused it.
-  cache_.Write(key, std::move(value));
-}
-
-void SqlitePrefsStore::Delete(std::string_view key) {
-  if (db_) {
-    sqlite3_stmt* s = db_->remove;
-    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    if (sqlite3_step(s) != SQLITE_DONE) {
-      Debug::LogError("Preferences: could not delete key \"" + std::string(key) + "\" from " +
-                      Quoted(file_) + " (" + Why(db_->handle) + ")");
+  if (ok) ok = sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (!ok) {
+    std::string why = Why(h);
+    if (!sqlite3_get_autocommit(h)) sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+    // One line when saving stops working (or fails anew), not one per change.
+    if (why != why_) {
+      Debug::LogError("Preferences: could not save to " + Quoted(file_) + " (" + why + "); " +
+                      std::to_string(pending_.size()) +
+                      " changes are kept for this run and tried again");
     }
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
+    why_ = std::move(why);
+    return false;
   }
-  cache_.Delete(key);
+  if (!why_.empty()) {
+    Debug::Log("Preferences: the changes that were pending are saved to " + Quoted(file_));
+    why_.clear();
+  }
+  pending_.clear();
+  return true;
 }
 
 // ---- PlayerPrefs ----
@@ -459,24 +506,24 @@ std::string PlayerPrefs::GetString(std::string_view key, std::string_view defaul
   return std::string(defaultValue);
 }
 
-void PlayerPrefs::SetInt(std::string_view key, int32_t value) {
-  CurrentPrefs().Write(key, value);
+bool PlayerPrefs::SetInt(std::string_view key, int32_t value) {
+  return CurrentPrefs().Write(key, value);
 }
 
-void PlayerPrefs::SetFloat(std::string_view key, float value) {
-  CurrentPrefs().Write(key, value);
+bool PlayerPrefs::SetFloat(std::string_view key, float value) {
+  return CurrentPrefs().Write(key, value);
 }
 
-void PlayerPrefs::SetString(std::string_view key, std::string_view value) {
-  CurrentPrefs().Write(key, std::string(value));
+bool PlayerPrefs::SetString(std::string_view key, std::string_view value) {
+  return CurrentPrefs().Write(key, std::string(value));
 }
 
 bool PlayerPrefs::HasKey(std::string_view key) {
   return CurrentPrefs().Has(key);
 }
 
-void PlayerPrefs::DeleteKey(std::string_view key) {
-  CurrentPrefs().Delete(key);
+bool PlayerPrefs::DeleteKey(std::string_view key) {
+  return CurrentPrefs().Delete(key);
 }
 
 }  // namespace engine

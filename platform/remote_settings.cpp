@@ -70,7 +70,8 @@ bool JsonRemoteSettings::Load(std::string_view document) {
 
 void JsonRemoteSettings::Fetch(std::string url) {
   HttpService* http = World::Get().Service<HttpService>();
-  HttpOptions options{.maxBytes = kMaxBytes, .timeoutSeconds = kTimeoutSeconds};
+  // The address is our own configuration, so it may name one of our files.
+  HttpOptions options{.maxBytes = kMaxBytes, .timeoutSeconds = kTimeoutSeconds, .allowFile = true};
   request_ = http ? http->Get(std::move(url), options) : Http::Get(std::move(url), options);
   Poll();  // a refused address is done at once
 }

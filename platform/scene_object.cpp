@@ -9,14 +9,54 @@ namespace engine {
 
 // ---- Transform
 
-Mat4 Transform::localToWorldMatrix() const {
+namespace {
+uint64_t hierarchyEpoch = 1;
+uint64_t NextStamp() {
+  static uint64_t stamp = 0;
+  return ++stamp;
+}
+}  // namespace
+
+uint64_t HierarchyEpoch() {
+  return hierarchyEpoch;
+}
+void BumpHierarchyEpoch() {
+  ++hierarchyEpoch;
+}
+
+const Transform::Placement& Transform::Cached() const {
+  Placement& c = cache_;
+  const Placement* up = parent_ ? &parent_->Cached() : nullptr;
+  if (c.valid && c.pos == localPosition && c.rot == localRotation && c.scale == localScale &&
+      (!up || up->stamp == c.parentStamp))
+    return c;
   Mat4 local = glm::translate(Mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
                glm::scale(Mat4(1.0f), localScale);
-  return parent_ ? parent_->localToWorldMatrix() * local : local;
+  c.pos = localPosition;
+  c.rot = localRotation;
+  c.scale = localScale;
+  c.world = up ? up->world * local : local;
+  c.worldRot = up ? up->worldRot * localRotation : localRotation;
+  c.worldScale = up ? up->worldScale * localScale : localScale;
+  c.parentStamp = up ? up->stamp : 0;
+  c.stamp = NextStamp();
+  // NaN never compares equal, so a broken placement is rebuilt on every query; that is fine.
+  c.valid = true;
+  c.inverseValid = false;
+  return c;
+}
+
+const Mat4& Transform::worldToLocalMatrix() const {
+  const Placement& c = Cached();
+  if (!c.inverseValid) {
+    cache_.inverse = glm::inverse(c.world);
+    cache_.inverseValid = true;
+  }
+  return cache_.inverse;
 }
 
 Vec3 Transform::position() const {
-  return parent_ ? parent_->TransformPoint(localPosition) : localPosition;
+  return parent_ ? Vec3(parent_->localToWorldMatrix() * Vec4(localPosition, 1.0f)) : localPosition;
 }
 
 void Transform::SetPosition(Vec3 world) {
@@ -24,7 +64,7 @@ void Transform::SetPosition(Vec3 world) {
 }
 
 Quat Transform::rotation() const {
-  return parent_ ? parent_->rotation() * localRotation : localRotation;
+  return parent_ ? Cached().worldRot : localRotation;
 }
 
 void Transform::SetRotation(Quat world) {
@@ -45,7 +85,7 @@ void Transform::SetLocalEulerAngles(Vec3 degrees) {
 }
 
 Vec3 Transform::lossyScale() const {
-  return parent_ ? parent_->lossyScale() * localScale : localScale;
+  return parent_ ? Cached().worldScale : localScale;
 }
 
 Vec3 Transform::TransformPoint(Vec3 local) const {
@@ -53,7 +93,7 @@ Vec3 Transform::TransformPoint(Vec3 local) const {
 }
 
 Vec3 Transform::InverseTransformPoint(Vec3 world) const {
-  return Vec3(glm::inverse(localToWorldMatrix()) * Vec4(world, 1.0f));
+  return Vec3(worldToLocalMatrix() * Vec4(world, 1.0f));
 }
 
 Vec3 Transform::InverseTransformDirection(Vec3 world) const {
@@ -70,6 +110,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent_) std::erase(parent_->children_, this);
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  cache_.valid = false;
+  BumpHierarchyEpoch();
   if (worldPositionStays) {
     SetPosition(pos);
     SetRotation(rot);
@@ -191,6 +233,13 @@ bool Component::IsInvoking() const {
 }
 
 // ---- GameObject
+
+Tag& Tag::operator=(std::string value) {
+  if (value == value_) return *this;
+  value_ = std::move(value);
+  World::Get().OnTagChanged(owner_);
+  return *this;
+}
 
 bool GameObject::activeInHierarchy() const {
   for (const Transform* t = &transform_; t; t = t->parent())

@@ -1,7 +1,9 @@
 #pragma once
 // Scene objects, their transforms and components with the lifecycle calls.
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,11 @@ class Component;
 class Collider;
 struct Prefab;
 using Template = std::shared_ptr<const Prefab>;
+
+// Bumped whenever a component comes or goes or an object changes parent: lookups up the
+// hierarchy (a collider's body) are cached against it.
+uint64_t HierarchyEpoch();
+void BumpHierarchyEpoch();
 
 class Transform {
  public:
@@ -54,7 +61,8 @@ class Transform {
   void Rotate(Vec3 axis, float degrees, bool worldSpace = false);
   void LookAt(Vec3 target, Vec3 up = {0, 1, 0});
 
-  Mat4 localToWorldMatrix() const;
+  const Mat4& localToWorldMatrix() const { return Cached().world; }
+  const Mat4& worldToLocalMatrix() const;
   Vec3 TransformPoint(Vec3 local) const;
   Vec3 InverseTransformPoint(Vec3 world) const;
   Vec3 TransformDirection(Vec3 local) const { return rotation() * local; }
@@ -63,9 +71,27 @@ class Transform {
  private:
   friend class GameObject;
   friend class World;
+  // The world placement, kept until the local values (public, so compared rather than flagged)
+  // or the parent's placement change. `stamp` is unique per rebuild, so a child can tell that
+  // its parent moved without walking further than the parent.
+  struct Placement {
+    Vec3 pos{0.0f};
+    Quat rot = kIdentity;
+    Vec3 scale{1.0f};
+    Mat4 world{1.0f};
+    Mat4 inverse{1.0f};
+    Quat worldRot = kIdentity;
+    Vec3 worldScale{1.0f};
+    uint64_t stamp = 0;
+    uint64_t parentStamp = 0;
+    bool valid = false;
+    bool inverseValid = false;
+  };
+  const Placement& Cached() const;
   GameObject* owner_ = nullptr;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  mutable Placement cache_;
 };
 
 class Component : public Object {
@@ -124,10 +150,28 @@ class Component : public Object {
   double destroyAt_ = 0;
 };
 
+// An object's tag: reads as a string; assigning it keeps the world's tag index current.
+class Tag {
+ public:
+  Tag& operator=(std::string value);
+  Tag& operator=(const char* value) { return *this = std::string(value); }
+  operator const std::string&() const { return value_; }
+  const std::string& str() const { return value_; }
+  bool operator==(std::string_view other) const { return value_ == other; }
+  bool operator==(const Tag& other) const { return value_ == other.value_; }
+  friend std::ostream& operator<<(std::ostream& os, const Tag& t) { return os << t.value_; }
+
+ private:
+  friend class GameObject;
+  explicit Tag(GameObject* owner) : owner_(owner) {}
+  GameObject* owner_;
+  std::string value_ = "Untagged";
+};
+
 class GameObject : public Object {
  public:
   std::string name;
-  std::string tag = "Untagged";
+  Tag tag{this};
   int layer = 0;
   Template prefab;  // the template this object was built from, if any
 
@@ -210,6 +254,10 @@ class GameObject : public Object {
   double destroyAt_ = 0;
   long serial_ = 0;
 };
+
+inline bool operator==(const std::string& a, const Tag& b) {
+  return b == std::string_view(a);
+}
 
 template <class T>
 T* Component::GetComponent() const {

@@ -1,13 +1,15 @@
 #include "platform/screen_capture.h"
 
-#include <stb_image_write.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "platform/device.h"
+#include "platform/files.h"
+#include "platform/image.h"
 #include "platform/log.h"
 #include "platform/world.h"
 
@@ -81,17 +83,16 @@ bool ScreenCapture::CaptureScreenshot(std::string_view fileName, int superSize) 
     return false;
   }
   FrameImage frame = CaptureFrame(superSize);
-  std::filesystem::path dir = Device::persistentDataPath();
-  std::filesystem::path target = dir / std::string(fileName);
-  std::filesystem::path partial = dir / ("." + std::string(fileName) + ".partial");
-  // Written aside and renamed, so a reader never sees half a picture.
-  int ok = stbi_write_png(partial.c_str(), frame.width, frame.height, 4, frame.rgba.data(),
-                          frame.width * 4);
-  std::error_code ec;
-  if (ok) std::filesystem::rename(partial, target, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(partial, ec);
-    Debug::LogError("Screenshot not written: " + target.string());
+  std::filesystem::path target = Device::persistentDataPath() / std::string(fileName);
+  // Written aside and renamed, so a reader never sees half a picture; an older shot of the
+  // same name is never replaced.
+  std::optional<std::string> png = EncodePng(frame.width, frame.height, frame.rgba);
+  int err = 0;
+  if (!png || !WriteNewFile(target, *png, &err)) {
+    std::string line = "Screenshot not written: ";
+    line += target.string();
+    if (err == EEXIST) line += " (a file of that name exists)";
+    Debug::LogError(line);
     return false;
   }
   return true;

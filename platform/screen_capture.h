@@ -41,7 +41,8 @@ class ScreenCapture {
 
   // Writes CaptureFrame(superSize) to fileName in the data directory. fileName is a plain file
   // name: anything that could reach outside the directory is refused with the error line
-  // "Screenshot refused: " + the reason. The file appears whole or not at all. True when written.
+  // "Screenshot refused: " + the reason. The file appears whole or not at all, and an existing
+  // file of that name is never replaced. True when written.
   static bool CaptureScreenshot(std::string_view fileName, int superSize = 1);
 
   // Why a file name may not be used, or empty when it may.

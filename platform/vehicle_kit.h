@@ -36,7 +36,7 @@ class ArcadeCar : public Component {
 // the target is within fireRange and roughly ahead. Beyond the range it holds still.
 class AIDriver : public Component {
  public:
-  std::string targetTag;
+  std::string targetTag = KitTargets::Defaults().drivers;
   float detectionRange = 150.0f;
   float fireRange = 60.0f;
   float stopDistance = 12.0f;  // circles the target rather than ramming it

@@ -7,6 +7,11 @@
 
 namespace engine {
 
+KitTargets& KitTargets::Defaults() {
+  static KitTargets defaults;
+  return defaults;
+}
+
 namespace {
 
 bool HasTag(const std::vector<std::string>& tags, const GameObject& obj) {
@@ -17,6 +22,19 @@ bool HasTag(const std::vector<std::string>& tags, const GameObject& obj) {
 GameObject& OwnerOf(Collider& c) {
   if (Rigidbody* body = c.attachedRigidbody()) return body->gameObject();
   return c.gameObject();
+}
+
+// Projectiles that are done, switched off, waiting for their next launch.
+struct ProjectilePool {
+  std::vector<Ref<Projectile>> idle;
+  uint64_t flights = 0;
+};
+
+ProjectilePool& Pool() {
+  auto& w = World::Get();
+  if (auto* p = w.Service<ProjectilePool>()) return *p;
+  w.SetService<ProjectilePool>(std::make_shared<ProjectilePool>());
+  return *w.Service<ProjectilePool>();
 }
 
 }  // namespace
@@ -55,8 +73,15 @@ void Damage::Die() {
 
 // ---- Projectile
 
-void Projectile::OnStart() {
-  Destroy(&gameObject(), lifetime);
+void Projectile::OnUpdate() {
+  if (World::Get().time() + 1e-9 >= expiresAt_) Retire();
+}
+
+void Projectile::Retire() {
+  spent_ = true;
+  if (!gameObject().activeSelf()) return;
+  gameObject().SetActive(false);
+  Pool().idle.push_back(this);
 }
 
 void Projectile::OnTriggerEnter(Collider& other) {
@@ -67,10 +92,9 @@ void Projectile::OnTriggerEnter(Collider& other) {
   if (HasTag(targetTags, hit) || HasTag(targetTags, other.gameObject())) {
     spent_ = true;
     if (auto* d = other.gameObject().GetComponentInParent<Damage>()) d->ApplyDamage(damage);
-    Destroy(&gameObject());
+    Retire();
   } else if (!other.isTrigger) {
-    spent_ = true;  // a wall or an object that is not a target stops it
-    Destroy(&gameObject());
+    Retire();  // a wall or an object that is not a target stops it
   }
 }
 
@@ -94,23 +118,46 @@ bool WeaponLauncher::Fire(Vec3 dir) {
   ++shots_;
 
   Physics::IgnoreLayerCollision(Projectile::kLayer, Projectile::kLayer);
-  auto* p = GameObject::Create("Projectile");
-  p->layer = Projectile::kLayer;
+  ProjectilePool& pool = Pool();
+  Projectile* projectile = nullptr;
+  while (!projectile && !pool.idle.empty()) {
+    projectile = pool.idle.back().get();  // none when a scene load took it
+    pool.idle.pop_back();
+  }
+  GameObject* p = nullptr;
+  if (projectile) {
+    p = &projectile->gameObject();
+  } else {
+    p = GameObject::Create("Projectile");
+    p->layer = Projectile::kLayer;
+    p->SetActive(false);  // parts are set up before the physics sees them
+    p->AddComponent<Rigidbody>()->sleepThreshold = 0;
+    p->AddComponent<SphereCollider>()->isTrigger = true;
+    projectile = p->AddComponent<Projectile>();
+  }
   p->transform().SetPosition(transform().position());
   p->transform().SetRotation(LookRotation(dir));
-  auto* body = p->AddComponent<Rigidbody>();
-  body->sleepThreshold = 0;
+  auto* body = p->GetComponent<Rigidbody>();
+  body->SetAngularVelocity(Vec3(0.0f));
   body->SetVelocity(dir * projectileSpeed);
-  auto* shape = p->AddComponent<SphereCollider>();
-  shape->radius = projectileRadius;
-  shape->isTrigger = true;
-  auto* projectile = p->AddComponent<Projectile>();
+  p->GetComponent<SphereCollider>()->radius = projectileRadius;
   projectile->damage = damage;
   projectile->targetTags = targetTags;
   projectile->shooter = &transform().root().gameObject();
   projectile->lifetime = projectileSpeed > 0 ? range / projectileSpeed : 0.0f;
-  lastShot_ = p;
+  projectile->expiresAt_ = World::Get().time() + projectile->lifetime;
+  projectile->spent_ = false;
+  projectile->flight_ = ++pool.flights;
+  p->SetActive(true);
+  lastShot_ = projectile;
+  lastFlight_ = projectile->flight_;
   return true;
+}
+
+GameObject* WeaponLauncher::lastShot() const {
+  Projectile* p = lastShot_.get();
+  if (!p || p->flight_ != lastFlight_ || !p->gameObject().activeSelf()) return nullptr;
+  return &p->gameObject();
 }
 
 GameObject* WeaponLauncher::NearestTarget() const {

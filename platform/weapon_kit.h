@@ -2,10 +2,12 @@
 // Weapon and damage kit: per-object damage components holding hit points, weapon launchers that
 // fire projectiles at target tags, and weapon controllers that fire and switch launchers. The
 // game reacts to hits and deaths through the hooks it installs (DamageHooks).
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/kit_targets.h"
 #include "platform/physics.h"
 #include "platform/scene_object.h"
 
@@ -48,28 +50,35 @@ class Damage : public Component {
 };
 
 // A projectile in flight: moves on its body, hurts the first target-tagged object it enters,
-// then goes. It ignores the object that fired it.
+// then goes. It ignores the object that fired it. Shots that are done are switched off and
+// kept for the next launch instead of being destroyed and built again.
 class Projectile : public Component {
  public:
   // Shots fly on their own layer and pass through one another.
   static constexpr int kLayer = 8;
   int damage = 10;
   float lifetime = 2.0f;
-  std::vector<std::string> targetTags;
+  std::vector<std::string> targetTags = KitTargets::Defaults().weapons;
   Ref<GameObject> shooter;
 
-  void OnStart() override;
+  void OnUpdate() override;
   void OnTriggerEnter(Collider& other) override;
+  // Which launch this object is flying for; a new launch of the same object gets a new one.
+  uint64_t flight() const { return flight_; }
 
  private:
+  friend class WeaponLauncher;
+  void Retire();
   bool spent_ = false;
+  double expiresAt_ = 0;
+  uint64_t flight_ = 0;
 };
 
 // Fires projectiles forward from its object (or at a given point) at most fireRate times a
 // second of game time. The two display switches are what the game turns off on pause and win.
 class WeaponLauncher : public Component {
  public:
-  std::vector<std::string> targetTags;
+  std::vector<std::string> targetTags = KitTargets::Defaults().weapons;
   int damage = 10;
   float fireRate = 4.0f;
   float projectileSpeed = 80.0f;
@@ -86,13 +95,14 @@ class WeaponLauncher : public Component {
   GameObject* NearestTarget() const;
   int shotsFired() const { return shots_; }
   // The projectile of the last shot while it flies, else null.
-  GameObject* lastShot() const { return lastShot_.get(); }
+  GameObject* lastShot() const;
 
  private:
   bool Fire(Vec3 dir);
   double nextShotAt_ = -1e300;
   int shots_ = 0;
-  Ref<GameObject> lastShot_;
+  Ref<Projectile> lastShot_;
+  uint64_t lastFlight_ = 0;
 };
 
 // Fires and switches the launchers of a vehicle; with aimAtNearest the current launcher fires at

@@ -75,10 +75,10 @@ void World::Frame(float realDelta) {
   scheduler_->ResumeWaiting(frameCount_, time_, realTime_);
 
   for (size_t i = 0; i < systems_.size(); ++i)
-    if (systems_[i].poll) {
-      auto poll = systems_[i].poll;  // a poller may add or remove systems
+    if (systems_[i]->poll) {
+      auto system = systems_[i];  // a poller may add or remove systems
       try {
-        poll();
+        system->poll();
       } catch (const std::exception& e) {
         Debug::LogException(e);
       }
@@ -107,10 +107,10 @@ void World::RunFixedStep() {
       Guard(c, &Component::OnFixedUpdate);
   }
   for (size_t i = 0; i < systems_.size(); ++i)
-    if (systems_[i].step) {
-      auto step = systems_[i].step;
+    if (systems_[i]->step) {
+      auto system = systems_[i];
       try {
-        step(fixedDeltaTime);
+        system->step(fixedDeltaTime);
       } catch (const std::exception& e) {
         Debug::LogException(e);
       }
@@ -152,6 +152,7 @@ void World::Guard(Component* c, void (Component::*call)()) {
 // ---- Lifecycle
 
 void World::OnComponentAttached(Component* c) {
+  BumpHierarchyEpoch();
   components_.push_back(c);
   if (buildDepth_ > 0) {
     pending_.push_back(c);
@@ -291,8 +292,11 @@ void World::FlushDestructions() {
   destroyQueue_.insert(destroyQueue_.end(), waiting.begin(), waiting.end());
   std::erase_if(destroyQueue_, [](Object* o) { return !o->IsAlive(); });
   if (anyDead_) {
+    anyDead_ = false;
     scheduler_->EndOwnerless();
-    Compact();
+    // The dead are skipped wherever the lists are walked; sweeping them out once they are a
+    // good share of the lists keeps the cost per death constant.
+    if (deadSinceCompact_ * 8 >= objects_.size() + 64) Compact();
   }
   scheduler_->Compact();
 }
@@ -319,7 +323,9 @@ void World::DestroyNow(GameObject* obj) {
   if (obj->transform_.parent_) std::erase(obj->transform_.parent_->children_, &obj->transform_);
   obj->transform_.parent_ = nullptr;
   obj->transform_.children_.clear();
-  anyDead_ = true;
+  obj->transform_.cache_.valid = false;
+  BumpHierarchyEpoch();
+  NoteDead();
 }
 
 void World::DestroyComponentNow(Component* c) {
@@ -330,15 +336,19 @@ void World::DestroyComponentNow(Component* c) {
   }
   if (c->created_) Guard(c, &Component::OnDestroy);
   c->MarkDead();
-  anyDead_ = true;
+  BumpHierarchyEpoch();
+  NoteDead();
 }
 
 void World::Compact() {
   anyDead_ = false;
+  deadSinceCompact_ = 0;
   std::erase_if(components_, [](Component* c) { return !c->IsAlive(); });
   std::erase_if(pending_, [](Component* c) { return !c->IsAlive(); });
   for (auto& o : objects_)
     if (o->IsAlive()) std::erase_if(o->components_, [](const auto& c) { return !c->IsAlive(); });
+  for (auto& [tag, list] : tagged_)
+    std::erase_if(list, [](GameObject* o) { return !o->IsAlive(); });
   std::erase_if(objects_, [](const auto& o) { return !o->IsAlive(); });
 }
 
@@ -348,10 +358,26 @@ GameObject* World::Find(std::string_view name) const {
   return nullptr;
 }
 
+void World::OnTagChanged(GameObject* obj) {
+  auto& list = tagged_[obj->tag.str()];
+  auto at = std::lower_bound(list.begin(), list.end(), obj,
+                             [](GameObject* a, GameObject* b) { return a->serial_ < b->serial_; });
+  if (at == list.end() || *at != obj) list.insert(at, obj);
+}
+
 std::vector<GameObject*> World::FindWithTag(std::string_view tag) const {
   std::vector<GameObject*> out;
-  for (auto& o : objects_)
-    if (o->IsAlive() && o->tag == tag && o->activeInHierarchy()) out.push_back(o.get());
+  if (tag == "Untagged") {  // the default is never assigned, so not indexed
+    for (auto& o : objects_)
+      if (o->IsAlive() && o->tag == tag && o->activeInHierarchy()) out.push_back(o.get());
+    return out;
+  }
+  auto it = tagged_.find(std::string(tag));
+  if (it == tagged_.end()) return out;
+  // A dead object's memory is kept until Compact, which drops it from the index first.
+  std::erase_if(it->second, [&](GameObject* o) { return !o->IsAlive() || o->tag != tag; });
+  for (GameObject* o : it->second)
+    if (o->activeInHierarchy()) out.push_back(o);
   return out;
 }
 
@@ -495,17 +521,19 @@ PrefsStore& World::Prefs() {
 }
 
 int World::AddFixedStepSystem(std::function<void(float)> step) {
-  systems_.push_back({++lastSystemToken_, std::move(step), nullptr});
+  systems_.push_back(
+      std::make_shared<const System>(System{++lastSystemToken_, std::move(step), nullptr}));
   return lastSystemToken_;
 }
 
 int World::AddPoller(std::function<void()> poll) {
-  systems_.push_back({++lastSystemToken_, nullptr, std::move(poll)});
+  systems_.push_back(
+      std::make_shared<const System>(System{++lastSystemToken_, nullptr, std::move(poll)}));
   return lastSystemToken_;
 }
 
 void World::RemoveSystem(int token) {
-  std::erase_if(systems_, [token](const System& s) { return s.token == token; });
+  std::erase_if(systems_, [token](const auto& s) { return s->token == token; });
 }
 
 // ---- Random

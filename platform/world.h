@@ -167,6 +167,7 @@ class World {
   void OnComponentAttached(Component* c);
   void OnActiveChanged(GameObject* obj);
   void OnEnabledChanged(Component* c);
+  void OnTagChanged(GameObject* obj);
   void Guard(Component* c, void (Component::*call)());
 
  private:
@@ -189,6 +190,10 @@ class World {
   void DestroyNow(GameObject* obj);
   void DestroyComponentNow(Component* c);
   void Compact();
+  void NoteDead() {
+    anyDead_ = true;
+    ++deadSinceCompact_;
+  }
   void EndBuild();
   void CreateAndEnable(const std::vector<Component*>& list);
   void ActivateTree(GameObject* root);
@@ -198,12 +203,16 @@ class World {
   const SceneDef* FindScene(int buildIndex) const;
 
   std::vector<std::unique_ptr<GameObject>> objects_;
+  // Objects by the tag they were given, in creation order. Entries whose object died or took
+  // another tag since are dropped when their list is next read.
+  mutable std::unordered_map<std::string, std::vector<GameObject*>> tagged_;
   std::vector<Component*> components_;
   std::vector<Component*> pending_;  // attached during a build scope
   std::vector<Object*> destroyQueue_;
   int buildDepth_ = 0;
   long serial_ = 0;
   bool anyDead_ = false;
+  size_t deadSinceCompact_ = 0;
 
   std::vector<SceneDef> scenes_;
   SceneInfo active_;
@@ -224,7 +233,8 @@ class World {
   std::unordered_map<std::string, int> resourceLoads_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
   std::shared_ptr<PrefsStore> prefs_;
-  std::vector<System> systems_;
+  // Shared so a running system stays whole while it adds or removes systems, without copying.
+  std::vector<std::shared_ptr<const System>> systems_;
   int lastSystemToken_ = 0;
   FrameWatcher* watcher_ = nullptr;
 };

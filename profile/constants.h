@@ -2,6 +2,8 @@
 // Literals several scenes share: object tags and scene names.
 #include <string>
 
+#include "platform/kit_targets.h"
+
 namespace game {
 
 struct Constants {
@@ -14,5 +16,14 @@ struct Constants {
   static inline int currentLevel = 0;
   static inline int rewardCount = 0;
 };
+
+// The kits aim at the shared tags from the start of the process, before any scene sets its own:
+// weapons at the enemies, AI drivers at the player. Defined after the tags, so they are set first.
+inline const bool kitTargetsNamed = [] {
+  auto& kit = engine::KitTargets::Defaults();
+  kit.weapons = {Constants::enemyTag};
+  kit.drivers = Constants::playerTag;
+  return true;
+}();
 
 }  // namespace game

@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
-  libglm-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libstb-dev
+  libglm-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev
+  libspng-dev libturbojpeg0-dev clang libclang-rt-14-dev
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
 )
 

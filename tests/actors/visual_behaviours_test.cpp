@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <filesystem>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "actors/rotate_ui.h"
 #include "actors/screen_shot_taker.h"
 #include "mission/game_objects_container.h"
+#include "platform/image.h"
 #include "platform/input.h"
 #include "platform/prefs.h"
 #include "support/world_fixture.h"
@@ -152,10 +152,9 @@ class ScreenShotTakerTest : public VisualBehavioursTest {
   }
   // Width and height of a PNG in the data directory; zeros when there is none.
   std::pair<int, int> Png(const std::string& name) {
-    int w = 0, h = 0, n = 0;
-    auto path = (device->persistentDataPath() / name).string();
-    if (!stbi_info(path.c_str(), &w, &h, &n)) return {0, 0};
-    return {w, h};
+    engine::SpriteRef s = engine::LoadSpriteFile(device->persistentDataPath() / name);
+    if (!s) return {0, 0};
+    return {s->width, s->height};
   }
 };
 
@@ -190,6 +189,24 @@ TEST_F(ScreenShotTakerTest, TakeScreenShotFollowsTheStoredCounter) {
   EXPECT_EQ(engine::PlayerPrefs::GetInt("ssNo", -1), 8);
   PressA();
   EXPECT_EQ(Png("8.png"), std::make_pair(64, 36));
+}
+
+TEST_F(ScreenShotTakerTest, ALostCounterTakesTheNextFreeNumberAndKeepsOlderShots) {
+  device->SetScreenSize(8, 4);
+  auto* taker = Start();
+  PressA();
+  PressA();  // 0.png and 1.png at 16x8
+  engine::PlayerPrefs::DeleteKey("ssNo");
+  device->SetScreenSize(32, 18);
+  taker->TakeScreenShot();
+  EXPECT_EQ(Png("0.png"), std::make_pair(16, 8));
+  EXPECT_EQ(Png("1.png"), std::make_pair(16, 8));
+  EXPECT_EQ(Png("2.png"), std::make_pair(64, 36));
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("ssNo", -1), 3);
+  engine::PlayerPrefs::SetInt("ssNo", 1);  // a counter that fell behind
+  taker->TakeScreenShot();
+  EXPECT_EQ(Png("3.png"), std::make_pair(64, 36));
+  EXPECT_EQ(Png("1.png"), std::make_pair(16, 8));
 }
 
 }  // namespace

@@ -392,6 +392,36 @@ TEST_F(AdscallerTest, TheVerdictComesAtAFrameEndAndABusyProbeDropsTheSecondPlace
   EXPECT_EQ(second->count, 0);
 }
 
+TEST_F(AdscallerTest, APauseVerdictAfterThePlayerResumedNeitherFreezesNorShowsAnAd) {
+  const struct {
+    const char* what;
+    bool closed, reopened;
+    int replyMs;  // 30: a true verdict; 500: a false one
+    bool placed;  // an ad shown and, on a true verdict, the game frozen
+  } cases[] = {{"still open", false, false, 30, true},
+               {"closed", true, false, 30, false},
+               {"closed, false verdict", true, false, 500, false},
+               {"closed and opened again", true, true, 30, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::Time::SetTimeScale(1);
+    pings->answerAtOnce.reset();
+    ads.videonet->ready = {""};
+    ads.admob->fillOnLoad = true;
+    game::AdMob_Varnok::IsInterstitialReady();
+    RunFrames(1);
+    ads.log->Clear();
+    auto* p = Place(AdLocation::Pause);
+    Open(p);
+    if (c.closed) p->gameObject().SetActive(false);
+    if (c.reopened) Open(p);  // the probe is still busy: this asks nothing new
+    pings->Last()->Answer(c.replyMs);
+    RunFrames(1);
+    EXPECT_EQ(!ads.log->calls.empty(), c.placed);
+    EXPECT_FLOAT_EQ(world->timeScale(), c.placed && c.replyMs == 30 ? 0.0f : 1.0f);
+  }
+}
+
 TEST_F(AdscallerTest, APlacementDestroyedBeforeItsVerdictDoesNothing) {
   pings->answerAtOnce.reset();
   auto* p = Place(AdLocation::GameEnd);

@@ -64,6 +64,17 @@ TEST_F(LovinTest, EachEventTextAndItsReaction) {
       {"REWARDAPPROVEDINFO|ten|coins", {}, {}, {}, 0, true},
       {"REWARDAPPROVEDINFO||coins", {}, {}, {}, 0, true},
       {"REWARDAPPROVEDINFO", {}, {}, {}, 0, true},
+      {"REWARDAPPROVEDINFO|0|coins", {"AppLovin.LoadRewardedVideo()"}, 1.0f, {}, 1, true},
+      {"REWARDAPPROVEDINFO| 3.25 |coins", {"AppLovin.LoadRewardedVideo()"}, 1.0f, {}, 1, true},
+      // An amount is a finite, non-negative decimal.
+      {"REWARDAPPROVEDINFO|nan|coins", {}, {}, {}, 0, true},
+      {"REWARDAPPROVEDINFO|NaN|coins", {}, {}, {}, 0, true},
+      {"REWARDAPPROVEDINFO|inf|coins", {}, {}, {}, 0, true},
+      {"REWARDAPPROVEDINFO|+infinity|coins", {}, {}, {}, 0, true},
+      {"REWARDAPPROVEDINFO|-5|coins", {}, {}, {}, 0, true},
+      {"REWARDAPPROVEDINFO|-0|coins", {}, {}, {}, 0, true},
+      {"REWARDAPPROVEDINFO|1e999|coins", {}, {}, {}, 0, true},
+      {"REWARDAPPROVEDINFO|0x10|coins", {}, {}, {}, 0, true},
       {"DISPLAYEDINTER", {"AppLovin.PreloadInterstitial()"}, 0.0f, false},
       {"VIDEOBEGAN", {"AppLovin.PreloadInterstitial()"}, 0.0f, false},
       {"HIDDENINTER", {}, 1.0f, true},
@@ -76,6 +87,7 @@ TEST_F(LovinTest, EachEventTextAndItsReaction) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    Send("VIDEOBEGAN");  // each text arrives while a video is on screen
     ads.log->Clear();
     engine::AudioListener::SetVolume(0.5f);
     prefs->Delete("a");
@@ -125,25 +137,47 @@ TEST_F(LovinTest, FailedLoadsAreRetriedAHundredTimesOutsideTheMenuAndAlwaysInIt)
   EXPECT_EQ(Requests(), 99);
 }
 
-TEST_F(LovinTest, WithoutAConnectionNoEventChangesAnything) {
+TEST_F(LovinTest, OneShownVideoPaysOnceWhateverTheNumberOfApprovals) {
+  Send("REWARDAPPROVEDINFO|10|coins");  // no video was shown
+  EXPECT_EQ(rewardsPaid, 0);
+  for (int video = 1; video <= 2; ++video) {
+    Send("DISPLAYEDINTER");
+    Send("VIDEOBEGAN");
+    Send("VIDEOSTOPPED");
+    for (int i = 0; i < 3; ++i) Send("REWARDAPPROVEDINFO|10|coins");
+    Send("HIDDENINTER");
+    Send("REWARDAPPROVEDINFO|10|coins");
+    EXPECT_EQ(rewardsPaid, video);
+  }
+  EXPECT_EQ(Requests(), 2);  // the next rewarded video, once per paid one
+}
+
+TEST_F(LovinTest, WithoutAConnectionOnlyLoadingEventsAreIgnored) {
   GoOffline();
   handler->count = 5;
-  engine::AudioListener::SetVolume(0.5f);
-  audio->masterWrites.clear();
-  AppController_Varnok::adShowing = false;
-  for (const char* text : {"REWARDAPPROVEDINFO|10|coins", "DISPLAYEDINTER", "VIDEOBEGAN",
-                           "HIDDENINTER", "VIDEOSTOPPED", "LOADEDINTER", "LOADFAILED"})
-    Send(text);
   world->LoadScene("MainMenu");
   RunFrames(1);
-  Send("LOADFAILED");  // not even the menu's reset
+  ads.log->Clear();
+  audio->masterWrites.clear();
+  for (const char* text : {"LOADEDINTER", "LOADFAILED"}) Send(text);
   EXPECT_TRUE(ads.log->calls.empty());
-  EXPECT_TRUE(audio->masterWrites.empty());
-  EXPECT_FALSE(AppController_Varnok::adShowing);
-  EXPECT_EQ(rewardsPaid, 0);
-  EXPECT_FALSE(prefs->Has("a"));
-  EXPECT_EQ(handler->count, 5);
+  EXPECT_EQ(handler->count, 5);  // not even the menu's reset
   EXPECT_EQ(handler->ActiveSceneName.name, "");
+
+  // A rewarded video that ends while offline: muted while on screen, sound back and paid after.
+  AppController_Varnok::adShowing = true;
+  Send("DISPLAYEDINTER");
+  Send("VIDEOBEGAN");
+  EXPECT_FALSE(AppController_Varnok::adShowing);
+  Send("VIDEOSTOPPED");
+  Send("REWARDAPPROVEDINFO|10|coins");
+  Send("HIDDENINTER");
+  EXPECT_TRUE(AppController_Varnok::adShowing);
+  EXPECT_EQ(audio->masterWrites.back(), 1.0f);
+  EXPECT_EQ(rewardsPaid, 1);
+  EXPECT_EQ(engine::PlayerPrefs::GetString("a", ""), "rewarded ad is called");
+  EXPECT_EQ(handler->count, 0);  // a handled event in the menu starts the retries again
+  EXPECT_EQ(handler->ActiveSceneName.name, "MainMenu");
 }
 
 }  // namespace

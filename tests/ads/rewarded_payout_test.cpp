@@ -30,6 +30,7 @@ class RewardedPayoutTest : public testsupport::AdsTest {
 };
 
 TEST_F(RewardedPayoutTest, AnApprovedAppLovinVideoPaysThePickedPackOnce) {
+  ads.applovin->Send("VIDEOBEGAN");
   ads.applovin->Send("REWARDAPPROVEDINFO|10|coins");
   EXPECT_EQ(PlayerPrefsHandler::Coins(), coinsBefore + 500);
   EXPECT_EQ(CountLogged("Reward Received"), 1);
@@ -49,6 +50,7 @@ TEST_F(RewardedPayoutTest, AFinishedVideoNetVideoFromTheFacadePaysThePickedPackO
 TEST_F(RewardedPayoutTest, WithNoStoreOnScreenNothingIsPaidAndNothingBreaks) {
   engine::Destroy(&store->gameObject());
   RunFrames(1);
+  ads.applovin->Send("VIDEOBEGAN");
   ads.applovin->Send("REWARDAPPROVEDINFO|10|coins");
   game::ShowAds_Varnok::HandleShowResult(engine::VideoNetResult::Finished);
   EXPECT_EQ(PlayerPrefsHandler::Coins(), coinsBefore);

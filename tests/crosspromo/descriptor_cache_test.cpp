@@ -103,17 +103,14 @@ TEST_F(PromoTest, NewerVersionReplacesTheCacheAndDropsIconsTheShorterListNoLonge
   EXPECT_EQ(handler->currentDesc()->Version, 3);
   EXPECT_EQ(image->sprite->width, 20 + handler->promotedIndex());
 
-  // The cached page wired one pair of actions (an app of the old list), the update another:
-  // one press opens both store pages.
+  // The cached page wired an app of the old list, the update the new one in its place: one
+  // press opens the app on show, once.
   const std::string newApp = StoreUrl(handler->promotedIndex());
-  ASSERT_EQ(playBtn->onClick.ListenerCount(), 2u);
+  EXPECT_EQ(playBtn->onClick.ListenerCount(), 1u);
   for (engine::Button* button : {playBtn, okBtn}) {
     device->openedUrls.clear();
     EXPECT_TRUE(button->Click());
-    ASSERT_EQ(device->openedUrls.size(), 2u);
-    EXPECT_EQ(device->openedUrls[0].rfind("https://store.invalid/details?id=com.quarsel.app", 0),
-              0u);
-    EXPECT_EQ(device->openedUrls[1], newApp);
+    EXPECT_EQ(device->openedUrls, Strings{newApp});
   }
 }
 

@@ -98,7 +98,8 @@ TEST_F(PromoTest, IconsThatAreTooLargeOrDoNotDecodeShowNoIconAndBreakNothing) {
   RestartApplication();
   server.Set(IconPath(0), "<html>this is no picture</html>");
   LoadMenu();
-  EXPECT_EQ(Read(IconFile(0)), "<html>this is no picture</html>");  // stored as it came
+  EXPECT_FALSE(fs::exists(IconFile(0)));  // not a picture: not stored
+  EXPECT_TRUE(LoggedError("SelfCrossPromo: Failded to load image"));
   EXPECT_FALSE(image->sprite);
   EXPECT_TRUE(closeBtn->activeSelf());
   playBtn->Click();

@@ -35,6 +35,7 @@ class PromoTest : public testsupport::WorldTest {
     handler->logOn = logOn;
     if (!descriptorUrl.empty()) handler->configFileUrl = descriptorUrl;  // empty: the default
     handler->downloadTimeoutSeconds = timeoutSeconds;
+    if (iconBudget) handler->iconBudgetBytes = *iconBudget;
     handler->storePagePrefix = "https://store.invalid/details?id=";
     image =
         engine::GameObject::Create("PromoImage", &page->transform())->AddComponent<engine::Image>();
@@ -115,6 +116,7 @@ class PromoTest : public testsupport::WorldTest {
   std::string descriptorUrl;
   bool logOn = true;
   double timeoutSeconds = 5.0;
+  std::optional<size_t> iconBudget;
   SelfCrossPromotionHandler* handler = nullptr;
   engine::Image* image = nullptr;
   engine::Button* playBtn = nullptr;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "actors/items.h"
@@ -154,6 +155,41 @@ TEST_F(GameControllerTest, FailSequenceFreezesTheGame3Point4SecondsAfterTheDeath
   EXPECT_EQ(PlayerPrefsHandler::UnlockedLevel(), 1);
 }
 
+TEST_F(GameControllerTest,
+       LeavingJustBeforeAnEndSequenceChangesTheTimeScaleStartsTheNextSceneAtOne) {
+  // The loader keeps the old scene for a few frames; the press comes that many frames or fewer
+  // before the sequence's own time-scale step.
+  const struct {
+    const char* what;
+    bool win;
+    const char* button;
+    const char* scene;
+  } cases[] = {{"failed, retry", false, "btnRetry", "GamePlay"},
+               {"failed, main menu", false, "btnMainMenu", "MainMenu"},
+               {"won, pause then retry", true, "btnRetry", "GamePlay"},
+               {"won, pause then next", true, "btnNext", "GamePlay"}};
+  for (auto c : cases) {
+    for (int framesBefore = 1; framesBefore <= 3; ++framesBefore) {
+      SCOPED_TRACE(std::string(c.what) + ", frames before: " + std::to_string(framesBefore));
+      engine::Time::SetTimeScale(1);  // each case on its own, whatever the one before left
+      Start();
+      if (c.win)
+        Kill(2);
+      else
+        KillPlayer();
+      // The win sequence slows the game 2.4 s after the kill, the fail sequence freezes it 3.4 s
+      // after the death.
+      RunGameSeconds((c.win ? 2.4 : 3.4) - framesBefore * kStep);
+      ASSERT_FLOAT_EQ(world->timeScale(), 1.0f);
+      if (c.win) scene.controller().BtnClick("btnPasue");
+      scene.controller().BtnClick(c.button);
+      RunFrames(10);
+      EXPECT_EQ(world->ActiveScene().name, c.scene);
+      EXPECT_FLOAT_EQ(world->timeScale(), 1.0f);
+    }
+  }
+}
+
 TEST_F(GameControllerTest, PauseDropsToAlmostZeroAfterPointEightSecondsAndResumeRestores) {
   Start();
   auto& gc = scene.controller();
@@ -195,7 +231,7 @@ TEST_F(GameControllerTest, SceneButtonsResetTimeAndLoadBehindTheLoadingScreen) {
     float volumeAfter;
   } cases[] = {{"btnRetry", "GamePlay", 2, 1},
                {"btnMainMenu", "MainMenu", 2, 1},
-               {"btnNext", "GamePlay", 3, 0}};  // next leaves the volume alone
+               {"btnNext", "GamePlay", 3, 1}};  // the pause's mute ends with every way out
   for (auto c : cases) {
     Start(0, 2);
     scene.controller().BtnClick("btnPasue");
@@ -212,6 +248,29 @@ TEST_F(GameControllerTest, SceneButtonsResetTimeAndLoadBehindTheLoadingScreen) {
     engine::AudioListener::SetVolume(1);
   }
   EXPECT_EQ(scene.levelName(), "Level 3");  // the next level was created on reload
+}
+
+TEST_F(GameControllerTest, LeavingOrResumingThePauseGivesTheVolumeTheSoundSettingAsksFor) {
+  const struct {
+    std::optional<int> sound;  // stored "Sound", unset for none
+    float volume;
+  } settings[] = {{1, 1.0f}, {0, 0.0f}, {2, 1.0f}, {std::nullopt, 1.0f}};
+  for (auto s : settings) {
+    for (const char* button : {"btnResume", "btnRetry", "btnMainMenu", "btnNext"}) {
+      SCOPED_TRACE(std::string(button) + " with Sound " +
+                   (s.sound ? std::to_string(*s.sound) : "unset"));
+      if (s.sound)
+        engine::PlayerPrefs::SetInt("Sound", *s.sound);
+      else
+        engine::PlayerPrefs::DeleteKey("Sound");
+      Start();
+      scene.controller().BtnClick("btnPasue");
+      EXPECT_FLOAT_EQ(engine::AudioListener::volume(), 0.0f);
+      scene.controller().BtnClick(button);
+      EXPECT_FLOAT_EQ(engine::AudioListener::volume(), s.volume);
+      RunFrames(5);
+    }
+  }
 }
 
 TEST_F(GameControllerTest, OffersFreezeOnTheNextFrameAndTheirButtonsResume) {

@@ -190,18 +190,33 @@ TEST_F(GameManagerTest, NextSelectsTheFollowingLevelUpToTheLast) {
   }
 }
 
-TEST_F(GameManagerTest, PlayTimeIsAddedAtTheEndAndAgainWhenTheManagerGoes) {
-  // A mission ending 300 s in and unloaded at once adds 300 twice, which also reaches the
-  // 600 s of achievement 1.
-  Load(1);
-  RunUntil(300);
-  M().MissionComplete();
-  EXPECT_EQ(Stored("GameTime"), 300);
-  EXPECT_EQ(Stored("Achievement1Available", 0), 0);
-  M().Restart();
-  RunFrames(1);
-  EXPECT_EQ(Stored("GameTime"), 600);
-  EXPECT_EQ(Stored("Achievement1Available", 0), 1);
+TEST_F(GameManagerTest, PlayTimeCountsEachSecondOfTheMissionOnce) {
+  // 300 s of mission, then the scene goes: however the mission ends, its seconds are counted
+  // once, and the time on an end panel is not play time.
+  enum class End { Complete, Fail, None };
+  const struct {
+    const char* what;
+    End end;
+    double panelSeconds;
+  } ends[] = {{"complete, unloaded at once", End::Complete, 0},
+              {"complete, unloaded from its panel", End::Complete, 20},
+              {"failed, unloaded from its panel", End::Fail, 20},
+              {"left while running", End::None, 0}};
+  for (const auto& c : ends) {
+    SetUp();
+    SCOPED_TRACE(c.what);
+    engine::PlayerPrefs::SetInt("GameTime", 650);
+    Load(1);
+    RunUntil(300);
+    if (c.end == End::Complete) M().MissionComplete();
+    if (c.end == End::Fail) M().MissionFail(2);
+    RunUntil(300 + c.panelSeconds);
+    M().Restart();
+    RunFrames(1);
+    EXPECT_EQ(Stored("GameTime"), 950);
+    EXPECT_EQ(Stored("Achievement1Available", 0), 1);
+    EXPECT_EQ(Stored("Achievement3Available", 0), 0);  // 1200 s are not reached
+  }
 
   const struct {
     int stored;

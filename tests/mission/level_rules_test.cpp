@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -130,6 +131,33 @@ TEST_F(LevelRulesTest, FailCheckFollowsHitPointsUntilAnOutcomeIsDeclared) {
     state->isLevelFailedCalledFlag = c.failed;
     EXPECT_EQ(level->CheckLevelFailCondition(), c.expected)
         << c.hitPoints << " won " << c.won << " failed " << c.failed;
+  }
+}
+
+TEST_F(LevelRulesTest, ChecksInASceneMissingTheRegistryOrTheGameStateAnswerNoAndSaySo) {
+  const struct {
+    bool registry, state;
+    int winErrors, failErrors;  // error lines of one win check and of one fail check
+  } cases[] = {{false, false, 1, 1}, {true, false, 1, 1}, {false, true, 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "registry " << c.registry << ", state " << c.state);
+    world->RegisterScene("Bare", 3, [c] {
+      auto* shared = GameObject::Create("Shared");
+      if (c.registry) shared->AddComponent<GameObjectsContainer>();
+      if (c.state) shared->AddComponent<GameStateHandler>()->totalEnimiesToKill = 5;
+    });
+    world->LoadSceneNow("Bare");
+    auto* level = GameObject::Create("Level")->AddComponent<LevelController>();
+    auto errors = [this] {
+      return std::count_if(log.begin(), log.end(),
+                           [](auto& e) { return e.level == engine::LogLevel::Error; });
+    };
+    auto before = errors();
+    EXPECT_FALSE(level->CheckLevelWinCondition());
+    EXPECT_EQ(errors() - before, c.winErrors);
+    before = errors();
+    EXPECT_FALSE(level->CheckLevelFailCondition());
+    EXPECT_EQ(errors() - before, c.failErrors);
   }
 }
 

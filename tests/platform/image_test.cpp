@@ -1,17 +1,47 @@
 #include "platform/image.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "support/image_bytes.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 std::span<const uint8_t> Bytes(const std::string& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+// Rewrites the width and height a PNG's header claims, keeping its checksum right.
+std::string PngClaiming(uint32_t w, uint32_t h) {
+  std::string png = testsupport::MakePng(4, 4);
+  auto put = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) png[at + i] = static_cast<char>(v >> (24 - 8 * i));
+  };
+  put(16, w);
+  put(20, h);
+  // CRC-32 of the chunk type and data (bytes 12 to 28), as PNG defines it.
+  uint32_t crc = 0xffffffffu;
+  for (size_t i = 12; i < 29; ++i) {
+    crc ^= static_cast<uint8_t>(png[i]);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  put(29, crc ^ 0xffffffffu);
+  return png;
+}
+
+// Rewrites the size in a baseline JPEG's frame header.
+std::string JpegClaiming(uint16_t w, uint16_t h) {
+  std::string jpeg = testsupport::MakeJpeg(8, 8);
+  size_t sof = jpeg.find("\xff\xc0");
+  if (sof == std::string::npos) return {};
+  jpeg[sof + 5] = static_cast<char>(h >> 8), jpeg[sof + 6] = static_cast<char>(h & 0xff);
+  jpeg[sof + 7] = static_cast<char>(w >> 8), jpeg[sof + 8] = static_cast<char>(w & 0xff);
+  return jpeg;
 }
 
 TEST(DecodeSprite, PngAndJpegBecomeRgbaSpritesOfTheWholeImage) {
@@ -30,31 +60,47 @@ TEST(DecodeSprite, PngAndJpegBecomeRgbaSpritesOfTheWholeImage) {
   EXPECT_EQ(j->width, 16);
   EXPECT_EQ(j->height, 8);
   EXPECT_EQ(j->pixels[3], 255);  // JPEG has no alpha: opaque
+  EXPECT_NEAR(j->pixels[1], 200, 4);
 }
 
 TEST(DecodeSprite, AnythingElseIsNoSprite) {
   const std::string png = testsupport::MakePng(4, 4);
-  // A BMP stb could read, a truncated PNG, text, nothing, and a PNG claiming a huge size.
-  std::string bmp = "BM" + std::string(60, '\0');
-  std::string truncated = png.substr(0, png.size() / 2);
-  std::string huge = png;
-  huge[16] = 0x00, huge[17] = 0x01, huge[18] = 0x00, huge[19] = 0x00;  // width 65536 in IHDR
-  for (const std::string& bad :
-       {bmp, truncated, std::string("<html>not found</html>"), std::string(), huge})
-    EXPECT_FALSE(engine::DecodeSprite(Bytes(bad))) << bad.size();
+  const std::string jpeg = testsupport::MakeJpeg(16, 16);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"a BMP", "BM" + std::string(60, '\0')},
+      {"a truncated PNG", png.substr(0, png.size() / 2)},
+      {"a truncated JPEG", jpeg.substr(0, jpeg.size() - 40)},
+      {"an HTML page", "<html>not found</html>"},
+      {"nothing", ""},
+      {"a PNG magic alone", png.substr(0, 8)},
+      {"a PNG wider than the side cap", PngClaiming(4097, 1)},
+      {"a PNG whose pixels pass the byte cap", PngClaiming(4096, 4096)},
+      {"a PNG 65536 wide", PngClaiming(65536, 1)},
+      {"a PNG claiming more rows than it holds", PngClaiming(3, 1000)},
+      {"a JPEG taller than the side cap", JpegClaiming(8, 5000)},
+      {"a JPEG claiming more than it holds", JpegClaiming(2000, 2000)},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(engine::DecodeSprite(Bytes(c.bytes))) << c.what;
+  // Just inside the caps still decodes.
+  EXPECT_TRUE(engine::DecodeSprite(Bytes(testsupport::MakePng(engine::kMaxImageSide, 1))));
 }
 
-TEST(LoadSpriteFile, ReadsAFileAndMissingOrBrokenFilesAreNone) {
-  auto dir = std::filesystem::temp_directory_path() / ("image_test_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  std::ofstream(dir / "a.png", std::ios::binary) << testsupport::MakePng(5, 5);
-  std::ofstream(dir / "b.png", std::ios::binary) << "garbage";
-  engine::SpriteRef a = engine::LoadSpriteFile(dir / "a.png");
+TEST(LoadSpriteFile, ReadsARegularFileOnlyAndMissingOrBrokenFilesAreNone) {
+  testsupport::TempDir dir;
+  std::ofstream(dir.path() / "a.png", std::ios::binary) << testsupport::MakePng(5, 5);
+  std::ofstream(dir.path() / "b.png", std::ios::binary) << "garbage";
+  engine::SpriteRef a = engine::LoadSpriteFile(dir.path() / "a.png");
   ASSERT_TRUE(a);
   EXPECT_EQ(a->width, 5);
-  EXPECT_FALSE(engine::LoadSpriteFile(dir / "b.png"));
-  EXPECT_FALSE(engine::LoadSpriteFile(dir / "none.png"));
-  std::filesystem::remove_all(dir);
+  EXPECT_FALSE(engine::LoadSpriteFile(dir.path() / "b.png"));
+  EXPECT_FALSE(engine::LoadSpriteFile(dir.path() / "none.png"));
+  // A FIFO nobody writes to answers at once instead of holding the frame.
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo.png").c_str(), 0600), 0);
+  EXPECT_FALSE(engine::LoadSpriteFile(dir.path() / "fifo.png"));
+  EXPECT_FALSE(engine::LoadSpriteFile(dir.path()));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -129,12 +132,43 @@ TEST_F(CurlHttpServiceTest, ReadsFileUrls) {
       std::filesystem::temp_directory_path() / ("net_http_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "asset.json", std::ios::binary) << "{\"Version\":1}";
-  HttpRequestPtr r = Fetch("file://" + (dir / "asset.json").string());
+  HttpOptions ours;
+  ours.allowFile = true;
+  HttpRequestPtr r = Fetch("file://" + (dir / "asset.json").string(), ours);
   EXPECT_TRUE(r->succeeded()) << r->error();
   EXPECT_EQ(r->text(), "{\"Version\":1}");
-  HttpRequestPtr missing = Fetch("file://" + (dir / "none.json").string());
+  EXPECT_EQ(Fetch("file://localhost" + (dir / "asset.json").string(), ours)->text(),
+            "{\"Version\":1}");
+  HttpRequestPtr missing = Fetch("file://" + (dir / "none.json").string(), ours);
   EXPECT_FALSE(missing->succeeded());
   EXPECT_FALSE(missing->error().empty());
+
+  // An address from outside may not name a file at all.
+  HttpRequestPtr outside = Fetch("file://" + (dir / "asset.json").string());
+  EXPECT_EQ(outside->error(), "file addresses are read only for our own configuration");
+  EXPECT_TRUE(outside->text().empty());
+
+  // A FIFO nobody writes to, a directory, another host and a file over the size limit answer
+  // at once with an error instead of holding the frame.
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  HttpOptions small = ours;
+  small.maxBytes = 4;
+  const struct {
+    std::string url;
+    HttpOptions options;
+    const char* errorHas;
+  } refused[] = {
+      {"file://" + (dir / "fifo").string(), ours, "not a regular file"},
+      {"file://" + dir.string(), ours, "not a regular file"},
+      {"file://otherhost" + (dir / "asset.json").string(), ours, "not a local file address"},
+      {"file://" + (dir / "asset.json").string(), small, "larger than 4 bytes"},
+  };
+  for (const auto& c : refused) {
+    const auto started = std::chrono::steady_clock::now();
+    HttpRequestPtr f = Fetch(c.url, c.options);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << c.url;
+    EXPECT_NE(f->error().find(c.errorHas), std::string::npos) << c.url << ": " << f->error();
+  }
   std::filesystem::remove_all(dir);
 }
 

@@ -1,10 +1,10 @@
 #include "platform/screen_capture.h"
 
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <filesystem>
 
+#include "platform/image.h"
 #include "support/world_fixture.h"
 
 namespace {
@@ -18,11 +18,11 @@ struct Decoded {
 
 Decoded ReadPng(const std::filesystem::path& file) {
   Decoded d;
-  int channels = 0;
-  unsigned char* px = stbi_load(file.c_str(), &d.width, &d.height, &channels, 4);
-  if (!px) return {};
-  d.rgba.assign(px, px + static_cast<size_t>(d.width) * d.height * 4);
-  stbi_image_free(px);
+  engine::SpriteRef s = engine::LoadSpriteFile(file);
+  if (!s) return {};
+  d.width = s->width;
+  d.height = s->height;
+  d.rgba = s->pixels;
   return d;
 }
 
@@ -98,10 +98,18 @@ TEST_F(ScreenCaptureTest, NamesThatCouldLeaveTheDataDirectoryAreRefused) {
   EXPECT_TRUE(std::filesystem::is_empty(Data()));
 }
 
-TEST_F(ScreenCaptureTest, AnExistingFileIsReplaced) {
+TEST_F(ScreenCaptureTest, AnExistingFileIsNeverReplaced) {
   ASSERT_TRUE(ScreenCapture::CaptureScreenshot("same.png", 1));
-  ASSERT_TRUE(ScreenCapture::CaptureScreenshot("same.png", 2));
-  EXPECT_EQ(ReadPng(Data() / "same.png").width, 128);
+  log.clear();
+  EXPECT_FALSE(ScreenCapture::CaptureScreenshot("same.png", 2));
+  EXPECT_EQ(ReadPng(Data() / "same.png").width, 64);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].text, "Screenshot not written: " + (Data() / "same.png").string() +
+                             " (a file of that name exists)");
+  // Nothing is left beside it either.
+  int files = 0;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(Data())) ++files;
+  EXPECT_EQ(files, 1);
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/engine.h"
+#include "platform/vehicle_kit.h"
+#include "platform/weapon_kit.h"
 #include "profile/constants.h"
 #include "profile/game_data.h"
 #include "profile/keys.h"
@@ -70,6 +75,29 @@ TEST_F(ProfileTest, ConstantsAreTheSharedLiterals) {
   EXPECT_EQ(Constants::companionTag, "Companion");
   EXPECT_EQ(Constants::gamePlayName, "GamePlay");
   EXPECT_EQ(Constants::mainMenuName, "MainMenu");
+}
+
+TEST_F(ProfileTest, KitsStartAimedAtTheSharedTags) {
+  // Nothing sets a target here: weapons find the enemy and drivers the player by themselves.
+  auto tagged = [](const std::string& tag, float z) {
+    auto* obj = GameObject::Create(tag);
+    obj->tag = tag;
+    obj->transform().SetPosition({0, 0, z});
+    return obj;
+  };
+  tagged(Constants::companionTag, 3);
+  auto* player = tagged(Constants::playerTag, 5);
+  auto* enemy = tagged(Constants::enemyTag, 10);
+  auto* launcher = GameObject::Create("Gun")->AddComponent<engine::WeaponLauncher>();
+  auto* driver = GameObject::Create("Driver")->AddComponent<engine::AIDriver>();
+  const auto* projectile = GameObject::Create("Shot")->AddComponent<engine::Projectile>();
+  RunFrames(1);
+
+  EXPECT_EQ(launcher->targetTags, std::vector<std::string>{Constants::enemyTag});
+  EXPECT_EQ(projectile->targetTags, std::vector<std::string>{Constants::enemyTag});
+  EXPECT_EQ(driver->targetTag, Constants::playerTag);
+  EXPECT_EQ(launcher->NearestTarget(), enemy);
+  EXPECT_EQ(driver->target(), player);
 }
 
 TEST_F(ProfileTest, LegacyAccessorsDefaultsAndKeys) {

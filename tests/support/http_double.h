@@ -37,6 +37,8 @@ class HttpDouble : public engine::HttpService {
     auto r = std::make_shared<engine::HttpRequest>(url);
     if (engine::FetchableScheme(url).empty())
       r->Finish("unsupported URL scheme (only http, https and file are fetched)", 0, {});
+    else if (engine::FetchableScheme(url) == "file" && !options.allowFile)
+      r->Finish("file addresses are read only for our own configuration", 0, {});
     else
       pending_.push_back({r, options});
     return r;

@@ -1,18 +1,17 @@
 #pragma once
-// Small encoded pictures for tests: a PNG or JPEG of one colour, made with stb_image_write.
-#include <stb_image_write.h>
+// Small encoded pictures for tests: a PNG (libspng, as the game writes them) or a JPEG
+// (TurboJPEG) of one colour.
+#include <turbojpeg.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/image.h"
+
 namespace testsupport {
 
 namespace detail {
-inline void AppendBytes(void* context, void* data, int size) {
-  auto* out = static_cast<std::string*>(context);
-  out->append(static_cast<const char*>(data), static_cast<size_t>(size));
-}
 inline std::vector<uint8_t> Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
   std::vector<uint8_t> px;
   for (int i = 0; i < w * h; ++i) px.insert(px.end(), {r, g, b, 255});
@@ -21,16 +20,19 @@ inline std::vector<uint8_t> Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b)
 }  // namespace detail
 
 inline std::string MakePng(int w, int h, uint8_t r = 200, uint8_t g = 10, uint8_t b = 30) {
-  std::string out;
-  auto px = detail::Solid(w, h, r, g, b);
-  stbi_write_png_to_func(detail::AppendBytes, &out, w, h, 4, px.data(), w * 4);
-  return out;
+  return engine::EncodePng(w, h, detail::Solid(w, h, r, g, b)).value_or("");
 }
 
 inline std::string MakeJpeg(int w, int h, uint8_t r = 10, uint8_t g = 200, uint8_t b = 30) {
-  std::string out;
   auto px = detail::Solid(w, h, r, g, b);
-  stbi_write_jpg_to_func(detail::AppendBytes, &out, w, h, 4, px.data(), 90);
+  tjhandle tj = tjInitCompress();
+  unsigned char* jpeg = nullptr;
+  unsigned long size = 0;
+  std::string out;
+  if (tjCompress2(tj, px.data(), w, 0, h, TJPF_RGBA, &jpeg, &size, TJSAMP_444, 90, 0) == 0)
+    out.assign(reinterpret_cast<const char*>(jpeg), size);
+  tjFree(jpeg);
+  tjDestroy(tj);
   return out;
 }
 

@@ -1,0 +1,169 @@
+#include "host/command_line.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <functional>
+
+namespace host {
+
+namespace {
+
+// Checks a flag's value into the options; an empty answer means it was taken, else it says why.
+using Apply = std::function<std::string(Options&, const std::string& value)>;
+
+struct Flag {
+  const char* name;
+  const char* value;  // what the value is, for the usage; null for a switch
+  const char* help;
+  Apply apply;
+};
+
+const std::vector<Flag>& Flags() {
+  static const std::vector<Flag> flags = {
+      {"--headless", nullptr, "runs without a window",
+       [](Options& o, const std::string&) {
+         o.headless = true;
+         return std::string();
+       }},
+      {"--autoplay", nullptr, "the headless player plays the game and reports what happened",
+       [](Options& o, const std::string&) {
+         o.autoplay = true;
+         return std::string();
+       }},
+      {"--seed", "N", "makes a run repeatable (default 1)",
+       [](Options& o, const std::string& v) {
+         auto n = ParseWholeNumber(v, 0, 4294967295u);
+         if (!n) return std::string("wants a whole decimal number from 0 to 4294967295");
+         o.seed = static_cast<uint32_t>(*n);
+         return std::string();
+       }},
+      {"--data-dir", "DIR", "where the player profile lives (default: XDG data home)",
+       [](Options& o, const std::string& v) {
+         if (v.empty()) return std::string("wants a directory; an empty one names none");
+         o.dataDir = v;
+         return std::string();
+       }},
+      {"--seconds", "S",
+       "most game seconds to run (default 5 headless, 7200 with --autoplay; no limit in a "
+       "window)",
+       [](Options& o, const std::string& v) {
+         auto s = ParseDecimal(v);
+         if (!s || !(*s > 0) || *s > 36000)
+           return std::string("wants a number of seconds above 0 and at most 36000");
+         o.seconds = s;
+         return std::string();
+       }},
+      {"--scene", "NAME", "go to this scene after the splash (the test scenes, say)",
+       [](Options& o, const std::string& v) {
+         if (v.empty()) return std::string("wants a scene name; an empty one names none");
+         o.scene = v;
+         return std::string();
+       }},
+      {"--window-test-frames", "N", "closes the window by itself after N frames",
+       [](Options& o, const std::string& v) {
+         auto n = ParseWholeNumber(v, 1, 1000000);
+         if (!n) return std::string("wants a whole decimal number from 1 to 1000000");
+         o.windowTestFrames = static_cast<long>(*n);
+         return std::string();
+       }},
+      {"--record", "FILE", "writes the run's input to FILE as it plays, to replay it",
+       [](Options& o, const std::string& v) {
+         if (v.empty() || o.replay) return std::string("wants a file, and no --replay");
+         o.record = v;
+         return std::string();
+       }},
+      {"--replay", "FILE", "plays a recorded run again on its own profile and checks it",
+       [](Options& o, const std::string& v) {
+         if (v.empty() || o.record) return std::string("wants a file, and no --record");
+         o.replay = v;
+         return std::string();
+       }},
+  };
+  return flags;
+}
+
+}  // namespace
+
+std::optional<uint64_t> ParseWholeNumber(const std::string& text, uint64_t min, uint64_t max) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  for (char c : text)
+    if (c < '0' || c > '9') return std::nullopt;
+  uint64_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v < min || v > max)
+    return std::nullopt;
+  return v;
+}
+
+std::optional<double> ParseDecimal(const std::string& text) {
+  int digits = 0, points = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c == '.') {
+      ++points;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0 || points > 1 || text.size() > 32) return std::nullopt;
+  return std::strtod(text.c_str(), nullptr);
+}
+
+std::string Usage() {
+  std::string out = "usage: carcombat";
+  for (const Flag& f : Flags()) {
+    out += " [";
+    out += f.name;
+    if (f.value) {
+      out += " ";
+      out += f.value;
+    }
+    out += "]";
+  }
+  out += "\n";
+  for (const Flag& f : Flags()) {
+    std::string left = "  ";
+    left += f.name;
+    if (f.value) {
+      left += " ";
+      left += f.value;
+    }
+    if (left.size() < 26) left.resize(26, ' ');
+    out += left + "  " + f.help + "\n";
+  }
+  return out;
+}
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args) {
+  ParseResult r;
+  Options o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const Flag* flag = nullptr;
+    for (const Flag& f : Flags())
+      if (a == f.name) flag = &f;
+    if (!flag) {
+      r.error = "carcombat: unknown argument '" + a + "'";
+      return r;
+    }
+    std::string value;
+    if (flag->value) {
+      // The next flag is not a value: "--seed --headless" lacks the seed.
+      if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
+        r.error = std::string("carcombat: ") + flag->name + " needs a value (" + flag->value + ")";
+        return r;
+      }
+      value = args[++i];
+    }
+    if (std::string why = flag->apply(o, value); !why.empty()) {
+      r.error = std::string("carcombat: ") + flag->name + " " + why;
+      if (flag->value) r.error += ", not '" + value + "'";
+      return r;
+    }
+  }
+  r.options = o;
+  return r;
+}
+
+}  // namespace host
