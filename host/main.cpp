@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
       w.frames = options->windowTestFrames;
       w.seconds = options->seconds;
       if (replay.replaying()) w.replayOver = [&replay] { return replay.Over(); };
+      w.watchReplay = [&replay] { return replay.MissionToWatch(); };
       window = host::WindowHost::Open(w, why);
     }
     if (!window) std::printf("carcombat: no window (%s); running headless\n", why.c_str());
@@ -103,6 +104,8 @@ int main(int argc, char** argv) {
                     : window          ? engine::replay::HostKind::Window
                                       : engine::replay::HostKind::Headless,
                     options->scene);
+  if (window && !options->replay && !services.dataDir.empty())
+    replay.KeepMissions(services.dataDir / "replays");
   services.outsideReady = [&](engine::World& w) {
     attached = replay.Attach(w, services.dataDir, options->seed);
   };
@@ -181,7 +184,10 @@ int main(int argc, char** argv) {
   const bool windowed = window != nullptr;
   if (windowed) {
     tellScene();
-    window->Run(world, tellScene);
+    window->Run(world, [&] {
+      tellScene();
+      replay.AfterFrame(world);
+    });
     window.reset();  // closes the window before the account is printed
   }
   while (!windowed && world.time() - start + 1e-9 < limit) {

@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <array>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -146,6 +148,27 @@ void SnapshotProfile(engine::World& world, const fs::path& dataDir,
   }
 }
 
+fs::path NextMissionReplay(const fs::path& dir, size_t keep) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (!fs::is_directory(dir, ec)) return {};
+  // mission-000042.ccr: the number orders them, oldest first.
+  std::vector<std::pair<long, fs::path>> kept;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    long n = 0;
+    if (name.size() == 18 && name.rfind("mission-", 0) == 0 && name.ends_with(".ccr") &&
+        std::sscanf(name.c_str() + 8, "%6ld", &n) == 1)
+      kept.emplace_back(n, entry.path());
+  }
+  std::sort(kept.begin(), kept.end());
+  const long next = kept.empty() ? 1 : kept.back().first + 1;
+  for (size_t i = 0; i + keep <= kept.size() && keep > 0; ++i) fs::remove(kept[i].second, ec);
+  char name[32];
+  std::snprintf(name, sizeof name, "mission-%06ld.ccr", next % 1000000);
+  return dir / name;
+}
+
 // ---- ReplaySession
 
 ReplaySession::~ReplaySession() {
@@ -189,6 +212,27 @@ void ReplaySession::RecordTo(fs::path file, engine::replay::HostKind host, std::
   recordScene_ = std::move(scene);
 }
 
+void ReplaySession::KeepMissions(fs::path dir) {
+  missionsDir_ = std::move(dir);
+  if (recordFile_.empty()) recordHost_ = engine::replay::HostKind::Window;
+}
+
+void ReplaySession::AfterFrame(engine::World& world) {
+  if (!recorder_ || missionsDir_.empty()) return;
+  const bool ended = world.Find("GameWinPanel") || world.Find("GameOverPanel");
+  if (ended && !missionEnded_) {
+    fs::path file = NextMissionReplay(missionsDir_, kMissionReplaysKept);
+    std::string why;
+    if (file.empty() || !recorder_->SaveSoFar(file, why))
+      std::fprintf(stderr, "carcombat: the mission's replay was not kept (%s)\n",
+                   file.empty() ? "no replays directory" : why.c_str());
+    else
+      watch_ = file.string();
+  }
+  if (!ended) watch_.clear();
+  missionEnded_ = ended;
+}
+
 bool ReplaySession::Attach(engine::World& world, const fs::path& dataDir, uint32_t seed) {
   if (replay_) {
     // A run recorded in the window had its GUI pass every frame; a headless playback keeps it.
@@ -197,7 +241,7 @@ bool ReplaySession::Attach(engine::World& world, const fs::path& dataDir, uint32
     replay_.reset();
     return true;
   }
-  if (recordFile_.empty()) return true;
+  if (recordFile_.empty() && missionsDir_.empty()) return true;
   engine::replay::Header header;
   header.gameVersion = CARCOMBAT_GAME_VERSION;
   header.seed = seed;
@@ -226,20 +270,23 @@ bool ReplaySession::Over() const {
   return player_ && (player_->finished() || player_->divergence());
 }
 
-int ReplaySession::Finish(engine::World& world) {
+int ReplaySession::Finish(engine::World& world, bool report) {
   if (recorder_) {
     const long frames = recorder_->frames();
     bool ok = recorder_->Finish();
+    if (recordFile_.empty()) return 0;  // only the missions were kept
     if (!ok) {
       std::fprintf(stderr, "carcombat: the recording %s could not be written whole\n",
                    recordFile_.c_str());
       return 1;
     }
-    std::printf("recorded %ld frames to %s (%zu bytes)\n", frames, recordFile_.c_str(),
-                recorder_->bytesWritten());
+    if (report)
+      std::printf("recorded %ld frames to %s (%zu bytes)\n", frames, recordFile_.c_str(),
+                  recorder_->bytesWritten());
     return 0;
   }
   if (!player_) return 0;
+  if (!report) return player_->divergence() || !player_->finished() ? 1 : 0;
   const auto& parts = player_->header().digestParts;
   if (const auto& d = player_->divergence()) {
     std::string detail = d->what;

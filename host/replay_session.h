@@ -27,6 +27,11 @@ std::string DescribeDigestPart(const std::string& part, const std::string& bytes
 void SnapshotProfile(engine::World& world, const std::filesystem::path& dataDir,
                      engine::replay::Header& header);
 
+// Where the replay of a mission that just ended goes: a new numbered file in dir, after the
+// oldest were removed so that at most keep remain with it. Empty when dir cannot be made.
+std::filesystem::path NextMissionReplay(const std::filesystem::path& dir, size_t keep);
+constexpr size_t kMissionReplaysKept = 10;
+
 class ReplaySession {
  public:
   ReplaySession() = default;
@@ -42,6 +47,13 @@ class ReplaySession {
 
   void RecordTo(std::filesystem::path file, engine::replay::HostKind host, std::string scene);
   bool recording() const { return !recordFile_.empty(); }
+  // In the window: the run is recorded (in memory unless --record) and each mission's end keeps
+  // a replay of the run up to then in dir, the last kMissionReplaysKept of them.
+  void KeepMissions(std::filesystem::path dir);
+  // After each frame: a mission-end panel coming up saves that mission's replay.
+  void AfterFrame(engine::World& world);
+  // The replay of the mission that has just ended, while its panel is up; empty otherwise.
+  const std::string& MissionToWatch() const { return watch_; }
 
   // Where the host's services meet the outside: wraps them before anything is fetched. False
   // (after one line) when the recording cannot be made.
@@ -51,8 +63,9 @@ class ReplaySession {
   // True once a playback has played every frame or gone its own way.
   bool Over() const;
 
-  // Ends the recording or the playback and prints how it went; the process's exit status.
-  int Finish(engine::World& world);
+  // Ends the recording or the playback and prints how it went (when report); the process's
+  // exit status.
+  int Finish(engine::World& world, bool report = true);
 
  private:
   std::optional<engine::replay::Replay> replay_;
@@ -62,6 +75,9 @@ class ReplaySession {
   engine::replay::HostKind recordHost_ = engine::replay::HostKind::Headless;
   std::string recordScene_;
   std::unique_ptr<engine::replay::Recorder> recorder_;
+  std::filesystem::path missionsDir_;
+  bool missionEnded_ = false;
+  std::string watch_;
 };
 
 }  // namespace host

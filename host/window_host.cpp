@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -125,7 +127,29 @@ struct WindowHost::Impl {
   std::string toast;
   double toastUntil = 0;
   size_t toastsSeen = 0;
-  bool paused = false;  // a playback, held by the viewer
+  bool paused = false;         // a playback, held by the viewer
+  std::string watchable;       // the replay the mission-end panel offers, as last drawn
+  std::vector<pid_t> viewers;  // replay windows opened from here
+
+  SDL_FRect WatchButton() const { return {width * 0.5f - 90, height - 64.0f, 180, 40}; }
+
+  // The replay in a window of its own: this executable again, never through a shell.
+  void OpenReplay(const std::string& file) {
+    std::string self = "/proc/self/exe", flag = "--replay", path = file;
+    char* argv[] = {self.data(), flag.data(), path.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) == 0)
+      viewers.push_back(pid);
+    else
+      std::fprintf(stderr, "carcombat: cannot open the replay %s\n", file.c_str());
+  }
+  void ReapViewers(bool wait) {
+    for (auto it = viewers.begin(); it != viewers.end();)
+      if (waitpid(*it, nullptr, wait ? 0 : WNOHANG) != 0)
+        it = viewers.erase(it);
+      else
+        ++it;
+  }
 
   struct CachedText {
     SDL_Texture* texture = nullptr;
@@ -136,6 +160,7 @@ struct WindowHost::Impl {
   long frame = 0;
 
   ~Impl() {
+    ReapViewers(true);
     for (auto& [key, t] : texts) SDL_DestroyTexture(t.texture);
     if (font) TTF_CloseFont(font);
     if (TTF_WasInit()) TTF_Quit();
@@ -322,6 +347,14 @@ struct WindowHost::Impl {
     DrawWorld(view, false);
     DrawInterface();
     DrawWorld(view, true);  // markers of cars off the view stay visible over banners
+    watchable = options.watchReplay ? options.watchReplay() : std::string();
+    if (!watchable.empty()) {
+      SDL_FRect r = WatchButton();
+      bool hover = mouseX >= r.x && mouseX < r.x + r.w && mouseY >= r.y && mouseY < r.y + r.h;
+      Fill(r, hover ? Rgba{150, 110, 40, 240} : Rgba{120, 85, 30, 230});
+      Outline(r, {240, 210, 150});
+      DrawText("Watch replay", r.x + 6, r.y, r.w - 12, {255, 255, 255}, true, r.h);
+    }
     if (options.replayOver)
       DrawText(paused ? "REPLAY - paused (Space resumes)" : "REPLAY - Space pauses", 0, 8,
                static_cast<float>(width), {255, 220, 90}, true);
@@ -382,6 +415,12 @@ struct WindowHost::Impl {
           mouseY = static_cast<float>(e.button.y);
           in.SetPointer({mouseX, height - mouseY});
           if (options.replayOver) break;
+          if (SDL_FRect r = WatchButton();
+              !watchable.empty() && e.button.button == SDL_BUTTON_LEFT && mouseX >= r.x &&
+              mouseX < r.x + r.w && mouseY >= r.y && mouseY < r.y + r.h) {
+            OpenReplay(watchable);
+            break;
+          }
           // A press on the interface is the interface's; anywhere else it is the pointer's.
           if (e.button.button == SDL_BUTTON_LEFT && layout.TakesPressAt(mouseX, mouseY)) {
             PressAt(layout, mouseX, mouseY);
@@ -455,6 +494,7 @@ long WindowHost::Run(engine::World& world, const std::function<void()>& afterFra
     if (d.options.seconds && world.time() - start + 1e-9 >= *d.options.seconds) break;
 
     if (d.options.replayOver && d.options.replayOver()) break;
+    d.ReapViewers(false);
 
     Uint64 now = SDL_GetPerformanceCounter();
     if (!d.paused) {

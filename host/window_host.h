@@ -23,6 +23,9 @@ struct WindowOptions {
   // Set for a playback: it runs at the recorded pace and Space or P pauses it; the player's keys
   // and clicks do not reach the game; the window closes once this says the playback is over.
   std::function<bool()> replayOver;
+  // The replay a mission-end panel offers now ("Watch replay"), empty for none. Pressing it
+  // opens the replay in a window of its own.
+  std::function<std::string()> watchReplay;
 };
 
 // Why no window can be tried here (no display to show it on), or empty when one may be. A

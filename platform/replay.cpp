@@ -1,5 +1,8 @@
 #include "platform/replay.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -249,6 +252,25 @@ Recorder::~Recorder() {
 
 size_t Recorder::bytesWritten() const {
   return writer_ ? writer_->bytesWritten() : 0;
+}
+
+bool Recorder::SaveSoFar(const std::filesystem::path& file, std::string& why) {
+  if (finished_) {
+    why = "the recording has ended";
+    return false;
+  }
+  if (held_ && !held_->digest) held_->digest = digest_();
+  const std::string bytes =
+      writer_->SoFar(held_ ? &*held_ : nullptr, heldSample_ ? &*heldSample_ : nullptr);
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  if (!f) {
+    why = std::strerror(errno);
+    return false;
+  }
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) why = "the disk took only part of it";
+  return ok;
 }
 
 void Recorder::Add(const Event& event) {

@@ -28,8 +28,9 @@ using DigestFn = std::function<Digest()>;
 
 class Recorder : public World::FrameWatcher {
  public:
-  // Starts recording the world into file; null, with why, when the file cannot be made. A
-  // digest is taken every digestSeconds of real (unscaled) time and at the end.
+  // Starts recording the world into file (in memory only when the path is empty); null, with
+  // why, when the file cannot be made. A digest is taken every digestSeconds of real
+  // (unscaled) time and at the end.
   static std::unique_ptr<Recorder> Start(World& world, const std::filesystem::path& file,
                                          Header header, DigestFn digest, double digestSeconds,
                                          std::string& why);
@@ -38,6 +39,9 @@ class Recorder : public World::FrameWatcher {
   // Writes the last frame with a final digest and the end marker; false when writing failed.
   bool Finish();
   size_t bytesWritten() const;
+  // Writes a whole replay of the run up to now to file (the last frame with a digest); the
+  // recording goes on. False, with why, when it cannot be written.
+  bool SaveSoFar(const std::filesystem::path& file, std::string& why);
   long frames() const { return frames_; }
 
   float FrameStarting(float realDelta) override;

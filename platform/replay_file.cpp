@@ -355,11 +355,14 @@ void GetHeader(In& in, Header& h) {
 std::unique_ptr<Writer> Writer::Create(const std::filesystem::path& file, const Header& header,
                                        std::string& why) {
   std::unique_ptr<Writer> w(new Writer());
-  w->file_ = std::fopen(file.c_str(), "wb");
-  if (!w->file_) {
-    why = std::strerror(errno);
-    return nullptr;
+  if (!file.empty()) {
+    w->file_ = std::fopen(file.c_str(), "wb");
+    if (!w->file_) {
+      why = std::strerror(errno);
+      return nullptr;
+    }
   }
+  w->open_ = true;
   Out o;
   PutHeader(o, header);
   w->Put(o.bytes);
@@ -371,16 +374,17 @@ Writer::~Writer() {
 }
 
 void Writer::Put(const std::string& bytes) {
-  buffer_ += bytes;
-  bytes_ += bytes.size();
-  if (buffer_.size() >= 64 * 1024) {
-    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) failed_ = true;
-    buffer_.clear();
+  all_ += bytes;
+  if (!file_) return;
+  if (all_.size() - flushed_ >= 64 * 1024) {
+    const size_t n = all_.size() - flushed_;
+    if (std::fwrite(all_.data() + flushed_, 1, n, file_) != n) failed_ = true;
+    flushed_ = all_.size();
   }
 }
 
 void Writer::AddFrame(const Frame& frame, const InputSample* sample) {
-  if (!file_) return;
+  if (!open_) return;
   static const InputSample kEmpty;
   Out o;
   PutFrame(o, frame, sample ? *sample : kEmpty, lastStep_, last_);
@@ -388,15 +392,29 @@ void Writer::AddFrame(const Frame& frame, const InputSample* sample) {
   Put(o.bytes);
 }
 
+std::string Writer::SoFar(const Frame* last, const InputSample* lastSample) const {
+  static const InputSample kEmpty;
+  Out o;
+  o.bytes = all_;
+  float step = lastStep_;
+  InputSample previous = last_;
+  if (last) PutFrame(o, *last, lastSample ? *lastSample : kEmpty, step, previous);
+  o.U8(kEnd);
+  o.Var(static_cast<uint64_t>(frames_ + (last ? 1 : 0)));
+  return o.bytes;
+}
+
 bool Writer::Finish() {
-  if (!file_) return false;
+  if (!open_) return false;
+  open_ = false;
   Out o;
   o.U8(kEnd);
   o.Var(static_cast<uint64_t>(frames_));
-  buffer_ += o.bytes;
-  bytes_ += o.bytes.size();
-  if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) failed_ = true;
-  buffer_.clear();
+  all_ += o.bytes;
+  if (!file_) return !failed_;
+  const size_t n = all_.size() - flushed_;
+  if (std::fwrite(all_.data() + flushed_, 1, n, file_) != n) failed_ = true;
+  flushed_ = all_.size();
   if (std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;
   return !failed_;

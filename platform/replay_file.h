@@ -108,7 +108,7 @@ struct Replay {
 // marker that tells a whole file from a cut one.
 class Writer {
  public:
-  // Null, with why, when the file cannot be made.
+  // Null, with why, when the file cannot be made. An empty path keeps the replay in memory only.
   static std::unique_ptr<Writer> Create(const std::filesystem::path& file, const Header& header,
                                         std::string& why);
   ~Writer();
@@ -119,14 +119,18 @@ class Writer {
   void AddFrame(const Frame& frame, const InputSample* sample);
   // Writes the end marker and closes the file; false when any write failed.
   bool Finish();
-  size_t bytesWritten() const { return bytes_; }
+  size_t bytesWritten() const { return all_.size(); }
+  // A whole replay of what was written so far, ending with last (when given), as bytes.
+  std::string SoFar(const Frame* last, const InputSample* lastSample) const;
 
  private:
   Writer() = default;
   void Put(const std::string& bytes);
   std::FILE* file_ = nullptr;
+  bool open_ = false;
+  std::string all_;  // every byte so far, for copies of the replay up to now
   std::string buffer_;
-  size_t bytes_ = 0;
+  size_t flushed_ = 0;
   long frames_ = 0;
   float lastStep_ = 0;
   InputSample last_;

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <regex>
 #include <string>
+#include <vector>
 
+#include "host/replay_session.h"
 #include "platform/prefs.h"
 #include "platform/replay_file.h"
 #include "support/game_process.h"
@@ -160,6 +166,54 @@ TEST_F(ReplayTest, FilesThatAreNoWholeReplayAreRefusedWithOneLine) {
   GameRun missing = Replaying(tmp_->path() / "nowhere.ccr");
   EXPECT_NE(missing.status, 0);
   EXPECT_EQ(Lines(missing.out), 1u) << missing.out;
+}
+
+// A run in the window (SDL's dummy driver) plays back the same headless and in the window.
+TEST_F(ReplayTest, AWindowRunPlaysBackHeadlessAndInTheWindow) {
+  const char* old = std::getenv("SDL_VIDEODRIVER");
+  const std::string saved = old ? old : "";
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  const auto file = tmp_->path() / "window.ccr";
+  GameRun rec = RunGame("--window-test-frames 90 --data-dir " + (tmp_->path() / "w").string() +
+                        " --record " + file.string());
+  GameRun window = Replaying(file).status == 0 ? RunGame("--replay " + file.string()) : GameRun{};
+  if (old)
+    setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+  else
+    unsetenv("SDL_VIDEODRIVER");
+  ASSERT_EQ(rec.status, 0) << rec.out;
+  EXPECT_EQ(rec.out.find("running headless"), std::string::npos) << rec.out;
+  GameRun headless = Replaying(file);
+  EXPECT_EQ(headless.status, 0) << headless.out;
+  EXPECT_NE(headless.out.find("replay: matched the recording (91 frames"), std::string::npos)
+      << headless.out;
+  EXPECT_EQ(window.status, 0) << window.out;
+  EXPECT_EQ(window.out.find("running headless"), std::string::npos) << window.out;
+  EXPECT_NE(window.out.find("replay: matched the recording (91 frames"), std::string::npos)
+      << window.out;
+}
+
+// The replays of the last ten missions are kept, the oldest going first.
+TEST(MissionReplaysTest, TheLastTenAreKeptOldestRemovedFirst) {
+  testsupport::TempDir tmp("carcombat_missions");
+  const auto dir = tmp.path() / "replays";
+  std::vector<fs::path> made;
+  for (int i = 0; i < 12; ++i) {
+    fs::path next = host::NextMissionReplay(dir, host::kMissionReplaysKept);
+    ASSERT_FALSE(next.empty());
+    WriteAll(next, "x");
+    made.push_back(next);
+  }
+  WriteAll(dir / "notes.txt", "not a replay");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected;
+  for (size_t i = 2; i < made.size(); ++i) expected.push_back(made[i].filename().string());
+  expected.push_back("notes.txt");
+  EXPECT_EQ(left, expected);
+  EXPECT_EQ(made.front().filename(), "mission-000001.ccr");
+  EXPECT_EQ(made.back().filename(), "mission-000012.ccr");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -125,6 +126,32 @@ TEST(ReplayFileTest, BytesNoWriterMakesAreRefusedWithWhy) {
     EXPECT_FALSE(DecodeText(c.bytes, error)) << c.name;
     EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
   }
+}
+
+// The fuzz target's corpus, read as the target reads it: refused with why, or read and written
+// back stably.
+TEST(ReplayFileTest, TheFuzzCorpusReadsWithoutHarm) {
+  const auto dir =
+      std::filesystem::path(CARCOMBAT_ASSET_DIR).parent_path() / "fuzz/corpus/replay_reader";
+  int files = 0, accepted = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    std::string error;
+    auto r = DecodeText(bytes, error);
+    ++files;
+    if (!r) {
+      EXPECT_FALSE(error.empty()) << entry.path();
+      continue;
+    }
+    ++accepted;
+    const std::string once = Encode(*r);
+    auto again = DecodeText(once, error);
+    ASSERT_TRUE(again) << entry.path() << ": " << error;
+    EXPECT_EQ(Encode(*again), once) << entry.path();
+  }
+  EXPECT_GT(files, 0);
+  EXPECT_GT(accepted, 0);
 }
 
 }  // namespace
