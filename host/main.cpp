@@ -83,7 +83,10 @@ int main(int argc, char** argv) {
       host::WindowOptions w;
       w.frames = options->windowTestFrames;
       w.seconds = options->seconds;
-      if (replay.replaying()) w.replayOver = [&replay] { return replay.Over(); };
+      if (replay.replaying()) {
+        w.replayOver = [&replay] { return replay.Over(); };
+        w.replayCatchingUp = [&replay] { return replay.CatchingUp(); };
+      }
       w.watchReplay = [&replay] { return replay.MissionToWatch(); };
       window = host::WindowHost::Open(w, why);
     }

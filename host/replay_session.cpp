@@ -219,11 +219,16 @@ void ReplaySession::KeepMissions(fs::path dir) {
 
 void ReplaySession::AfterFrame(engine::World& world) {
   if (!recorder_ || missionsDir_.empty()) return;
+  // The mission starts showing a few seconds before its scene comes up (the loading screen).
+  const bool inMission = world.ActiveScene().name == "GamePlay";
+  if (inMission && !inMission_)
+    missionFrom_ = static_cast<uint32_t>(std::max(0L, recorder_->frames() - 180));
+  inMission_ = inMission;
   const bool ended = world.Find("GameWinPanel") || world.Find("GameOverPanel");
   if (ended && !missionEnded_) {
     fs::path file = NextMissionReplay(missionsDir_, kMissionReplaysKept);
     std::string why;
-    if (file.empty() || !recorder_->SaveSoFar(file, why))
+    if (file.empty() || !recorder_->SaveSoFar(file, missionFrom_, why))
       std::fprintf(stderr, "carcombat: the mission's replay was not kept (%s)\n",
                    file.empty() ? "no replays directory" : why.c_str());
     else

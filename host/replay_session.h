@@ -62,6 +62,8 @@ class ReplaySession {
   void PlayerStarting(engine::World& world);
   // True once a playback has played every frame or gone its own way.
   bool Over() const;
+  // A window playback of a mission runs the frames before the mission unseen.
+  bool CatchingUp() const { return player_ && player_->catchingUp(); }
 
   // Ends the recording or the playback and prints how it went (when report); the process's
   // exit status.
@@ -77,6 +79,8 @@ class ReplaySession {
   std::unique_ptr<engine::replay::Recorder> recorder_;
   std::filesystem::path missionsDir_;
   bool missionEnded_ = false;
+  bool inMission_ = false;
+  uint32_t missionFrom_ = 0;
   std::string watch_;
 };
 

@@ -496,6 +496,15 @@ long WindowHost::Run(engine::World& world, const std::function<void()>& afterFra
     if (d.options.replayOver && d.options.replayOver()) break;
     d.ReapViewers(false);
 
+    if (d.options.replayCatchingUp && d.options.replayCatchingUp()) {
+      // The recorded step is fed whatever is passed here; show a frame now and then.
+      world.Frame(0);
+      ++frames;
+      if (afterFrame) afterFrame();
+      if (frames % 240 == 0) d.Draw(world);
+      last = SDL_GetPerformanceCounter();
+      continue;
+    }
     Uint64 now = SDL_GetPerformanceCounter();
     if (!d.paused) {
       // The world clamps a long stall (a dragged window, a breakpoint) to its largest step.

@@ -23,6 +23,8 @@ struct WindowOptions {
   // Set for a playback: it runs at the recorded pace and Space or P pauses it; the player's keys
   // and clicks do not reach the game; the window closes once this says the playback is over.
   std::function<bool()> replayOver;
+  // While this says so, a playback runs its frames as fast as it can, unseen.
+  std::function<bool()> replayCatchingUp;
   // The replay a mission-end panel offers now ("Watch replay"), empty for none. Pressing it
   // opens the replay in a window of its own.
   std::function<std::string()> watchReplay;

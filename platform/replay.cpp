@@ -254,14 +254,14 @@ size_t Recorder::bytesWritten() const {
   return writer_ ? writer_->bytesWritten() : 0;
 }
 
-bool Recorder::SaveSoFar(const std::filesystem::path& file, std::string& why) {
+bool Recorder::SaveSoFar(const std::filesystem::path& file, uint32_t watchFrom, std::string& why) {
   if (finished_) {
     why = "the recording has ended";
     return false;
   }
   if (held_ && !held_->digest) held_->digest = digest_();
   const std::string bytes =
-      writer_->SoFar(held_ ? &*held_ : nullptr, heldSample_ ? &*heldSample_ : nullptr);
+      writer_->SoFar(held_ ? &*held_ : nullptr, heldSample_ ? &*heldSample_ : nullptr, watchFrom);
   std::FILE* f = std::fopen(file.c_str(), "wb");
   if (!f) {
     why = std::strerror(errno);
@@ -315,7 +315,7 @@ void Recorder::Flush(bool last) {
 bool Recorder::Finish() {
   if (finished_) return false;
   finished_ = true;
-  Flush(true);
+  Flush(world_ != nullptr);  // a world that has gone has no state left to digest
   if (world_) world_->SetFrameWatcher(nullptr);
   if (wrappers_) wrappers_->rec = nullptr;
   return writer_->Finish();
@@ -450,9 +450,10 @@ std::unique_ptr<Player> Player::Start(World& world, Replay replay, DigestFn dige
 }
 
 Player::~Player() {
-  sequence_.Stop();
   if (feeds_) feeds_->player = nullptr;
-  if (world_) world_->SetFrameWatcher(nullptr);
+  if (!world_) return;  // gone, and everything of ours with it
+  sequence_.Stop();
+  world_->SetFrameWatcher(nullptr);
 }
 
 void Player::StartPressSequence(World& world) {
@@ -474,7 +475,7 @@ void Player::Diverge(std::string what) {
   if (divergence_) return;
   Divergence d;
   d.frame = index_;
-  d.time = world_->time();
+  d.time = world_ ? world_->time() : 0;
   d.what = std::move(what);
   divergence_ = std::move(d);
 }

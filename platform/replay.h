@@ -41,11 +41,12 @@ class Recorder : public World::FrameWatcher {
   size_t bytesWritten() const;
   // Writes a whole replay of the run up to now to file (the last frame with a digest); the
   // recording goes on. False, with why, when it cannot be written.
-  bool SaveSoFar(const std::filesystem::path& file, std::string& why);
+  bool SaveSoFar(const std::filesystem::path& file, uint32_t watchFrom, std::string& why);
   long frames() const { return frames_; }
 
   float FrameStarting(float realDelta) override;
   void FrameEnded() override;
+  void WorldGone() override { world_ = nullptr; }
 
   // Called by the wrappers.
   void Add(const Event& event);
@@ -95,12 +96,15 @@ class Player : public World::FrameWatcher {
   const Header& header() const { return replay_.header; }
   // Every recorded frame has run.
   bool finished() const;
+  // The next frame is one the header says to run without showing.
+  bool catchingUp() const { return index_ + 1 < static_cast<long>(replay_.header.watchFrom); }
   long framesPlayed() const { return played_; }
   long frameCount() const { return static_cast<long>(replay_.frames.size()); }
   const std::optional<Divergence>& divergence() const { return divergence_; }
 
   float FrameStarting(float realDelta) override;
   void FrameEnded() override;
+  void WorldGone() override { world_ = nullptr; }
 
   // Called by the feeding services.
   InputSample SampleNow();

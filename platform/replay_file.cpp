@@ -113,6 +113,7 @@ void PutHeader(Out& o, const Header& h) {
   o.Str(h.scene);
   o.I32(h.screenWidth);
   o.I32(h.screenHeight);
+  o.Var(h.watchFrom);
   o.Var(h.profile.size());
   for (const auto& e : h.profile) {
     o.Str(e.key);
@@ -314,6 +315,9 @@ void GetHeader(In& in, Header& h) {
   h.scene = in.Str();
   h.screenWidth = in.I32();
   h.screenHeight = in.I32();
+  uint64_t from = in.Var();
+  if (from > UINT32_MAX) in.Fail("the frame to show from is out of range");
+  h.watchFrom = static_cast<uint32_t>(from);
   size_t n = in.Count();
   for (size_t i = 0; i < n && in.ok(); ++i) {
     PrefEntry e;
@@ -363,8 +367,10 @@ std::unique_ptr<Writer> Writer::Create(const std::filesystem::path& file, const 
     }
   }
   w->open_ = true;
+  w->header_ = header;
   Out o;
   PutHeader(o, header);
+  w->headerBytes_ = o.bytes.size();
   w->Put(o.bytes);
   return w;
 }
@@ -392,10 +398,14 @@ void Writer::AddFrame(const Frame& frame, const InputSample* sample) {
   Put(o.bytes);
 }
 
-std::string Writer::SoFar(const Frame* last, const InputSample* lastSample) const {
+std::string Writer::SoFar(const Frame* last, const InputSample* lastSample,
+                          uint32_t watchFrom) const {
   static const InputSample kEmpty;
+  Header h = header_;
+  h.watchFrom = watchFrom;
   Out o;
-  o.bytes = all_;
+  PutHeader(o, h);
+  o.bytes.append(all_, headerBytes_);
   float step = lastStep_;
   InputSample previous = last_;
   if (last) PutFrame(o, *last, lastSample ? *lastSample : kEmpty, step, previous);

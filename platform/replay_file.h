@@ -40,6 +40,9 @@ struct Header {
   HostKind host = HostKind::Headless;
   std::string scene;  // the scene asked for after the splash, empty for none
   int32_t screenWidth = 0, screenHeight = 0;
+  // A window playback runs the frames before this one without showing them (a mission's replay
+  // starts showing where the mission starts).
+  uint32_t watchFrom = 0;
   std::vector<PrefEntry> profile;
   std::vector<DataFile> files;
   // Names of the digest's parts, in the order every digest holds them.
@@ -120,8 +123,9 @@ class Writer {
   // Writes the end marker and closes the file; false when any write failed.
   bool Finish();
   size_t bytesWritten() const { return all_.size(); }
-  // A whole replay of what was written so far, ending with last (when given), as bytes.
-  std::string SoFar(const Frame* last, const InputSample* lastSample) const;
+  // A whole replay of what was written so far, ending with last (when given), as bytes, its
+  // header showing from watchFrom.
+  std::string SoFar(const Frame* last, const InputSample* lastSample, uint32_t watchFrom) const;
 
  private:
   Writer() = default;
@@ -129,6 +133,8 @@ class Writer {
   std::FILE* file_ = nullptr;
   bool open_ = false;
   std::string all_;  // every byte so far, for copies of the replay up to now
+  Header header_;
+  size_t headerBytes_ = 0;
   std::string buffer_;
   size_t flushed_ = 0;
   long frames_ = 0;

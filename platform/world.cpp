@@ -20,6 +20,7 @@ PrefsStore& CurrentPrefs() {
 World::World() : scheduler_(std::make_unique<Scheduler>()) {}
 
 World::~World() {
+  if (watcher_) watcher_->WorldGone();
   scheduler_->Clear();
   for (auto& o : objects_) {
     for (auto& c : o->components_) c->MarkDead();

@@ -63,6 +63,8 @@ class World {
     virtual ~FrameWatcher() = default;
     virtual float FrameStarting(float realDelta) = 0;
     virtual void FrameEnded() = 0;
+    // The world is going; it must not be called after this.
+    virtual void WorldGone() {}
   };
   void SetFrameWatcher(FrameWatcher* watcher) { watcher_ = watcher; }
   // The step a frame takes for a given real step.

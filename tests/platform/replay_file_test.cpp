@@ -27,6 +27,7 @@ Replay Sample() {
   r.header.scene = "TestBed";
   r.header.screenWidth = 1280;
   r.header.screenHeight = 720;
+  r.header.watchFrom = 300;
   r.header.profile = {{"Coins", int32_t{-5}}, {"Volume", 0.25f}, {"Name", std::string("a\0b", 3)}};
   r.header.files = {{"cache.json", "{}"}, {"icon.png", std::string(300, '\x89')}};
   r.header.digestParts = {"scene", "coins"};
