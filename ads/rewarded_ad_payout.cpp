@@ -5,23 +5,21 @@
 namespace game {
 
 namespace {
-std::function<void()>& Override() {
-  static std::function<void()> payout;
+std::function<bool()>& Override() {
+  static std::function<bool()> payout;
   return payout;
 }
 }  // namespace
 
-void RewardedAdPayout::Connect(std::function<void()> rewardedAdWatched) {
+void RewardedAdPayout::Connect(std::function<bool()> rewardedAdWatched) {
   Override() = std::move(rewardedAdWatched);
 }
 void RewardedAdPayout::Disconnect() {
   Override() = nullptr;
 }
-void RewardedAdPayout::Pay() {
-  if (auto& payout = Override())
-    payout();
-  else
-    Data_Varnok::RewardedAdWatched();
+bool RewardedAdPayout::Pay() {
+  if (auto& payout = Override()) return payout();
+  return Data_Varnok::RewardedAdWatched();
 }
 
 }  // namespace game

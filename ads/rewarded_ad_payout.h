@@ -9,12 +9,13 @@ namespace game {
 
 class RewardedAdPayout {
  public:
-  // Pays through rewardedAdWatched instead of the reward bridge until Disconnect.
-  static void Connect(std::function<void()> rewardedAdWatched);
+  // Pays through rewardedAdWatched (true: the video was credited) instead of the reward bridge
+  // until Disconnect.
+  static void Connect(std::function<bool()> rewardedAdWatched);
   // Back to the reward bridge.
   static void Disconnect();
-  // One watched video, paid once.
-  static void Pay();
+  // One watched video, paid once; true when something counted it.
+  static bool Pay();
 };
 
 }  // namespace game

@@ -131,8 +131,9 @@ void ShowAds_Varnok::HandleShowResult(engine::VideoNetResult result) {
       break;
     case engine::VideoNetResult::Finished:
       Debug::Log("The ad was successfully shown.");
-      RewardedAdPayout::Pay();
-      engine::Device::ShowToast("Reward hase added", ToastLength::Short);
+      // Announced only when a pack counted it: with no store on screen nothing was paid.
+      if (RewardedAdPayout::Pay())
+        engine::Device::ShowToast("Reward hase added", ToastLength::Short);
       break;
   }
 }

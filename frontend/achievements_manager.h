@@ -24,9 +24,11 @@ class AchievementsManager : public engine::Component {
   void ClaimAchievement(int i);
 
   void OnEnable() override;
+  // Brings every entry and the badge up to date with the profile; the screen does it each time it
+  // is shown, and the menu when it starts.
+  void Refresh();
 
  private:
-  void Refresh();
   bool canNotify = false;
 };
 

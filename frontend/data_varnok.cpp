@@ -12,11 +12,12 @@ void Data_Varnok::OnStart() {
   RewardedAdPayout::Connect(&Data_Varnok::RewardedAdWatched);
 }
 
-void Data_Varnok::RewardedAdWatched() {
+bool Data_Varnok::RewardedAdWatched() {
   auto* store = engine::FindObjectOfType<Store>();
-  if (!store || !store->isActiveAndEnabled()) return;
-  store->RewardUser();
+  if (!store || !store->isActiveAndEnabled()) return false;
+  const bool credited = store->RewardUser();
   engine::Debug::Log("Reward Received");
+  return credited;
 }
 
 }  // namespace game

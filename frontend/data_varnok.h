@@ -8,7 +8,8 @@ namespace game {
 class Data_Varnok : public engine::Component {
  public:
   // Pays one video toward the pack picked in the active store; nothing when no store is active.
-  static void RewardedAdWatched();
+  // True when a pack counted it.
+  static bool RewardedAdWatched();
 
   void OnStart() override;
 };

@@ -40,6 +40,8 @@ void MainMenu::OnStart() {
   if (!PlayerPrefs::HasKey("Controls")) PlayerPrefs::SetInt("Controls", 0);
   SetNumber(coinsText, PlayerPrefsHandler::Coins());
   engine::AudioListener::SetVolume(static_cast<float>(PlayerPrefs::GetInt("Sound", 0)));
+  // The screen itself stays closed until opened, but its badge on this panel tells already.
+  if (auto* achievements = achievementsManager.get()) achievements->Refresh();
 }
 
 void MainMenu::OnUpdate() {

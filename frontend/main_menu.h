@@ -3,6 +3,7 @@
 // modes unlocked by progress, the menu's panels, the outside links and the daily prizes.
 #include <string>
 
+#include "frontend/achievements_manager.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 
@@ -22,6 +23,8 @@ class MainMenu : public engine::Component {
   engine::Ref<engine::GameObject> survivalModeBtn;
   engine::Ref<engine::GameObject> arcadeModeBtn;  // never locked
   engine::Ref<engine::GameObject> quitPanel;
+  // The achievements screen, whose badge on the front panel is brought up to date at start.
+  engine::Ref<AchievementsManager> achievementsManager;
 
   // Link configuration. The rate link is the prefix followed by the application's identifier.
   std::string storeLinkPrefix = "market://details?id=";

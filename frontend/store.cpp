@@ -1,6 +1,7 @@
 #include "frontend/store.h"
 
 #include <string>
+#include <utility>
 
 #include "frontend/data_varnok.h"
 #include "frontend/menu_widgets.h"
@@ -25,6 +26,7 @@ void Store::OnEnable() {
   SetProgress(reward2Text, v2Count, v2Target);
   SetProgress(reward3Text, v3Count, v3Target);
   SetProgress(reward4Text, v4Count, v4Target);
+  CreditKeptVideos();
 }
 
 void Store::OnUpdate() {
@@ -57,25 +59,21 @@ void Store::ShowRewardedAd() {
   }
   auto& videonet = engine::VideoNet::Current();
   if (videonet.IsReady(kRewardedPlacement)) {
-    // The result may come after this store is gone (a scene load); it is reported all the same,
-    // and the reward goes to whichever store is active then.
-    engine::Ref<Store> self(this);
-    videonet.Show(kRewardedPlacement, [self](engine::VideoNetResult result) {
-      if (auto* store = self.get())
-        store->HandleShowResult(result);
-      else
-        ReportShowResult(result);
-    });
+    // The result may come after this store is closed or gone (a scene load); it is reported all
+    // the same, for the pack picked now.
+    const int pack = currentReward;
+    videonet.Show(kRewardedPlacement,
+                  [pack](engine::VideoNetResult result) { ReportShowResult(result, pack); });
     return;
   }
   engine::Device::ShowToast("Video ad not available at this time");
 }
 
 void Store::HandleShowResult(engine::VideoNetResult result) {
-  ReportShowResult(result);
+  ReportShowResult(result, currentReward);
 }
 
-void Store::ReportShowResult(engine::VideoNetResult result) {
+void Store::ReportShowResult(engine::VideoNetResult result, int pack) {
   switch (result) {
     case engine::VideoNetResult::Failed:
       engine::Device::ShowToast("The ad failed to load");
@@ -87,31 +85,47 @@ void Store::ReportShowResult(engine::VideoNetResult result) {
       break;
     case engine::VideoNetResult::Finished:
       engine::Debug::Log("The ad was successfully shown.");
-      Data_Varnok::RewardedAdWatched();
-      engine::Device::ShowToast("Reward hase added");
+      if (Data_Varnok::RewardedAdWatched()) {
+        engine::Device::ShowToast("Reward hase added");
+      } else if (pack >= 1 && pack <= 4) {
+        // No shown store counted it: kept for the pack, and announced when it is credited.
+        keptVideos_.push_back(pack);
+        if (auto* store = engine::FindObjectOfType<Store>(); store && store->isActiveAndEnabled())
+          store->CreditKeptVideos();
+      }
       break;
     default:
       break;
   }
 }
 
-void Store::RewardUser() {
-  switch (currentReward) {
+bool Store::RewardUser() {
+  return Credit(currentReward);
+}
+
+bool Store::Credit(int pack) {
+  switch (pack) {
     case 1:
       SetNumber(coinsText, AddCoins(500));
-      break;
+      return true;
     case 2:
       CountVideo(v2Count, v2Target, 4000, reward2Text, "Video2Count");
-      break;
+      return true;
     case 3:
       CountVideo(v3Count, v3Target, 10000, reward3Text, "Video3Count");
-      break;
+      return true;
     case 4:
       CountVideo(v4Count, v4Target, 15000, reward4Text, "Video4Count");
-      break;
+      return true;
     default:
-      break;
+      return false;
   }
+}
+
+void Store::CreditKeptVideos() {
+  if (keptVideos_.empty()) return;
+  for (int pack : std::exchange(keptVideos_, {})) Credit(pack);
+  engine::Device::ShowToast("Reward hase added");
 }
 
 void Store::CountVideo(int& count, int target, int coins, const engine::Ref<engine::Text>& label,

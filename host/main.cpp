@@ -16,6 +16,7 @@
 #include "host/profile_lock.h"
 #include "host/replay_session.h"
 #include "host/services.h"
+#include "host/sound.h"
 #include "host/window_host.h"
 #include "platform/device.h"
 #include "platform/engine.h"
@@ -142,6 +143,7 @@ int main(int argc, char** argv) {
     engine::World::Fresh();
     return 2;
   }
+  if (window) host::OpenSound(world);  // only a window has a player to hear it
   world.LoadSceneNow(game::scenes::kSplashName);
   {
     // The window draws the unsaved-progress notice from this object, in every scene.

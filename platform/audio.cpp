@@ -17,6 +17,14 @@ ClipRef MakeClip(std::string name, float lengthSeconds) {
   return std::make_shared<AudioClip>(std::move(name), lengthSeconds);
 }
 
+std::shared_ptr<const ClipSamples> AudioClip::samples() const {
+  if (!samples_ && make_) {
+    samples_ = make_();
+    make_ = nullptr;
+  }
+  return samples_;
+}
+
 AudioBackend& Audio() {
   auto& w = World::Get();
   if (auto* b = w.Service<AudioBackend>()) return *b;
@@ -43,7 +51,15 @@ void AudioSource::Prune() const {
 int AudioSource::StartVoice(const ClipRef& c, bool loopVoice, float scale, bool oneShot) {
   int id = ++nextVoice;
   voices_.push_back({id, c, World::Get().unscaledTime(), loopVoice, scale, oneShot});
-  Audio().StartVoice(id, gameObject().name, *c, volume_ * scale, loopVoice);
+  VoiceSettings settings;
+  settings.volume = volume_ * scale;
+  settings.pitch = pitch_;
+  settings.loop = loopVoice;
+  settings.spatial = spatial;
+  settings.position = transform().position();
+  settings.minDistance = minDistance;
+  settings.maxDistance = maxDistance;
+  Audio().StartVoice(id, gameObject().name, *c, settings);
   return id;
 }
 
@@ -56,6 +72,12 @@ void AudioSource::SetVolume(float v) {
   volume_ = Clamp01(v);
   Prune();
   for (auto& voice : voices_) Audio().SetVoiceVolume(voice.id, volume_ * voice.scale);
+}
+
+void AudioSource::SetPitch(float p) {
+  pitch_ = std::clamp(p, 0.1f, 4.0f);
+  Prune();
+  for (auto& voice : voices_) Audio().SetVoicePitch(voice.id, pitch_);
 }
 
 void AudioSource::Play() {
@@ -95,8 +117,26 @@ std::vector<ClipRef> AudioSource::PlayingClips() const {
   return out;
 }
 
+void AudioSource::PlayClipAtPoint(ClipRef clip, Vec3 position, float volume) {
+  if (!clip) return;
+  auto* obj = GameObject::Create("One shot audio");
+  obj->transform().SetPosition(position);
+  auto* source = obj->AddComponent<AudioSource>();
+  source->spatial = true;
+  source->PlayOneShot(clip, volume);
+  // Game time: a slowed game keeps the object a little longer than the sound, never shorter.
+  Destroy(obj, clip->length > 0 ? clip->length : 1.0);
+}
+
 void AudioSource::OnEnable() {
   if (playOnAwake) Play();
+}
+
+void AudioSource::OnUpdate() {
+  if (!spatial || voices_.empty()) return;
+  Prune();
+  Vec3 at = transform().position();
+  for (auto& voice : voices_) Audio().MoveVoice(voice.id, at);
 }
 
 void AudioSource::OnDisable() {

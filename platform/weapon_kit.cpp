@@ -91,6 +91,7 @@ void Projectile::OnTriggerEnter(Collider& other) {
     return;
   if (HasTag(targetTags, hit) || HasTag(targetTags, other.gameObject())) {
     spent_ = true;
+    if (hitSound) AudioSource::PlayClipAtPoint(hitSound, transform().position());
     if (auto* d = other.gameObject().GetComponentInParent<Damage>()) d->ApplyDamage(damage);
     Retire();
   } else if (!other.isTrigger) {
@@ -148,9 +149,18 @@ bool WeaponLauncher::Fire(Vec3 dir) {
   projectile->expiresAt_ = World::Get().time() + projectile->lifetime;
   projectile->spent_ = false;
   projectile->flight_ = ++pool.flights;
+  projectile->hitSound = hitSound;
   p->SetActive(true);
   lastShot_ = projectile;
   lastFlight_ = projectile->flight_;
+  if (launchSound) {
+    if (!sound_) {
+      auto* s = gameObject().AddComponent<AudioSource>();
+      s->spatial = true;
+      sound_ = s;
+    }
+    sound_->PlayOneShot(launchSound, soundVolume);
+  }
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio.h"
 #include "platform/kit_targets.h"
 #include "platform/physics.h"
 #include "platform/scene_object.h"
@@ -60,6 +61,7 @@ class Projectile : public Component {
   float lifetime = 2.0f;
   std::vector<std::string> targetTags = KitTargets::Defaults().weapons;
   Ref<GameObject> shooter;
+  ClipRef hitSound;  // heard where it hits a target
 
   void OnUpdate() override;
   void OnTriggerEnter(Collider& other) override;
@@ -86,6 +88,10 @@ class WeaponLauncher : public Component {
   float projectileRadius = 0.3f;
   bool showCrosshair = true;
   bool showHud = true;
+  // Heard from the launcher as it fires, and where its projectiles hit, when set.
+  ClipRef launchSound;
+  ClipRef hitSound;
+  float soundVolume = 1.0f;
 
   // Fires forward; false while reloading.
   bool Launch();
@@ -103,6 +109,7 @@ class WeaponLauncher : public Component {
   int shots_ = 0;
   Ref<Projectile> lastShot_;
   uint64_t lastFlight_ = 0;
+  Ref<AudioSource> sound_;
 };
 
 // Fires and switches the launchers of a vehicle; with aimAtNearest the current launcher fires at

@@ -1,5 +1,10 @@
 #include "profile/game_data.h"
 
+#include <fstream>
+#include <string>
+#include <utility>
+
+#include "platform/json.h"
 #include "profile/constants.h"
 
 namespace game {
@@ -111,6 +116,42 @@ void GameData::DeleteData() {
   PlayerPrefs::DeleteKey("Guns");
   PlayerPrefs::DeleteKey("PurchasedItem");
   PlayerPrefs::DeleteKey("Ammo");
+}
+
+std::shared_ptr<GameDataTolvek> GameDataTolvek::LoadFile(const std::filesystem::path& file) {
+  constexpr std::streamsize kMaxBytes = 64 * 1024;  // two addresses; anything larger is wrong
+  auto fail = [&file](const std::string& why) {
+    engine::Debug::LogError("GameData: links record " + file.string() + " " + why);
+    return std::shared_ptr<GameDataTolvek>();
+  };
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return fail("cannot be read");
+  std::string text(kMaxBytes + 1, '\0');
+  in.read(text.data(), kMaxBytes + 1);
+  if (in.bad()) return fail("cannot be read");
+  if (in.gcount() > kMaxBytes) return fail("is larger than 64 KiB");
+  text.resize(static_cast<size_t>(in.gcount()));
+  std::string error;
+  auto doc = engine::JsonNode::Parse(text, &error);
+  if (!doc) return fail("is not JSON: " + error);
+  if (!doc->isObject()) return fail("is not a JSON object");
+
+  auto record = std::make_shared<GameDataTolvek>();
+  for (auto [key, field] : {std::pair{"moreGamesURL", &GameDataTolvek::moreGamesURL},
+                            std::pair{"privacyPolicyURL", &GameDataTolvek::privacyPolicyURL}}) {
+    const auto node = (*doc)[key];
+    if (!node.exists()) continue;
+    if (auto value = node.AsString())
+      (*record).*field = *value;
+    else
+      engine::Debug::LogError("GameData: " + std::string(key) + " in " + file.string() +
+                              " is not a text; the default address stays");
+  }
+  return record;
+}
+
+void GameDataTolvek::Ship(const std::filesystem::path& file) {
+  if (auto record = LoadFile(file)) engine::Resources::Add("GameData", std::move(record));
 }
 
 std::shared_ptr<GameDataTolvek> GameDataTolvek::Instance() {

@@ -1,6 +1,7 @@
 #pragma once
 // Older records kept beside the live profile: typed accessors over a legacy set of keys, the
 // shipped web-address asset, and the holder that keeps a reference to it across scene loads.
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -51,10 +52,21 @@ class GameData : public engine::Component {
   void DeleteData();
 };
 
-// Shipped data asset with two web addresses, loaded from the resources under "GameData".
+// Shipped data asset with two web addresses, loaded from the resources under "GameData". The
+// addresses are configuration: the record file sets them, and these loopback addresses stand in
+// for any it leaves out, so nothing reaches outside this machine unless a deployment says so.
 struct GameDataTolvek : engine::Asset {
-  std::string moreGamesURL;
-  std::string privacyPolicyURL;
+  std::string moreGamesURL = "http://127.0.0.1/more-games";
+  std::string privacyPolicyURL = "http://127.0.0.1/privacy-policy";
+
+  // The record the game ships, read at start.
+  static inline const std::filesystem::path kShippedFile = CARCOMBAT_ASSET_DIR "/game_data.json";
+  // Reads a record file (a JSON object with the two addresses as texts). None, with one error
+  // line, when the file cannot be read or is not such an object; a key of another kind is named
+  // in an error line and keeps its default.
+  static std::shared_ptr<GameDataTolvek> LoadFile(const std::filesystem::path& file);
+  // Registers the record of that file under "GameData", where Instance finds it.
+  static void Ship(const std::filesystem::path& file = kShippedFile);
 
   // Loads the asset on first use and holds it for the rest of the process.
   static std::shared_ptr<GameDataTolvek> Instance();

@@ -27,6 +27,7 @@
 #include "mission/game_state_handler.h"
 #include "mission/level_controller.h"
 #include "platform/audio.h"
+#include "platform/audio/engine_sound.h"
 #include "platform/camera_fx.h"
 #include "platform/car_input.h"
 #include "platform/engine.h"
@@ -41,6 +42,7 @@
 #include "scenes/content.h"
 #include "scenes/interface_sound.h"
 #include "scenes/kill_effects.h"
+#include "scenes/sound_bank.h"
 #include "scenes/ui_builder.h"
 
 namespace game::scenes {
@@ -53,7 +55,24 @@ using LevelType = LevelController::LevelType;
 const Constants kConstants{};
 
 std::shared_ptr<engine::AudioClip> Clip(const std::string& name, float seconds = 1.0f) {
-  return std::make_shared<engine::AudioClip>(name, seconds);
+  return sounds::Clip(name, seconds);
+}
+
+// A world sound on the object: heard from there, fading with distance.
+engine::AudioSource* WorldSound(GameObject& obj, engine::ClipRef clip = nullptr,
+                                bool playOnAwake = false) {
+  auto* s = obj.AddComponent<engine::AudioSource>();
+  s->spatial = true;
+  s->clip = std::move(clip);
+  s->playOnAwake = playOnAwake;
+  return s;
+}
+
+// Every car sounds its own engine; the player's also boosts audibly.
+void EngineSound(GameObject& root, const std::string& car, bool boost) {
+  auto* sound = root.AddComponent<engine::EngineSound>();
+  sound->engineClip = sounds::EngineLoop(car);
+  if (boost) sound->boostClip = Clip("nos boost", 0.9f);
 }
 
 GameObject* Hidden(const std::string& name, GameObject& parent) {
@@ -111,6 +130,8 @@ engine::WeaponLauncher* Launcher(const std::string& name, GameObject& car,
   gun->targetTags = {targetTag};
   gun->damage = damage;
   gun->fireRate = fireRate;
+  gun->launchSound = Clip("gun shot", 0.3f);
+  gun->hitSound = Clip("hit impact", 0.35f);
   return gun;
 }
 
@@ -138,6 +159,8 @@ engine::Template VehicleTemplate(const content::Vehicle& v) {
     Launcher("Gun", root, Constants::enemyTag, v.gunDamage, v.fireRate);
     auto* rockets = Launcher("Rockets", root, Constants::enemyTag, v.gunDamage * 4, 0.8f);
     rockets->projectileSpeed = 50;
+    rockets->launchSound = Clip("rocket launch", 1.0f);
+    EngineSound(root, v.name, true);
     root.AddComponent<PcWeaponFireSystem>();
     root.AddComponent<BalanceCar>()->speed = 2;
     const engine::Vec3 wheels[] = {
@@ -161,7 +184,8 @@ engine::Template EnemyTemplate(const content::Enemy& e) {
     driver->detectionRange = 600;  // the whole ground: a car never waits for a player gone far
     root.AddComponent<KillEffects>();
     root.AddComponent<engine::WeaponController>();
-    Launcher("Gun", root, Constants::playerTag, e.gunDamage, e.fireRate);
+    Launcher("Gun", root, Constants::playerTag, e.gunDamage, e.fireRate)->soundVolume = 0.6f;
+    EngineSound(root, e.name, false);
   });
 }
 
@@ -249,18 +273,24 @@ engine::Template LevelTemplate(std::string name, LevelType type, const content::
       return start + engine::Vec3{side * (8.0f + 4.0f * (n % 3)), 0, -10.0f - 12.0f * n};
     };
     for (int i = 0; i < spec.healthPickups; ++i) {
-      auto* p = PickUpTrigger("Health PickUp", root, spot(1))->AddComponent<PickUp>();
+      auto* trigger = PickUpTrigger("Health PickUp", root, spot(1));
+      WorldSound(*trigger);  // the pickup plays on its object's own source
+      auto* p = trigger->AddComponent<PickUp>();
       p->pickUpType = PickUp::PickUpType::Health;
       p->value = 150;
       p->pickUpSound = sounds.health;
     }
     for (int i = 0; i < spec.oilPickups; ++i) {
-      auto* p = PickUpTrigger("Oil PickUp", root, spot(-1))->AddComponent<PickUp>();
+      auto* trigger = PickUpTrigger("Oil PickUp", root, spot(-1));
+      WorldSound(*trigger);  // the pickup plays on its object's own source
+      auto* p = trigger->AddComponent<PickUp>();
       p->pickUpType = PickUp::PickUpType::Oil;
       p->pickUpSound = sounds.oil;
     }
     for (int i = 0; i < spec.companionPickups; ++i) {
-      auto* p = PickUpTrigger("Companion PickUp", root, spot(1))->AddComponent<PickUp>();
+      auto* trigger = PickUpTrigger("Companion PickUp", root, spot(1));
+      WorldSound(*trigger);  // the pickup plays on its object's own source
+      auto* p = trigger->AddComponent<PickUp>();
       p->pickUpType = PickUp::PickUpType::Companion;
       p->pickUpSound = sounds.companion;
     }
@@ -284,7 +314,9 @@ engine::Template LevelTemplate(std::string name, LevelType type, const content::
       pane->mesh = "window";
       auto* window = w->AddComponent<BreakWindow>();
       window->meshRenderer = pane;
-      window->breakAbleObject = Hidden("Shards", *w);
+      auto* shards = Hidden("Shards", *w);
+      WorldSound(*shards, Clip("glass break", 1.0f), true);  // heard as the pane breaks
+      window->breakAbleObject = shards;
     }
     for (int i = 0; i < spec.sceneryEffects; ++i) {
       auto* sparks =
@@ -297,9 +329,11 @@ engine::Template LevelTemplate(std::string name, LevelType type, const content::
   });
 }
 
-engine::Template Marker(const std::string& name) {
-  return engine::MakeTemplate(name, [](GameObject& root) {
+// A death effect: seen and heard where the car died.
+engine::Template Marker(const std::string& name, const engine::ClipRef& sound) {
+  return engine::MakeTemplate(name, [sound](GameObject& root) {
     root.AddComponent<engine::ParticleSystem>()->playOnAwake = true;
+    WorldSound(root, sound, true)->minDistance = 15;
   });
 }
 
@@ -414,8 +448,11 @@ void BuildHud(GameObjectsContainer& registry) {
   // The rising-money effect is copied from this hidden object, so it is made from a template.
   auto* money = engine::Instantiate(
       engine::MakeTemplate("MoneyUpwords",
-                           [](GameObject& root) {
+                           [rising = Clip("money rising", 1.0f)](GameObject& root) {
                              root.AddComponent<engine::ParticleSystem>()->playOnAwake = true;
+                             auto* sound = root.AddComponent<engine::AudioSource>();
+                             sound->clip = rising;
+                             sound->playOnAwake = true;
                            }),
       &canvas->transform());
   money->SetActive(false);
@@ -450,7 +487,9 @@ std::shared_ptr<PrefabsContainer> MakeGamePlayContent() {
                             ItemTemplate("Kill Health", Items::ItemType::Health),
                             ItemTemplate("Kill Health", Items::ItemType::Health),
                             ItemTemplate("Unused Reward", Items::ItemType::Health)};
-  content->deathEffectsParticles = {Marker("Explosion"), Marker("Fireball"), Marker("Unused")};
+  const auto boom = Clip("explosion", 1.5f);
+  content->deathEffectsParticles = {Marker("Explosion", boom), Marker("Fireball", boom),
+                                    Marker("Unused", boom)};
   content->healthPickupAudioClip = Clip("pickup", 0.5f);
   content->bgSound = Clip("level music", 120);
   content->bgSoundPanels = Clip("panel music", 60);

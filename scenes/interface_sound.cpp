@@ -6,13 +6,14 @@
 #include "actors/sound_manager.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "scenes/sound_bank.h"
 
 namespace game::scenes {
 
 namespace {
 
 std::shared_ptr<engine::AudioClip> Clip(const std::string& name, float seconds) {
-  return std::make_shared<engine::AudioClip>(name, seconds);
+  return sounds::Clip(name, seconds);
 }
 
 }  // namespace

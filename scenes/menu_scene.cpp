@@ -22,6 +22,7 @@
 #include "profile/constants.h"
 #include "scenes/content.h"
 #include "scenes/interface_sound.h"
+#include "scenes/sound_bank.h"
 #include "scenes/ui_builder.h"
 
 namespace game::scenes {
@@ -151,7 +152,7 @@ GameObject* BuildSettings(GameObject* canvas, MainMenu* menu, SoundManager* inte
   return panel;
 }
 
-void BuildAchievements(GameObject* canvas, GameObject* mainPanel) {
+AchievementsManager* BuildAchievements(GameObject* canvas, GameObject* mainPanel) {
   auto* panel = ui::Cover(ui::Panel("AchievementsPanel", canvas, false));
   auto* am = panel->AddComponent<AchievementsManager>();
   for (int i = 0; i < static_cast<int>(kAchievementRewards.size()); ++i) {
@@ -168,6 +169,7 @@ void BuildAchievements(GameObject* canvas, GameObject* mainPanel) {
   am->notification = ui::Panel("AchievementNotification", mainPanel, false);
   ui::MakeButton("AchievementsBack", panel, [panel] { engine::SetShown(panel, false); });
   ui::MakeButton("Achievements", mainPanel, [panel] { engine::SetShown(panel, true); });
+  return am;
 }
 
 void BuildDailyRewards(GameObject* canvas, GameObject* mainPanel) {
@@ -207,6 +209,11 @@ void BuildMoreApps(GameObject* canvas, GameObject* mainPanel) {
 void RegisterMainMenuScene() {
   engine::World::Get().RegisterScene(Constants::mainMenuName, kMainMenuPosition, [] {
     auto* sound = BuildInterfaceSound();
+    // The menu's own music, from the moment the menu shows.
+    auto* music = sound->bgAudioSource.get();
+    music->clip = sounds::Clip("menu music", 0);
+    music->loop = true;
+    music->playOnAwake = true;
     GameObject::Create("CheckInternetPing")->AddComponent<CheckInternetPing_Varnok>();
     auto* showAds = GameObject::Create("ShowAds");
     auto* facade = showAds->AddComponent<ShowAds_Varnok>();
@@ -255,7 +262,7 @@ void RegisterMainMenuScene() {
     ui::MakeButton("SpecialOffer", main, [store] {
       if (auto* s = store->GetComponent<Store>()) s->OpenStore();
     });
-    BuildAchievements(canvas, main);
+    menu->achievementsManager = BuildAchievements(canvas, main);
     BuildMoreApps(canvas, main);
 
     auto* quit = ui::Cover(ui::Panel("QuitPanel", canvas, false));

@@ -1,5 +1,6 @@
 #include "scenes/scenes.h"
 
+#include "profile/game_data.h"
 #include "scenes/ad_test_scenes.h"
 #include "scenes/gameplay_scene.h"
 #include "scenes/menu_scene.h"
@@ -10,6 +11,8 @@
 namespace game::scenes {
 
 void RegisterAllScenes() {
+  // The shipped links record, found by its name like any data asset.
+  GameDataTolvek::Ship();
   RegisterSplashScene();
   RegisterMainMenuScene();
   RegisterGamePlayScene();

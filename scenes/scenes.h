@@ -1,5 +1,6 @@
 #pragma once
-// Every scene of the game, registered with its name and build position.
+// Every scene of the game, registered with its name and build position, and the data assets
+// the scenes read.
 namespace game::scenes {
 
 void RegisterAllScenes();

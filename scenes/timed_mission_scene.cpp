@@ -16,6 +16,7 @@
 #include "platform/vehicle_kit.h"
 #include "profile/constants.h"
 #include "scenes/gameplay_scene.h"
+#include "scenes/sound_bank.h"
 #include "scenes/ui_builder.h"
 
 namespace game::scenes {
@@ -87,18 +88,18 @@ void BuildSound() {
   auto* obj = GameObject::Create("SoundManager");
   auto* sm = obj->AddComponent<SoundManager>();
   auto* music = GameObject::Create("Music", &obj->transform())->AddComponent<engine::AudioSource>();
-  music->clip = engine::MakeClip("mission music", 90);
+  music->clip = sounds::Clip("mission music", 90);
   music->loop = true;
   music->playOnAwake = true;
   music->SetVolume(0.8f);
   sm->bgAudioSource = music;
   sm->soundsAudioSource =
       GameObject::Create("Sounds", &obj->transform())->AddComponent<engine::AudioSource>();
-  sm->buttonClickClip = engine::MakeClip("click", 0.1f);
-  sm->levelCompleteClip = engine::MakeClip("mission complete", 2.5f);
-  sm->coinPopClip = engine::MakeClip("coin pop", 0.3f);
+  sm->buttonClickClip = sounds::Clip("click", 0.1f);
+  sm->levelCompleteClip = sounds::Clip("mission complete", 2.5f);
+  sm->coinPopClip = sounds::Clip("coin pop", 0.3f);
   // Loops until the manager stops it after each count.
-  sm->coinsCounting = engine::MakeClip("coins counting", 0);
+  sm->coinsCounting = sounds::Clip("coins counting", 0);
 }
 
 void BuildHud(GameManager& m) {

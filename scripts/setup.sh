@@ -8,6 +8,7 @@ packages=(
   libglm-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev
   libspng-dev libturbojpeg0-dev clang libclang-rt-14-dev
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
+  libopenal-dev
 )
 
 missing=()

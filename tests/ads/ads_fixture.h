@@ -14,6 +14,7 @@
 #include "ads/lovin_varnok.h"
 #include "ads/rewarded_ad_payout.h"
 #include "ads/show_ads_varnok.h"
+#include "frontend/store.h"
 #include "platform/remote_settings.h"
 #include "support/ad_network_doubles.h"
 #include "support/audio_double.h"
@@ -28,6 +29,7 @@ class AdsTest : public WorldTest {
   void SetUp() override {
     WorldTest::SetUp();
     game::AdsIds_Varnok::ResetForNewRun();
+    game::Store::ResetForNewRun();
     game::AdMob_Varnok::ResetForNewRun();
     game::AppController_Varnok::adShowing = false;
     game::Lovin_Varnok::sdkKey.clear();
@@ -41,7 +43,10 @@ class AdsTest : public WorldTest {
     remote = std::make_shared<engine::JsonRemoteSettings>();
     world->SetService<engine::RemoteSettingsService>(remote);
     rewardsPaid = 0;
-    game::RewardedAdPayout::Connect([this] { ++rewardsPaid; });
+    game::RewardedAdPayout::Connect([this] {
+      ++rewardsPaid;
+      return true;
+    });
   }
   void TearDown() override {
     game::RewardedAdPayout::Disconnect();

@@ -55,6 +55,7 @@ TEST_F(RewardedPayoutTest, WithNoStoreOnScreenNothingIsPaidAndNothingBreaks) {
   game::ShowAds_Varnok::HandleShowResult(engine::VideoNetResult::Finished);
   EXPECT_EQ(PlayerPrefsHandler::Coins(), coinsBefore);
   EXPECT_FALSE(Logged("Reward Received"));
+  for (auto& t : Toasts()) EXPECT_NE(t, "Reward hase added") << "announced, none paid";
   RunFrames(2);
 }
 

@@ -168,6 +168,7 @@ TEST_F(ShowAdsTest, VideoNetResultsPayOnlyAFinishedVideo) {
   game::RewardedAdPayout::Connect([this] {
     ++rewardsPaid;
     EXPECT_TRUE(NewToasts().empty());
+    return true;
   });
   MarkToasts();
   ShowAds_Varnok::HandleShowResult(VideoNetResult::Finished);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "frontend/menu_fixture.h"
 #include "frontend/scene_switch_varnok.h"
 #include "platform/daily_rewards.h"
@@ -24,7 +26,7 @@ class MainMenuTest : public testsupport::MenuTest {
   }
 
   // The front panel with its panels, as the menu scene sets them; first run on the next frame.
-  void Build() {
+  void Build(const std::function<void(game::MainMenu&)>& more = nullptr) {
     auto* front = Obj("MainPanel");
     m = front->AddComponent<game::MainMenu>();
     m->policyPanel = Obj("PolicyPanel");
@@ -39,6 +41,7 @@ class MainMenuTest : public testsupport::MenuTest {
     m->freeModeBtn = &LockableButton("free")->gameObject();
     m->arcadeModeBtn = Obj("arcade");
     m->coinsText = Label("coins", front);
+    if (more) more(*m);
     RunFrames(1);
   }
   engine::Button* ButtonOf(const engine::Ref<engine::GameObject>& o) {
@@ -47,6 +50,30 @@ class MainMenuTest : public testsupport::MenuTest {
 
   game::MainMenu* m = nullptr;
 };
+
+TEST_F(MainMenuTest, StartShowsTheAchievementsBadgeWithTheScreenStillClosed) {
+  const struct {
+    const char* what;
+    int available, claimed;
+    bool badge;
+  } cases[] = {{"none available", 0, 0, false},
+               {"one available", 1, 0, true},
+               {"available, but claimed", 1, 1, false}};
+  for (const auto& c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.what);
+    PlayerPrefs::SetInt(game::Key("Achievement", 3, "Available"), c.available);
+    PlayerPrefs::SetInt(game::Key("Achievement", 3, "Claimed"), c.claimed);
+    auto* screen = Obj("AchievementsPanel", nullptr, false);
+    auto* achievements = screen->AddComponent<game::AchievementsManager>();
+    achievements->achievements.resize(6);
+    achievements->notification = Obj("Badge", nullptr, false);
+    Build([achievements](game::MainMenu& menu) { menu.achievementsManager = achievements; });
+    EXPECT_EQ(Shown(achievements->notification), c.badge);
+    EXPECT_FALSE(Shown(screen));
+    TearDown();
+  }
+}
 
 TEST_F(MainMenuTest, NewProfileAsksForConsentAndLocksEveryModeButArcade) {
   Build();

@@ -17,6 +17,7 @@ class StoreTest : public testsupport::MenuTest {
  protected:
   void SetUp() override {
     MenuTest::SetUp();
+    game::Store::ResetForNewRun();
     ads = testsupport::InstallAdDoubles(*world);
     ads.videonet->ready.insert("rewardedVideo");
     world->RegisterScene("MainMenu", 1, [this] {
@@ -43,23 +44,27 @@ class StoreTest : public testsupport::MenuTest {
     panel->SetActive(true);
   }
 
+  // Picks the pack, which asks for a video.
+  void Pick(int pack) {
+    switch (pack) {
+      case 1:
+        store->RewardCoinPack1();
+        break;
+      case 2:
+        store->RewardCoinPack2();
+        break;
+      case 3:
+        store->RewardCoinPack3();
+        break;
+      case 4:
+        store->RewardCoinPack4();
+        break;
+    }
+  }
   // Picks the pack and watches n videos to their end on VideoNet.
   void Watch(int pack, int n) {
     for (int i = 0; i < n; ++i) {
-      switch (pack) {
-        case 1:
-          store->RewardCoinPack1();
-          break;
-        case 2:
-          store->RewardCoinPack2();
-          break;
-        case 3:
-          store->RewardCoinPack3();
-          break;
-        case 4:
-          store->RewardCoinPack4();
-          break;
-      }
+      Pick(pack);
       ads.videonet->Finish(VideoNetResult::Finished);
     }
   }
@@ -194,21 +199,53 @@ TEST_F(StoreTest, NoVideoReadySaysSoAndCountsNothing) {
   EXPECT_EQ(store->reward3Text->text, "0 / 8");
 }
 
-TEST_F(StoreTest, RewardWithNoActiveStorePaysNothing) {
-  store->RewardCoinPack1();
-  store->gameObject().SetActive(false);
-  ads.videonet->Finish(VideoNetResult::Finished);
-  EXPECT_EQ(PlayerPrefsHandler::Coins(), 0);
-  EXPECT_FALSE(Logged("Reward Received"));
+TEST_F(StoreTest, AVideoThatEndsWithNoStoreShownIsAnnouncedOnlyWhenTheNextStoreCreditsIt) {
+  enum class Away { Closed, LeftTheMenu };
+  const struct {
+    const char* what;
+    int pack;  // 0: the video was asked for without picking a pack
+    Away away;
+    int coins;
+    std::vector<std::string> labels;  // after the store is shown again
+  } cases[] = {
+      {"pack 2, store closed", 2, Away::Closed, 0, {"0 / 1", "1 / 5", "0 / 8", "0 / 12"}},
+      {"pack 1, menu left", 1, Away::LeftTheMenu, 500, {"0 / 1", "0 / 5", "0 / 8", "0 / 12"}},
+      {"no pack, store closed", 0, Away::Closed, 0, {"0 / 1", "0 / 5", "0 / 8", "0 / 12"}},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.what);
+    if (c.pack == 0)
+      store->ShowRewardedAd();
+    else
+      Pick(c.pack);
+    if (c.away == Away::Closed) {
+      store->CloseStore();
+    } else {
+      world->LoadSceneNow("GamePlay");
+      RunFrames(1);
+    }
+    ads.videonet->Finish(VideoNetResult::Finished);
+    EXPECT_TRUE(Logged("The ad was successfully shown."));
+    EXPECT_TRUE(Toasts().empty()) << "nothing was paid yet";
+    EXPECT_EQ(PlayerPrefsHandler::Coins(), 0);
 
-  // A video still playing when the menu is left ends in a scene without a store.
-  store->gameObject().SetActive(true);
-  store->RewardCoinPack1();
-  world->LoadSceneNow("GamePlay");
-  RunFrames(1);
-  ads.videonet->Finish(VideoNetResult::Finished);
-  EXPECT_EQ(PlayerPrefsHandler::Coins(), 0);
-  EXPECT_TRUE(Logged("The ad was successfully shown."));
+    if (c.away == Away::Closed) {
+      store->OpenStore();
+    } else {
+      world->LoadSceneNow("MainMenu");  // its store is shown at once here
+      RunFrames(1);
+    }
+    EXPECT_EQ(PlayerPrefsHandler::Coins(), c.coins);
+    EXPECT_EQ(Labels(), c.labels);
+    EXPECT_EQ(Toasts(), c.pack == 0 ? std::vector<std::string>{}
+                                    : std::vector<std::string>{"Reward hase added"});
+    store->CloseStore();
+    store->OpenStore();  // credited once
+    EXPECT_EQ(PlayerPrefsHandler::Coins(), c.coins);
+    EXPECT_EQ(Toasts().size(), c.pack == 0 ? 0u : 1u);
+    TearDown();
+  }
 }
 
 TEST_F(StoreTest, BridgeSurvivesSceneLoads) {

@@ -89,6 +89,33 @@ TEST_F(AudioSourceTest, GlobalVolumeIsClampedAndKeptByTheBackend) {
   EXPECT_EQ(audio->masterWrites, (std::vector<float>{0.0f, 1.0f}));
 }
 
+TEST_F(AudioSourceTest, AWorldSourceTellsWhereItIsAndPitchReachesItsVoices) {
+  source->spatial = true;
+  source->transform().SetPosition({1, 0, 2});
+  source->clip = engine::MakeClip("engine", 0);
+  source->Play();
+  source->SetPitch(1.5f);
+  ASSERT_EQ(audio->voices.size(), 1u);
+  EXPECT_TRUE(audio->voices[0].spatial);
+  EXPECT_EQ(audio->voices[0].position, engine::Vec3(1, 0, 2));
+  EXPECT_FLOAT_EQ(audio->voices[0].pitch, 1.5f);
+  source->transform().SetPosition({5, 0, 5});
+  RunFrames(1);
+  EXPECT_EQ(audio->voices[0].position, engine::Vec3(5, 0, 5));
+  source->SetPitch(100);
+  EXPECT_FLOAT_EQ(source->pitch(), 4.0f);
+}
+
+TEST_F(AudioSourceTest, AClipPlayedAtAPointIsHeardThereAndLeavesNothingBehind) {
+  const size_t before = world->ObjectCount();
+  AudioSource::PlayClipAtPoint(engine::MakeClip("boom", 0.5f), {3, 0, 4});
+  ASSERT_EQ(audio->voices.size(), 1u);
+  EXPECT_TRUE(audio->voices[0].spatial);
+  EXPECT_EQ(audio->voices[0].position, engine::Vec3(3, 0, 4));
+  RunSeconds(0.6);
+  EXPECT_EQ(world->ObjectCount(), before);
+}
+
 TEST(AudioDefaults, ASilentBackendIsUsedWhenNoneIsInstalled) {
   engine::World::Fresh();
   engine::AudioListener::SetVolume(0.3f);

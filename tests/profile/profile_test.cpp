@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "profile/game_data.h"
 #include "profile/keys.h"
 #include "profile/player_prefs_handler.h"
+#include "support/temp_dir.h"
 #include "support/world_fixture.h"
 
 namespace game {
@@ -193,6 +197,55 @@ TEST_F(ProfileTest, AddressAssetLoadsOnceAndMissingOrWrongTypeReadsNone) {
   EXPECT_EQ(a->privacyPolicyURL, "file:///privacy.html");
   EXPECT_EQ(GameDataTolvek::Instance(), a);
   EXPECT_EQ(world->ResourceLoads("GameData"), before + 1);
+}
+
+TEST_F(ProfileTest, LinksRecordFileGivesItsAddressesOrSaysWhyNot) {
+  testsupport::TempDir dir;
+  const std::string kMore = "http://127.0.0.1/more-games";
+  const std::string kPolicy = "http://127.0.0.1/privacy-policy";
+  const struct {
+    const char* what;
+    std::optional<std::string> text;  // unset: no file
+    bool loads;
+    std::string more, policy;
+    int errors;
+  } cases[] = {
+      {"both",
+       R"({"moreGamesURL": "https://a.example/m", "privacyPolicyURL": "https://a.example/p"})",
+       true, "https://a.example/m", "https://a.example/p", 0},
+      {"policy only", R"({"privacyPolicyURL": "https://a.example/p"})", true, kMore,
+       "https://a.example/p", 0},
+      {"empty object", "{}", true, kMore, kPolicy, 0},
+      {"policy not a text", R"({"privacyPolicyURL": 7})", true, kMore, kPolicy, 1},
+      {"not JSON", "{privacy", false, "", "", 1},
+      {"a list", R"(["https://a.example/p"])", false, "", "", 1},
+      {"too large", std::string(70 * 1024, ' ') + "{}", false, "", "", 1},
+      {"no file", std::nullopt, false, "", "", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    log.clear();
+    const auto file = dir.path() / "links.json";
+    std::filesystem::remove(file);
+    if (c.text) std::ofstream(file) << *c.text;
+    auto record = GameDataTolvek::LoadFile(file);
+    ASSERT_EQ(record != nullptr, c.loads);
+    if (record) {
+      EXPECT_EQ(record->moreGamesURL, c.more);
+      EXPECT_EQ(record->privacyPolicyURL, c.policy);
+    }
+    EXPECT_EQ(static_cast<int>(log.size()), c.errors);
+    for (auto& e : log) EXPECT_EQ(e.level, engine::LogLevel::Error);
+  }
+}
+
+TEST_F(ProfileTest, TheShippedLinksRecordStaysOnThisMachine) {
+  GameDataTolvek::Ship();
+  auto record = GameDataTolvek::Instance();
+  ASSERT_NE(record, nullptr);
+  for (const auto& url : {record->moreGamesURL, record->privacyPolicyURL})
+    EXPECT_EQ(url.rfind("http://127.0.0.1/", 0), 0u) << url;
+  EXPECT_TRUE(log.empty());
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ads/show_ads_varnok.h"
 #include "crosspromo/self_cross_promotion_handler.h"
 #include "platform/audio.h"
 #include "platform/ui.h"
 #include "profile/constants.h"
+#include "profile/game_data.h"
 #include "scenes/splash_scene.h"
 #include "scenes_fixture.h"
 #include "support/image_bytes.h"
@@ -77,6 +79,23 @@ TEST_F(MenuSceneTest, EveryOperationHasAButton) {
   ASSERT_TRUE(Press("CloseSettings"));
   EXPECT_FALSE(Shown("SettingsPanel"));
   EXPECT_EQ(audio->voices.size(), clicks + 1);  // closing from the menu clicks
+}
+
+TEST_F(MenuSceneTest, PrivacyPolicyButtonOpensTheShippedAddress) {
+  LoadMenu();
+  ASSERT_TRUE(Press("AcceptPolicy"));
+  ASSERT_TRUE(Press("PrivacyPolicy"));
+  auto links = game::GameDataTolvek::Instance();
+  ASSERT_NE(links, nullptr);
+  EXPECT_EQ(device->openedUrls, std::vector<std::string>{links->privacyPolicyURL});
+  EXPECT_EQ(Errors(), std::vector<std::string>{});
+}
+
+TEST_F(MenuSceneTest, AnAvailableAchievementShowsItsBadgeFromTheMenuStart) {
+  engine::PlayerPrefs::SetInt("Achievement4Available", 1);
+  LoadMenu();
+  EXPECT_TRUE(Shown("AchievementNotification"));
+  EXPECT_FALSE(Shown("AchievementsPanel"));
 }
 
 TEST_F(MenuSceneTest, SoundButtonShowsItsTwoFaces) {

@@ -10,6 +10,7 @@
 #include "ads/ads_fixture.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
+#include "profile/game_data.h"
 #include "scenes/scenes.h"
 #include "support/http_double.h"
 
@@ -21,7 +22,12 @@ class ScenesTest : public AdsTest {
     AdsTest::SetUp();
     http = HttpDouble::Install(*world);
     pings->answerAtOnce = 10;
+    game::GameDataTolvek::ResetInstance();  // each world ships its own links record
     game::scenes::RegisterAllScenes();
+  }
+  void TearDown() override {
+    game::GameDataTolvek::ResetInstance();
+    AdsTest::TearDown();
   }
 
   // Presses the shown, usable button of that name; false when there is none.

@@ -1,5 +1,6 @@
 #pragma once
-// Recording audio backend: every voice started, stopped or re-levelled, and the master volume.
+// Recording audio backend: every voice started, stopped, moved or re-levelled, and the master
+// volume.
 // Install it with RecordingAudio::Install() after the world fixture has made a fresh world.
 #include <algorithm>
 #include <memory>
@@ -20,6 +21,9 @@ class RecordingAudio : public engine::AudioBackend {
     float volume;
     bool loop;
     bool stopped = false;
+    float pitch = 1.0f;
+    bool spatial = false;
+    engine::Vec3 position{0.0f};
   };
 
   static RecordingAudio& Install() {
@@ -28,15 +32,22 @@ class RecordingAudio : public engine::AudioBackend {
     return *backend;
   }
 
-  void StartVoice(int voice, const std::string& source, const engine::AudioClip& clip, float volume,
-                  bool loop) override {
-    voices.push_back({voice, source, clip.name, volume, loop});
+  void StartVoice(int voice, const std::string& source, const engine::AudioClip& clip,
+                  const engine::VoiceSettings& s) override {
+    voices.push_back(
+        {voice, source, clip.name, s.volume, s.loop, false, s.pitch, s.spatial, s.position});
   }
   void StopVoice(int voice) override {
     if (auto* v = Find(voice)) v->stopped = true;
   }
   void SetVoiceVolume(int voice, float volume) override {
     if (auto* v = Find(voice)) v->volume = volume;
+  }
+  void SetVoicePitch(int voice, float pitch) override {
+    if (auto* v = Find(voice)) v->pitch = pitch;
+  }
+  void MoveVoice(int voice, engine::Vec3 position) override {
+    if (auto* v = Find(voice)) v->position = position;
   }
   void SetMasterVolume(float volume) override {
     master = volume;

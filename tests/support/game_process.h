@@ -12,9 +12,11 @@ struct GameRun {
   std::string out;  // standard output and error, interleaved
 };
 
-inline GameRun RunGame(const std::string& args) {
+// env: "NAME=value ..." set for the game alone.
+inline GameRun RunGame(const std::string& args, const std::string& env = {}) {
   GameRun r;
-  std::string cmd = std::string(CARCOMBAT_BINARY) + " " + args + " 2>&1";
+  std::string cmd = (env.empty() ? "" : "env " + env + " ") + std::string(CARCOMBAT_BINARY) + " " +
+                    args + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
   std::array<char, 512> buf{};
