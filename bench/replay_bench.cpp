@@ -6,7 +6,9 @@
 //   BM_RunRecorded the same run with --record
 //   BM_Replay      --replay of that recording, headless, as fast as it goes
 //   BM_RecorderFrame the recorder's own work for one frame (frame start and end, the input
-//                  sample, a digest every 2 s), against the run's mean frame
+//                  sample), against the run's mean frame
+//   BM_Digest      one digest of a mission in play (the scene, the player's car, the profile);
+//                  the recorder takes one every 2 s, 120 frames
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -139,7 +141,7 @@ void BM_Replay(benchmark::State& state) {
 }
 
 // The recorder alone, in a world with nothing in it: start and end of a frame, the input the
-// frame read, the digest when due.
+// frame read. Time stands still here, so no digest falls due after the first.
 void BM_RecorderFrame(benchmark::State& state) {
   World& world = World::Fresh();
   auto input = engine::ScriptedInput::Install(world);
@@ -165,10 +167,23 @@ void BM_RecorderFrame(benchmark::State& state) {
   World::Fresh();
 }
 
+void BM_Digest(benchmark::State& state) {
+  World& world = World::Fresh();
+  for (int i = 0; i < 40; ++i) world.Prefs().Write("Key" + std::to_string(i), int32_t{i});
+  game::scenes::RegisterAllScenes();
+  world.LoadSceneNow("GamePlay");
+  for (int i = 0; i < 120; ++i) world.Frame(kStep);
+  size_t bytes = 0;
+  for (auto _ : state) bytes += host::GameDigest().parts.size();
+  benchmark::DoNotOptimize(bytes);
+  World::Fresh();
+}
+
 BENCHMARK(BM_Run)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RunRecorded)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Replay)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RecorderFrame)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_Digest)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 
@@ -176,14 +191,17 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   if (!RunBenchmarks(argc, argv, reporter)) return 1;
   const double run = reporter.Time("BM_Run"), recorded = reporter.Time("BM_RunRecorded"),
-               replay = reporter.Time("BM_Replay"), perFrame = reporter.Time("BM_RecorderFrame");
+               replay = reporter.Time("BM_Replay"),
+               perFrame = reporter.Time("BM_RecorderFrame") + reporter.Time("BM_Digest") / 120;
   const double frames = reporter.counters["BM_Run.frames"];
   if (run > 0 && recorded > 0) std::printf("recorded run / plain run: %.3f\n", recorded / run);
   if (run > 0 && replay > 0) std::printf("replay / plain run: %.3f\n", replay / run);
   if (run > 0 && frames > 0 && perFrame > 0) {
     const double frameNs = run * 1e6 / frames;  // ms per run -> ns per frame
-    std::printf("recorder per frame: %.0f ns of a %.0f ns headless frame (%.2f %%)\n", perFrame,
-                frameNs, 100.0 * perFrame / frameNs);
+    std::printf(
+        "recorder per frame, digests included: %.0f ns of a %.0f ns headless frame "
+        "(%.2f %%)\n",
+        perFrame, frameNs, 100.0 * perFrame / frameNs);
   }
   return 0;
 }
