@@ -73,7 +73,7 @@ class ReplayTest : public ::testing::Test {
 TEST_F(ReplayTest, TheHeadlessPlayersWholeRunPlaysBackExactlyAndLeavesTheProfileAlone) {
   ASSERT_EQ(record_->status, 0) << record_->out;
   ASSERT_NE(record_->out.find("autoplay: run went as planned"), std::string::npos);
-  // Nine minutes and more of play, several missions among them.
+  // Five minutes of game time and more, five missions among them.
   EXPECT_LT(fs::file_size(recording_), 1u << 20);
   const auto profile = tmp_->path() / "data" / "profile.db";
   const auto before = ReadAll(profile);
