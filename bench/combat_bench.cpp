@@ -181,10 +181,14 @@ BENCHMARK(BM_CombatFrame)
 void BM_SteadyFrameAllocations(benchmark::State& state) {
   Build(100);
   for (int i = 0; i < 1200; ++i) World::Get().Frame(kStep);
-  long before = allocations.load();
-  for (auto _ : state) World::Get().Frame(kStep);
+  long inFrames = 0;  // counted around each frame only, not the library's own bookkeeping
+  for (auto _ : state) {
+    long before = allocations.load();
+    World::Get().Frame(kStep);
+    inFrames += allocations.load() - before;
+  }
   state.counters["allocs/frame"] =
-      benchmark::Counter(static_cast<double>(allocations.load() - before) / state.iterations());
+      benchmark::Counter(static_cast<double>(inFrames) / state.iterations());
   World::Fresh();
 }
 BENCHMARK(BM_SteadyFrameAllocations)->Iterations(600)->Unit(benchmark::kMicrosecond);

@@ -57,8 +57,9 @@ class SelfCrossPromotionHandler : public engine::Component {
   bool logOn = false;
   // Our own asset by default; a release points it at the published descriptor.
   std::string configFileUrl = "file://" CARCOMBAT_ASSET_DIR "/crosspromo/SelfCrossPromo.json";
-  // The store's web details page up to the value of its "id" query key.
-  std::string storePagePrefix = "https://play.google.com/store/apps/details?id=";
+  // The store's web details page up to the value of its "id" query key; loopback until a
+  // release names the store.
+  std::string storePagePrefix = "http://127.0.0.1/store/apps/details?id=";
   // Wall-clock limit of each download; a slower one counts as failed.
   double downloadTimeoutSeconds = 20.0;
   // What the icons of one descriptor may take on the device, all together.

@@ -28,7 +28,8 @@ class MainMenu : public engine::Component {
 
   // Link configuration. The rate link is the prefix followed by the application's identifier.
   std::string storeLinkPrefix = "market://details?id=";
-  std::string moreGamesURL = "https://play.google.com/store/apps/developer?id=Quarsel";
+  // Loopback by default, as every address the game ships with; a release sets the developer page.
+  std::string moreGamesURL = "http://127.0.0.1/store/apps/developer?id=Quarsel";
 
   void Play();
   void SelectMode(int i);

@@ -78,6 +78,18 @@ const std::vector<Flag>& Flags() {
          o.replay = v;
          return std::string();
        }},
+      {"--debug-view", nullptr, "the schematic top-down view instead of the 3D world",
+       [](Options& o, const std::string&) {
+         o.debugView = true;
+         return std::string();
+       }},
+      {"--screenshot", "FILE",
+       "runs the window --seconds of game time (default 2), writes a PNG of it, exits",
+       [](Options& o, const std::string& v) {
+         if (v.empty()) return std::string("wants a file name");
+         o.screenshot = v;
+         return std::string();
+       }},
   };
   return flags;
 }
@@ -161,6 +173,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       if (flag->value) r.error += ", not '" + value + "'";
       return r;
     }
+  }
+  if (!o.screenshot.empty()) {
+    if (o.headless || o.autoplay) {
+      r.error = "carcombat: --screenshot needs the window, not --headless or --autoplay";
+      return r;
+    }
+    if (!o.seconds) o.seconds = 2.0;
   }
   r.options = o;
   return r;

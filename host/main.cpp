@@ -22,6 +22,7 @@
 #include "platform/engine.h"
 #include "platform/remote_settings.h"
 #include "platform/save_notice.h"
+#include "platform/screen_capture.h"
 #include "profile/player_prefs_handler.h"
 #include "scenes/scenes.h"
 #include "scenes/splash_scene.h"
@@ -37,6 +38,11 @@ void PrintProfile(const char* when) {
 }
 
 }  // namespace
+
+// Sanitizer builds: the system's D-Bus library (which SDL starts) keeps a buffer it never frees.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
 
 int main(int argc, char** argv) {
   host::ParseResult parsed =
@@ -76,6 +82,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "carcombat: cannot lock the profile (%s)\n", lock.problem.c_str());
   }
 
+  const bool screenshot = !options->screenshot.empty();
   // The headless player never needs a window.
   std::unique_ptr<host::WindowHost> window;
   if (!options->headless && !options->autoplay) {
@@ -89,7 +96,13 @@ int main(int argc, char** argv) {
         w.replayCatchingUp = [&replay] { return replay.CatchingUp(); };
       }
       w.watchReplay = [&replay] { return replay.MissionToWatch(); };
+      w.debugView = options->debugView;
+      w.keepFrames = screenshot;
       window = host::WindowHost::Open(w, why);
+    }
+    if (!window && screenshot) {
+      std::fprintf(stderr, "carcombat: no window for --screenshot (%s)\n", why.c_str());
+      return 1;
     }
     if (!window) std::printf("carcombat: no window (%s); running headless\n", why.c_str());
   }
@@ -187,12 +200,24 @@ int main(int argc, char** argv) {
     }
   };
   const bool windowed = window != nullptr;
+  int status = 0;
   if (windowed) {
     tellScene();
     window->Run(world, [&] {
       tellScene();
       replay.AfterFrame(world);
     });
+    if (screenshot) {
+      engine::FrameImage frame = window->LastFrame();
+      if (!engine::ScreenCapture::WritePng(options->screenshot, frame)) {
+        std::fprintf(stderr, "carcombat: could not write the screenshot to %s\n",
+                     options->screenshot.c_str());
+        status = 1;
+      } else {
+        std::printf("screenshot: %s (%dx%d)\n", options->screenshot.c_str(), frame.width,
+                    frame.height);
+      }
+    }
     window.reset();  // closes the window before the account is printed
   }
   while (!windowed && world.time() - start + 1e-9 < limit) {
@@ -212,7 +237,7 @@ int main(int argc, char** argv) {
               world.time() - start);
   PrintProfile("at end");
 
-  int status = replay.Finish(world);
+  if (int replayed = replay.Finish(world)) status = replayed;
   if (player) {
     std::puts("account:");
     for (const auto& line : player->account()) std::printf("  %s\n", line.c_str());

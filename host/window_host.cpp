@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -10,14 +12,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
 #include "host/screen_layout.h"
 #include "platform/device.h"
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/screen_capture.h"
 #include "platform/ui.h"
+#include "render/renderer.h"
 
 namespace host {
 
@@ -103,6 +109,90 @@ SDL_FRect ToSdl(const Rect& r) {
   return {r.x, r.y, r.w, r.h};
 }
 
+// What the interface is drawn with: SDL's 2D renderer (schematic view) or the GL canvas.
+class Painter {
+ public:
+  virtual ~Painter() = default;
+  virtual void Fill(const SDL_FRect& r, Rgba c) = 0;
+  virtual void Outline(const SDL_FRect& r, Rgba c) = 0;
+  virtual void Text(const std::string& text, float x, float y, float maxWidth, Rgba c, bool centred,
+                    float boxHeight) = 0;
+};
+
+class GlPainter : public Painter {
+ public:
+  explicit GlPainter(render::Canvas2D& canvas) : canvas_(canvas) {}
+  void Fill(const SDL_FRect& r, Rgba c) override {
+    canvas_.Fill(r.x, r.y, r.w, r.h, {c.r, c.g, c.b, c.a});
+  }
+  void Outline(const SDL_FRect& r, Rgba c) override {
+    canvas_.Outline(r.x, r.y, r.w, r.h, {c.r, c.g, c.b, c.a});
+  }
+  void Text(const std::string& text, float x, float y, float maxWidth, Rgba c, bool centred,
+            float boxHeight) override {
+    canvas_.Text(text, x, y, maxWidth, {c.r, c.g, c.b, c.a}, centred, boxHeight);
+  }
+
+ private:
+  render::Canvas2D& canvas_;
+};
+
+// A pad's buttons by place, and the interface buttons some of them press.
+const std::pair<SDL_GameControllerButton, engine::GamepadButton> kPadButtons[] = {
+    {SDL_CONTROLLER_BUTTON_A, engine::GamepadButton::South},
+    {SDL_CONTROLLER_BUTTON_B, engine::GamepadButton::East},
+    {SDL_CONTROLLER_BUTTON_X, engine::GamepadButton::West},
+    {SDL_CONTROLLER_BUTTON_Y, engine::GamepadButton::North},
+    {SDL_CONTROLLER_BUTTON_START, engine::GamepadButton::Start},
+    {SDL_CONTROLLER_BUTTON_BACK, engine::GamepadButton::Back},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, engine::GamepadButton::LeftShoulder},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, engine::GamepadButton::RightShoulder},
+    {SDL_CONTROLLER_BUTTON_LEFTSTICK, engine::GamepadButton::LeftStick},
+    {SDL_CONTROLLER_BUTTON_RIGHTSTICK, engine::GamepadButton::RightStick},
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, engine::GamepadButton::DpadUp},
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, engine::GamepadButton::DpadDown},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, engine::GamepadButton::DpadLeft},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, engine::GamepadButton::DpadRight},
+};
+struct PadPress {
+  engine::GamepadButton button;
+  const char* onDown;
+  const char* onUp;
+};
+const PadPress kPadPresses[] = {
+    {engine::GamepadButton::Start, "btnPasue", nullptr},
+    {engine::GamepadButton::East, "btnNos", "btnNosOff"},
+};
+
+// Xlib ends the process when the display goes away (an X server stopped, a lost connection);
+// this leaves one clear line when that happens in the middle of a run.
+bool inWindowRun = false;
+void SayIfTheDisplayWentAway() {
+  if (inWindowRun)
+    std::fprintf(stderr,
+                 "carcombat: the display went away; the game stops here (the profile is kept)\n");
+}
+
+// The GL driver SDL loaded (for our context or for its own 2D renderer) keeps memory of its own
+// until the process ends; unloading it at SDL_Quit would leave that memory reachable from nowhere,
+// which the leak checker of sanitizer builds takes for our leak. Every library loaded so far stays
+// loaded instead.
+void KeepLibrariesLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) -> int {
+        if (info->dlpi_name && *info->dlpi_name)
+          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+
+float StickValue(Sint16 raw) {
+  // A small dead zone, so a pad at rest does not creep.
+  float v = std::clamp(raw / 32767.0f, -1.0f, 1.0f);
+  return std::fabs(v) < 0.15f ? 0.0f : v;
+}
+
 }  // namespace
 
 std::string DisplayMissing() {
@@ -114,11 +204,17 @@ std::string DisplayMissing() {
   return "neither DISPLAY nor WAYLAND_DISPLAY is set";
 }
 
-struct WindowHost::Impl {
+struct WindowHost::Impl : Painter {
   WindowOptions options;
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
+  SDL_Renderer* renderer = nullptr;  // the schematic view's
+  SDL_GLContext glContext = nullptr;
+  std::unique_ptr<render::Renderer> gl;  // the 3D world's; null in the schematic view
   TTF_Font* font = nullptr;
+  std::map<SDL_JoystickID, SDL_GameController*> pads;
+  std::set<engine::GamepadButton> padHeld;
+  engine::FrameImage schematicFrame;
+  bool keepSchematicFrame = false;
   double frameSeconds = 1.0 / 60;  // the display's pace
   int width = 0, height = 0;
   std::shared_ptr<SdlInput> input = std::make_shared<SdlInput>();
@@ -159,23 +255,31 @@ struct WindowHost::Impl {
   std::unordered_map<std::string, CachedText> texts;
   long frame = 0;
 
-  ~Impl() {
+  ~Impl() override {
     ReapViewers(true);
     for (auto& [key, t] : texts) SDL_DestroyTexture(t.texture);
+    gl.reset();  // its GL objects go while the context is still there
+    for (auto& [id, pad] : pads) SDL_GameControllerClose(pad);
+    if (glContext) SDL_GL_DeleteContext(glContext);
     if (font) TTF_CloseFont(font);
     if (TTF_WasInit()) TTF_Quit();
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
+    KeepLibrariesLoaded();
     SDL_Quit();
   }
 
-  void Fill(const SDL_FRect& r, Rgba c) {
+  void Fill(const SDL_FRect& r, Rgba c) override {
     SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
     SDL_RenderFillRectF(renderer, &r);
   }
-  void Outline(const SDL_FRect& r, Rgba c) {
+  void Outline(const SDL_FRect& r, Rgba c) override {
     SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
     SDL_RenderDrawRectF(renderer, &r);
+  }
+  void Text(const std::string& text, float x, float y, float maxWidth, Rgba c, bool centred,
+            float boxHeight) override {
+    DrawText(text, x, y, maxWidth, c, centred, boxHeight);
   }
 
   // Text in the font, cached while it keeps being drawn; clipped to maxWidth.
@@ -277,23 +381,23 @@ struct WindowHost::Impl {
     }
   }
 
-  void DrawInterface() {
+  void DrawInterface(Painter& p) {
     for (const auto& box : layout.boxes) {
       SDL_FRect r = ToSdl(box.rect);
       switch (box.kind) {
         case UiBox::Kind::Label:
-          DrawText(box.text, r.x, r.y, r.w, {235, 235, 235}, false, r.h);
+          p.Text(box.text, r.x, r.y, r.w, {235, 235, 235}, false, r.h);
           break;
         case UiBox::Kind::Heading:
-          DrawText(box.text, r.x, r.y, r.w, {160, 170, 185}, false, r.h);
+          p.Text(box.text, r.x, r.y, r.w, {160, 170, 185}, false, r.h);
           break;
         case UiBox::Kind::Bar:
         case UiBox::Kind::Slider: {
-          Fill(r, {20, 20, 24, 200});
+          p.Fill(r, {20, 20, 24, 200});
           SDL_FRect part{r.x, r.y, r.w * std::clamp(box.fill, 0.0f, 1.0f), r.h};
-          Fill(part, box.kind == UiBox::Kind::Bar ? Rgba{60, 160, 80} : Rgba{60, 110, 190});
-          Outline(r, {150, 150, 150});
-          DrawText(box.text, r.x + 4, r.y, r.w - 8, {255, 255, 255}, false, r.h);
+          p.Fill(part, box.kind == UiBox::Kind::Bar ? Rgba{60, 160, 80} : Rgba{60, 110, 190});
+          p.Outline(r, {150, 150, 150});
+          p.Text(box.text, r.x + 4, r.y, r.w - 8, {255, 255, 255}, false, r.h);
           break;
         }
         case UiBox::Kind::Button:
@@ -302,64 +406,168 @@ struct WindowHost::Impl {
           Rgba fill = !box.usable ? Rgba{55, 55, 58, 220}
                       : hover     ? Rgba{75, 105, 160, 240}
                                   : Rgba{45, 70, 115, 230};
-          Fill(r, fill);
-          Outline(r, box.usable ? Rgba{170, 190, 230} : Rgba{100, 100, 100});
-          DrawText(box.text, r.x + 6, r.y, r.w - 12,
-                   box.usable ? Rgba{255, 255, 255} : Rgba{150, 150, 150}, true, r.h);
+          p.Fill(r, fill);
+          p.Outline(r, box.usable ? Rgba{170, 190, 230} : Rgba{100, 100, 100});
+          p.Text(box.text, r.x + 6, r.y, r.w - 12,
+                 box.usable ? Rgba{255, 255, 255} : Rgba{150, 150, 150}, true, r.h);
           break;
         }
         case UiBox::Kind::Cover:
           // A panel's full-screen backdrop: what lies under it shows dimmed.
-          Fill(r, {0, 0, 0, 150});
+          p.Fill(r, {0, 0, 0, 150});
           break;
         case UiBox::Kind::Toast:
-          Fill(r, {15, 15, 15, 230});
-          Outline(r, {200, 200, 200});
-          DrawText(box.text, r.x + 8, r.y, r.w - 16, {255, 255, 255}, true, r.h);
+          p.Fill(r, {15, 15, 15, 230});
+          p.Outline(r, {200, 200, 200});
+          p.Text(box.text, r.x + 8, r.y, r.w - 16, {255, 255, 255}, true, r.h);
           break;
         case UiBox::Kind::Ad:
           if (box.fullScreen) {
-            Fill({0, 0, static_cast<float>(width), static_cast<float>(height)}, {0, 0, 0, 170});
-            Fill(r, {245, 245, 240});
-            DrawText(box.text, r.x, r.y, r.w, {20, 20, 20}, true, r.h);
-            DrawText("simulated ad", r.x, r.y + r.h - 40, r.w, {110, 110, 110}, true, 30);
+            p.Fill({0, 0, static_cast<float>(width), static_cast<float>(height)}, {0, 0, 0, 170});
+            p.Fill(r, {245, 245, 240});
+            p.Text(box.text, r.x, r.y, r.w, {20, 20, 20}, true, r.h);
+            p.Text("simulated ad", r.x, r.y + r.h - 40, r.w, {110, 110, 110}, true, 30);
           } else {
-            Fill(r, {245, 205, 50});
-            DrawText(box.text, r.x, r.y, r.w, {20, 20, 20}, true, r.h);
+            p.Fill(r, {245, 205, 50});
+            p.Text(box.text, r.x, r.y, r.w, {20, 20, 20}, true, r.h);
           }
-          Outline(r, {40, 40, 40});
+          p.Outline(r, {40, 40, 40});
           break;
       }
     }
     // Labels drawn by the game's own GUI pass, where it asked for them.
     for (const auto& label : engine::Gui::LabelsThisFrame())
-      DrawText(label.text, label.x, label.y, label.width > 0 ? label.width : 400, {255, 255, 255});
+      p.Text(label.text, label.x, label.y, label.width > 0 ? label.width : 400, {255, 255, 255},
+             false, 0);
+    DrawReplayControls(p);
   }
 
-  void Draw(engine::World& world) {
-    ++frame;
-    SDL_SetRenderDrawColor(renderer, 28, 30, 34, 255);
-    SDL_RenderClear(renderer);
-    LayoutExtras extras;
-    if (SDL_GetTicks64() / 1000.0 < toastUntil) extras.toast = toast;
-    layout = LayOutInterface(world, width, height, extras);
-    WorldView view = LayOutWorld(world, width, height);
-    DrawWorld(view, false);
-    DrawInterface();
-    DrawWorld(view, true);  // markers of cars off the view stay visible over banners
+  // The host's own: the mission-end panel's "Watch replay", and a playback's caption.
+  void DrawReplayControls(Painter& p) {
     watchable = options.watchReplay ? options.watchReplay() : std::string();
     if (!watchable.empty()) {
       SDL_FRect r = WatchButton();
       bool hover = mouseX >= r.x && mouseX < r.x + r.w && mouseY >= r.y && mouseY < r.y + r.h;
-      Fill(r, hover ? Rgba{150, 110, 40, 240} : Rgba{120, 85, 30, 230});
-      Outline(r, {240, 210, 150});
-      DrawText("Watch replay", r.x + 6, r.y, r.w - 12, {255, 255, 255}, true, r.h);
+      p.Fill(r, hover ? Rgba{150, 110, 40, 240} : Rgba{120, 85, 30, 230});
+      p.Outline(r, {240, 210, 150});
+      p.Text("Watch replay", r.x + 6, r.y, r.w - 12, {255, 255, 255}, true, r.h);
     }
     if (options.replayOver)
-      DrawText(paused ? "REPLAY - paused (Space resumes)" : "REPLAY - Space pauses", 0, 8,
-               static_cast<float>(width), {255, 220, 90}, true);
+      p.Text(paused ? "REPLAY - paused (Space resumes)" : "REPLAY - Space pauses", 0, 8,
+             static_cast<float>(width), {255, 220, 90}, true, 0);
+  }
+
+  void Draw(engine::World& world) {
+    ++frame;
+    LayoutExtras extras;
+    if (SDL_GetTicks64() / 1000.0 < toastUntil) extras.toast = toast;
+    layout = LayOutInterface(world, width, height, extras);
+    if (gl) {
+      DrawGl(world);
+      return;
+    }
+    if (!renderer) return;  // the GL context was lost: nothing to draw with
+    SDL_SetRenderDrawColor(renderer, 28, 30, 34, 255);
+    SDL_RenderClear(renderer);
+    WorldView view = LayOutWorld(world, width, height);
+    DrawWorld(view, false);
+    DrawInterface(*this);
+    DrawWorld(view, true);  // markers of cars off the view stay visible over banners
+    if (keepSchematicFrame) {
+      schematicFrame.width = width;
+      schematicFrame.height = height;
+      schematicFrame.rgba.resize(static_cast<size_t>(width) * height * 4);
+      if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ABGR8888,
+                               schematicFrame.rgba.data(), width * 4) != 0)
+        schematicFrame = {};
+    }
     SDL_RenderPresent(renderer);
     ForgetUnusedTexts();
+  }
+
+  void DrawGl(engine::World& world) {
+    gl->BeginFrame(width, height);
+    gl->DrawWorld(world);
+    GlPainter painter(gl->canvas());
+    DrawInterface(painter);
+    gl->EndFrame();
+    gl->Present(width, height);
+    SDL_GL_SwapWindow(window);
+    if (gl->ContextLost()) {
+      std::fprintf(stderr, "carcombat: the GL context was lost; the game goes on undrawn\n");
+      gl.reset();
+      glDrawingLost = true;
+    }
+  }
+  bool glDrawingLost = false;
+
+  // The pads' state as the game reads it, after this frame's events.
+  void ReadPads(engine::World& world) {
+    auto& in = input->state;
+    std::set<engine::GamepadButton> held;
+    float axes[4] = {0, 0, 0, 0};
+    for (auto& [id, pad] : pads) {
+      for (auto [sdl, ours] : kPadButtons)
+        if (SDL_GameControllerGetButton(pad, sdl)) held.insert(ours);
+      const float v[4] = {
+          StickValue(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX)),
+          -StickValue(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY)),
+          std::max(0.0f,
+                   StickValue(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT))),
+          std::max(0.0f,
+                   StickValue(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT)))};
+      // The pad pushed furthest wins each axis.
+      for (int i = 0; i < 4; ++i)
+        if (std::fabs(v[i]) > std::fabs(axes[i])) axes[i] = v[i];
+    }
+    in.SetPadsConnected(static_cast<int>(pads.size()));
+    in.SetPadAxes(axes[0], axes[1], axes[2], axes[3]);
+    for (auto b : padHeld)
+      if (!held.contains(b)) {
+        in.ReleasePad(b);
+        for (auto& press : kPadPresses)
+          if (press.button == b && press.onUp) PressNamed(world, press.onUp);
+      }
+    for (auto b : held)
+      if (!padHeld.contains(b)) {
+        in.PressPad(b);
+        for (auto& press : kPadPresses)
+          if (press.button == b && press.onDown) PressNamed(world, press.onDown);
+      }
+    padHeld = std::move(held);
+  }
+
+  // Presses an interface button by its object's name when the player could press it now.
+  void PressNamed(engine::World& world, const char* name) {
+    for (const auto& box : layout.boxes)
+      if (box.usable && box.control && box.control->gameObject().name == name)
+        if (auto* b = dynamic_cast<engine::Button*>(box.control.get())) {
+          engine::PressByPlayer(*b);  // as a click would, so a recording sees it
+          return;
+        }
+    (void)world;
+  }
+
+  void PadAdded(int deviceIndex) {
+    if (!SDL_IsGameController(deviceIndex)) return;
+    SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
+    if (!pad) return;
+    SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+    if (pads.contains(id)) {
+      SDL_GameControllerClose(pad);
+      return;
+    }
+    pads[id] = pad;
+    const char* name = SDL_GameControllerName(pad);
+    std::printf("gamepad connected: %s\n", name ? name : "unnamed");
+  }
+
+  void PadRemoved(SDL_JoystickID id) {
+    auto it = pads.find(id);
+    if (it == pads.end()) return;
+    SDL_GameControllerClose(it->second);
+    pads.erase(it);
+    std::printf("gamepad disconnected\n");
   }
 
   void WatchToasts(engine::World& world) {
@@ -373,7 +581,13 @@ struct WindowHost::Impl {
   }
 
   void Resized(engine::World& world) {
-    SDL_GetRendererOutputSize(renderer, &width, &height);
+    if (renderer)
+      SDL_GetRendererOutputSize(renderer, &width, &height);
+    else
+      SDL_GL_GetDrawableSize(window, &width, &height);
+    // A window squeezed to nothing still has a pixel to draw.
+    width = std::max(width, 1);
+    height = std::max(height, 1);
     if (auto* device = dynamic_cast<engine::BasicDevice*>(world.Service<engine::DeviceService>()))
       device->SetScreenSize(width, height);
   }
@@ -391,7 +605,10 @@ struct WindowHost::Impl {
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Resized(world);
           // Keys let go while another window has the focus would otherwise stay held.
-          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in.ReleaseAll();
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            in.ReleaseAll();
+            padHeld.clear();
+          }
           break;
         case SDL_KEYDOWN:
           if (options.replayOver) {
@@ -432,13 +649,67 @@ struct WindowHost::Impl {
         case SDL_MOUSEBUTTONUP:
           if (auto k = MapMouseButton(e.button.button)) in.Release(*k);
           break;
+        case SDL_CONTROLLERDEVICEADDED:
+          PadAdded(e.cdevice.which);
+          break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+          PadRemoved(e.cdevice.which);
+          break;
         default:
           break;
       }
     }
+    ReadPads(world);
     return open;
   }
+
+  // A window with a GL 3.3 core context and the backend on it; false, with why, when not.
+  bool OpenGl(std::string& why) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    window =
+        SDL_CreateWindow("carcombat", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                         options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL);
+    if (!window) {
+      why = SDL_GetError();
+      return false;
+    }
+    glContext = SDL_GL_CreateContext(window);
+    if (!glContext) {
+      why = SDL_GetError();
+      SDL_DestroyWindow(window);
+      window = nullptr;
+      return false;
+    }
+    SDL_GL_SetSwapInterval(1);
+    gl = render::Renderer::Create(why);
+    if (!gl) {
+      SDL_GL_DeleteContext(glContext);
+      glContext = nullptr;
+      SDL_DestroyWindow(window);
+      window = nullptr;
+      return false;
+    }
+    return true;
+  }
 };
+
+namespace {
+
+// Hands the game's screen capture the frame last drawn.
+class WindowFrames : public engine::FrameSource {
+ public:
+  explicit WindowFrames(WindowHost& host) : host_(host) {}
+  engine::FrameImage CurrentFrame() override { return host_.LastFrame(); }
+
+ private:
+  WindowHost& host_;
+};
+
+}  // namespace
 
 WindowHost::WindowHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 WindowHost::~WindowHost() = default;
@@ -451,37 +722,61 @@ std::unique_ptr<WindowHost> WindowHost::Open(const WindowOptions& options, std::
   }
   auto impl = std::make_unique<Impl>();
   impl->options = options;
-  impl->window = SDL_CreateWindow("carcombat", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  options.width, options.height, SDL_WINDOW_RESIZABLE);
+  impl->keepSchematicFrame = options.keepFrames;
+  static const bool sayOnExit = std::atexit(SayIfTheDisplayWentAway) == 0;
+  (void)sayOnExit;
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    std::fprintf(stderr, "carcombat: no gamepads (%s)\n", SDL_GetError());
+  std::string glWhy;
+  if (!options.debugView && !impl->OpenGl(glWhy))
+    std::fprintf(stderr, "carcombat: no GL context (%s); drawing the schematic view\n",
+                 glWhy.c_str());
   if (!impl->window) {
-    why = SDL_GetError();
-    return nullptr;
-  }
-  impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (!impl->renderer) impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
-  if (!impl->renderer) {
-    why = SDL_GetError();
-    return nullptr;
+    impl->window = SDL_CreateWindow("carcombat", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    options.width, options.height, SDL_WINDOW_RESIZABLE);
+    if (!impl->window) {
+      why = SDL_GetError();
+      return nullptr;
+    }
+    impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!impl->renderer)
+      impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
+    if (!impl->renderer) {
+      why = SDL_GetError();
+      return nullptr;
+    }
+    SDL_SetRenderDrawBlendMode(impl->renderer, SDL_BLENDMODE_BLEND);
+    if (TTF_Init() == 0) {
+      for (const char* path : kFontPaths)
+        if (std::filesystem::exists(path) && (impl->font = TTF_OpenFont(path, 15))) break;
+    }
+    if (!impl->font)
+      std::fprintf(stderr, "carcombat: DejaVu Sans not found; drawing boxes without text\n");
   }
   SDL_DisplayMode mode{};
   int display = SDL_GetWindowDisplayIndex(impl->window);
   if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
     impl->frameSeconds = 1.0 / mode.refresh_rate;
-  SDL_SetRenderDrawBlendMode(impl->renderer, SDL_BLENDMODE_BLEND);
-
-  if (TTF_Init() == 0) {
-    for (const char* path : kFontPaths)
-      if (std::filesystem::exists(path) && (impl->font = TTF_OpenFont(path, 15))) break;
-  }
-  if (!impl->font)
-    std::fprintf(stderr, "carcombat: DejaVu Sans not found; drawing boxes without text\n");
   return std::unique_ptr<WindowHost>(new WindowHost(std::move(impl)));
+}
+
+engine::FrameImage WindowHost::LastFrame() {
+  auto& d = *impl_;
+  if (d.gl) return d.gl->ReadFrame();
+  d.keepSchematicFrame = true;  // from now on the schematic view keeps what it drew
+  return d.schematicFrame;
+}
+
+bool WindowHost::drawsWithGl() const {
+  return impl_->gl != nullptr;
 }
 
 long WindowHost::Run(engine::World& world, const std::function<void()>& afterFrame) {
   auto& d = *impl_;
   engine::InputSystem::Install(world, d.input);
+  engine::ScreenCapture::SetFrameSource(world, std::make_shared<WindowFrames>(*this));
   world.guiPass = true;
+  inWindowRun = true;
   d.Resized(world);
 
   const double start = world.time();
@@ -498,6 +793,7 @@ long WindowHost::Run(engine::World& world, const std::function<void()>& afterFra
 
     if (d.options.replayCatchingUp && d.options.replayCatchingUp()) {
       // The recorded step is fed whatever is passed here; show a frame now and then.
+      render::SyncCameras(world, d.width, d.height);
       world.Frame(0);
       ++frames;
       if (afterFrame) afterFrame();
@@ -507,6 +803,8 @@ long WindowHost::Run(engine::World& world, const std::function<void()>& afterFra
     }
     Uint64 now = SDL_GetPerformanceCounter();
     if (!d.paused) {
+      // Game code projecting points this frame sees the size the frame is drawn at.
+      render::SyncCameras(world, d.width, d.height);
       // The world clamps a long stall (a dragged window, a breakpoint) to its largest step.
       world.Frame(static_cast<float>(static_cast<double>(now - last) / freq));
       ++frames;
@@ -514,13 +812,16 @@ long WindowHost::Run(engine::World& world, const std::function<void()>& afterFra
     }
     last = now;
     d.WatchToasts(world);
-    d.Draw(world);
+    // A minimised window shows nothing: the game goes on without drawing.
+    if (!(SDL_GetWindowFlags(d.window) & SDL_WINDOW_MINIMIZED)) d.Draw(world);
     // Presenting waits for the display where the driver can; where it cannot (software and
     // dummy drivers) wait out the rest of the display's frame here.
     double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;
     if (spent < d.frameSeconds) SDL_Delay(static_cast<Uint32>((d.frameSeconds - spent) * 1000));
   }
   world.guiPass = false;
+  inWindowRun = false;
+  engine::ScreenCapture::SetFrameSource(world, nullptr);
   return frames;
 }
 

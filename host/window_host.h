@@ -1,11 +1,14 @@
 #pragma once
 // The window host: an SDL window that runs the world's frames at the display's pace, feeds the
-// player's keys and pointer to the game, and draws a top-down view of the gameplay world with
-// the interface laid over it (see screen_layout.h). Clicking a laid-out box presses it.
+// player's keys, pointer and gamepads to the game, and draws the 3D world through the GL
+// backend (render/) with the interface laid over it (see screen_layout.h). Clicking a laid-out
+// box presses it. Without a GL context, or when asked, it draws the schematic top-down view.
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/screen_capture.h"
 
 namespace engine {
 class World;
@@ -28,6 +31,10 @@ struct WindowOptions {
   // The replay a mission-end panel offers now ("Watch replay"), empty for none. Pressing it
   // opens the replay in a window of its own.
   std::function<std::string()> watchReplay;
+  // The schematic top-down view instead of the 3D world (for developers).
+  bool debugView = false;
+  // Keeps every frame the schematic view draws, so LastFrame has one (screenshots).
+  bool keepFrames = false;
 };
 
 // Why no window can be tried here (no display to show it on), or empty when one may be. A
@@ -46,6 +53,10 @@ class WindowHost {
   // device asks to quit or a limit of the options is reached; afterFrame is called after every
   // frame, before drawing. Returns the frames run.
   long Run(engine::World& world, const std::function<void()>& afterFrame = {});
+  // The last frame drawn, RGBA rows from the top; empty before the first or without drawing.
+  engine::FrameImage LastFrame();
+  // True while the 3D world is drawn through GL (not the schematic view, context not lost).
+  bool drawsWithGl() const;
 
  private:
   struct Impl;

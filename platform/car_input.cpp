@@ -1,5 +1,7 @@
 #include "platform/car_input.h"
 
+#include <algorithm>
+
 #include "platform/input.h"
 #include "platform/vehicle_kit.h"
 
@@ -23,9 +25,14 @@ void CarInput::OnStart() {
 void CarInput::OnUpdate() {
   auto* car = car_.get();
   if (!car) return;
-  car->throttle = Axis(KeyCode::W, KeyCode::UpArrow, KeyCode::S, KeyCode::DownArrow);
-  car->steer = Axis(KeyCode::D, KeyCode::RightArrow, KeyCode::A, KeyCode::LeftArrow);
-  car->nos = Input::GetKey(KeyCode::LeftShift);
+  const GamepadState& pad = Input::gamepad();
+  // Keys and pad add up: the stick and the triggers both drive, the sum held to full.
+  float throttle = Axis(KeyCode::W, KeyCode::UpArrow, KeyCode::S, KeyCode::DownArrow) + pad.leftY +
+                   pad.rightTrigger - pad.leftTrigger;
+  float steer = Axis(KeyCode::D, KeyCode::RightArrow, KeyCode::A, KeyCode::LeftArrow) + pad.leftX;
+  car->throttle = std::clamp(throttle, -1.0f, 1.0f);
+  car->steer = std::clamp(steer, -1.0f, 1.0f);
+  car->nos = Input::GetKey(KeyCode::LeftShift) || pad.held.contains(GamepadButton::East);
 }
 
 }  // namespace engine

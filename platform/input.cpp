@@ -1,5 +1,7 @@
 #include "platform/input.h"
 
+#include <algorithm>
+
 #include "platform/log.h"
 #include "platform/world.h"
 
@@ -59,6 +61,29 @@ void ScriptedInput::PointerUp() {
 void ScriptedInput::ReleaseAll() {
   for (auto k : std::set<KeyCode>(held_)) Release(k);
   for (auto& b : std::set<std::string, std::less<>>(buttonsHeld_)) ReleaseButton(b);
+  for (auto b : std::set<GamepadButton>(pad_.held)) ReleasePad(b);
+}
+
+void ScriptedInput::PressPad(GamepadButton button) {
+  if (pad_.held.insert(button).second) pad_.down.insert(button);
+}
+
+void ScriptedInput::ReleasePad(GamepadButton button) {
+  if (pad_.held.erase(button)) pad_.up.insert(button);
+}
+
+void ScriptedInput::SetPadAxes(float leftX, float leftY, float leftTrigger, float rightTrigger) {
+  pad_.leftX = std::clamp(leftX, -1.0f, 1.0f);
+  pad_.leftY = std::clamp(leftY, -1.0f, 1.0f);
+  pad_.leftTrigger = std::clamp(leftTrigger, 0.0f, 1.0f);
+  pad_.rightTrigger = std::clamp(rightTrigger, 0.0f, 1.0f);
+}
+
+void ScriptedInput::SetPadsConnected(int count) {
+  pad_.connected = std::max(count, 0);
+  if (pad_.connected > 0) return;
+  for (auto b : std::set<GamepadButton>(pad_.held)) ReleasePad(b);
+  SetPadAxes(0, 0, 0, 0);
 }
 
 InputSample ScriptedInput::Sample() {
@@ -70,6 +95,9 @@ InputSample ScriptedInput::Sample() {
   s.buttonsDown = std::exchange(buttonsDown_, {});
   s.buttonsUp = std::exchange(buttonsUp_, {});
   s.pointer = pointer_;
+  s.gamepad = pad_;
+  pad_.down.clear();
+  pad_.up.clear();
   return s;
 }
 
@@ -104,6 +132,13 @@ InputSystem::InputSystem(std::shared_ptr<InputSource> source) : source_(std::mov
   BindButton("Jump", {KeyCode::Space});
   BindButton("Submit", {KeyCode::Return});
   BindButton("Cancel", {KeyCode::Escape});
+  BindPadButton("Fire1", {GamepadButton::South});
+  BindPadButton("Fire2", {GamepadButton::West});
+}
+
+void InputSystem::BindPadButton(std::string name, std::vector<GamepadButton> buttons) {
+  if (!buttons_.contains(name)) buttons_[name] = {};
+  padButtons_[std::move(name)] = std::move(buttons);
 }
 
 void InputSystem::WrapSources(SourceWrapper wrap) {
@@ -153,6 +188,13 @@ bool InputSystem::Button(std::string_view name, Phase phase) {
   if (direct.contains(name)) return true;
   for (auto key : it->second)
     if (Key(key, phase)) return true;
+  if (auto pad = padButtons_.find(it->first); pad != padButtons_.end()) {
+    const auto& set = phase == Phase::Held   ? sample_.gamepad.held
+                      : phase == Phase::Down ? sample_.gamepad.down
+                                             : sample_.gamepad.up;
+    for (auto b : pad->second)
+      if (set.contains(b)) return true;
+  }
   return false;
 }
 
@@ -178,6 +220,20 @@ bool InputSystem::GetButtonUp(std::string_view name) {
 Vec2 InputSystem::pointerPosition() {
   Latch();
   return sample_.pointer;
+}
+
+const GamepadState& InputSystem::gamepad() {
+  Latch();
+  return sample_.gamepad;
+}
+bool InputSystem::GetPadButton(GamepadButton button) {
+  return gamepad().held.contains(button);
+}
+bool InputSystem::GetPadButtonDown(GamepadButton button) {
+  return gamepad().down.contains(button);
+}
+bool InputSystem::GetPadButtonUp(GamepadButton button) {
+  return gamepad().up.contains(button);
 }
 
 // ---- Input

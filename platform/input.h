@@ -33,6 +33,34 @@ enum class KeyCode : uint16_t {
 };
 // clang-format on
 
+// Gamepad buttons by place, as on any modern pad: South is the bottom face button.
+enum class GamepadButton : uint8_t {
+  South,
+  East,
+  West,
+  North,
+  Start,
+  Back,
+  LeftShoulder,
+  RightShoulder,
+  LeftStick,
+  RightStick,
+  DpadUp,
+  DpadDown,
+  DpadLeft,
+  DpadRight,
+  Count
+};
+
+// Every connected pad read as one: buttons held on any of them, the stick and triggers of the
+// one pushed furthest. With none connected everything reads at rest.
+struct GamepadState {
+  int connected = 0;
+  float leftX = 0, leftY = 0;  // -1..1: right and forward (pushed away from the player) positive
+  float leftTrigger = 0, rightTrigger = 0;  // 0..1
+  std::set<GamepadButton> held, down, up;
+};
+
 // What happened since the previous sample. A key pressed and released between two samples is in
 // `down` and `up` but not in `held`.
 struct InputSample {
@@ -41,6 +69,7 @@ struct InputSample {
   std::set<std::string, std::less<>> buttonsHeld, buttonsDown, buttonsUp;
   // Screen pixels, origin at the bottom-left corner.
   Vec2 pointer{0.0f};
+  GamepadState gamepad;
 };
 
 class InputSource {
@@ -68,11 +97,18 @@ class ScriptedInput : public InputSource {
   void PointerDown(Vec2 position);
   void PointerUp();
   void ReleaseAll();
+  // Gamepads: buttons go down and up as keys do; axes hold their value until set again.
+  void PressPad(GamepadButton button);
+  void ReleasePad(GamepadButton button);
+  void SetPadAxes(float leftX, float leftY, float leftTrigger, float rightTrigger);
+  // Pads plugged in; at 0 every pad button is let go and the axes come to rest.
+  void SetPadsConnected(int count);
 
   InputSample Sample() override;
 
  private:
   std::set<KeyCode> held_, down_, up_;
+  GamepadState pad_;
   std::set<std::string, std::less<>> buttonsHeld_, buttonsDown_, buttonsUp_;
   Vec2 pointer_{0.0f};
 };
@@ -95,6 +131,8 @@ class InputSystem {
   // "Fire1" LeftControl or Mouse0, "Fire2" LeftAlt or Mouse1, "Fire3" LeftShift or Mouse2,
   // "Jump" Space, "Submit" Return, "Cancel" Escape.
   void BindButton(std::string name, std::vector<KeyCode> keys);
+  // Adds gamepad buttons to a virtual button (defaults: "Fire1" South, "Fire2" West).
+  void BindPadButton(std::string name, std::vector<GamepadButton> buttons);
   bool HasButton(std::string_view name) const;
 
   bool GetKey(KeyCode key);
@@ -105,6 +143,10 @@ class InputSystem {
   bool GetButtonDown(std::string_view name);
   bool GetButtonUp(std::string_view name);
   Vec2 pointerPosition();
+  const GamepadState& gamepad();
+  bool GetPadButton(GamepadButton button);
+  bool GetPadButtonDown(GamepadButton button);
+  bool GetPadButtonUp(GamepadButton button);
 
   // Takes this frame's sample if it has not been taken yet.
   void Latch();
@@ -119,6 +161,7 @@ class InputSystem {
   InputSample sample_;
   long frame_ = -1;
   std::unordered_map<std::string, std::vector<KeyCode>> buttons_;
+  std::unordered_map<std::string, std::vector<GamepadButton>> padButtons_;
   std::set<std::string, std::less<>> reportedUnknown_;
 };
 
@@ -138,6 +181,7 @@ class Input {
   static bool GetMouseButtonDown(int button);
   static bool GetMouseButtonUp(int button);
   static Vec2 mousePosition() { return InputSystem::Get().pointerPosition(); }
+  static const GamepadState& gamepad() { return InputSystem::Get().gamepad(); }
 };
 
 }  // namespace engine

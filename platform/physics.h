@@ -1,20 +1,25 @@
 #pragma once
-// Physics-lite: rigid bodies integrated in the fixed step, box and sphere colliders (solid or
-// trigger), contact and trigger-entry reports, ray casts. Every fixed step, after the
-// components' physics-step calls:
-//   1. awake, non-kinematic bodies integrate (gravity if asked, drag, velocity, spin);
-//   2. every enabled collider on an active object goes into a uniform grid by its world bounds;
-//   3. pairs sharing a cell are tested once each (at least one side must have a body);
-//      touching solid pairs are pushed apart and lose their closing speed;
+// Rigid bodies, colliders (box, sphere, capsule, triangle mesh; solid or trigger), contact and
+// trigger-entry reports, ray casts, simulated by Bullet (platform/physics/). Every fixed step,
+// after the components' physics-step calls:
+//   1. objects moved by code since the last step are placed where they now are; bodies and
+//      colliders that came, went or changed shape are taken in or out;
+//   2. Bullet steps once: gravity if asked, drag, velocity and spin, contacts with friction;
+//      at least one side of a pair has a body, parts of one body never meet;
+//   3. awake bodies write their placement back to their transforms;
 //   4. new trigger overlaps and new solid contacts are reported, after the whole step, to the
 //      enabled components on both colliders' objects (and on the body's object when the
 //      collider sits on a child of it). An overlap reports once per entry: leaving and coming
 //      back reports again; a disabled collider leaves every overlap it was in.
+// A body with a non-finite placement or velocity, or a collider of no size, is left out of the
+// simulation with one error line until it is sound again.
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "platform/scene_object.h"
+
+class btRigidBody;
 
 namespace engine {
 
@@ -77,6 +82,31 @@ class SphereCollider : public Collider {
   float worldRadius() const;
 };
 
+// A capsule along one local axis (0 = x, 1 = y, 2 = z): `height` from end to end, caps
+// included. The radius scales with the larger of the other two axes' scale.
+class CapsuleCollider : public Collider {
+ public:
+  float radius = 0.5f;
+  float height = 2.0f;
+  int direction = 1;
+  Bounds bounds() const override;
+  Vec3 ClosestPoint(Vec3 p) const override;
+  std::optional<float> Raycast(Vec3 origin, Vec3 dir, float maxDist) const override;
+  // The world ends of the inner segment, and the world radius.
+  void Segment(Vec3& a, Vec3& b, float& r) const;
+};
+
+// Triangles in the object's local space (scaled with it). Best on static geometry; on a moving
+// body the mesh collides as its convex hull. Triangles with no area are left out.
+class MeshCollider : public Collider {
+ public:
+  std::vector<Vec3> vertices;
+  std::vector<int> triangles;  // three vertex indices per triangle
+  Bounds bounds() const override;
+  Vec3 ClosestPoint(Vec3 p) const override;
+  std::optional<float> Raycast(Vec3 origin, Vec3 dir, float maxDist) const override;
+};
+
 enum class ForceMode { Force, Impulse, VelocityChange, Acceleration };
 
 class Rigidbody : public Component {
@@ -91,10 +121,10 @@ class Rigidbody : public Component {
   // Below this speed (units/s, linear and angular) for half a second, a body falls asleep.
   float sleepThreshold = 0.01f;
 
-  Vec3 velocity() const { return velocity_; }
+  Vec3 velocity() const;
   void SetVelocity(Vec3 v);
   // Radians per second about each world axis.
-  Vec3 angularVelocity() const { return angularVelocity_; }
+  Vec3 angularVelocity() const;
   void SetAngularVelocity(Vec3 w);
   void AddForce(Vec3 f, ForceMode mode = ForceMode::Force);
   void AddTorque(Vec3 t, ForceMode mode = ForceMode::Force);
@@ -102,20 +132,18 @@ class Rigidbody : public Component {
   // A sleeping body does not move until something wakes it (a force, a new velocity, a push).
   void Sleep();
   void WakeUp();
-  bool IsSleeping() const { return sleeping_; }
+  bool IsSleeping() const;
 
   void OnEnable() override;
   void OnDisable() override;
 
  private:
   friend class PhysicsWorld;
-  void Integrate(float dt, Vec3 gravity);
+  // Kept while the body is out of the simulation, handed to Bullet when it goes in.
   Vec3 velocity_{0.0f};
   Vec3 angularVelocity_{0.0f};
-  Vec3 force_{0.0f};
-  Vec3 torque_{0.0f};
   bool sleeping_ = false;
-  float stillTime_ = 0;
+  btRigidBody* bt_ = nullptr;  // while simulated
   int slot_ = -1;
 };
 
@@ -130,23 +158,22 @@ class Physics {
   static Vec3 gravity();
   static void SetGravity(Vec3 g);
   // Nearest collider hit along the ray within maxDistance (triggers included only when asked).
-  // Candidates come from the grid of the last physics step (rebuilt when colliders came or
-  // went since), each tested where it is now.
+  // Candidates come from the broad phase of the last physics step (brought up to date when
+  // colliders came or went since), each tested where it is now.
   // Colliders moved by ignoreBody are passed through, so a vehicle can look past its own shell.
   static std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance,
                                            bool hitTriggers = false,
                                            const Rigidbody* ignoreBody = nullptr);
-  // Side of one grid cell in world units; set before the level is built.
-  static void SetCellSize(float size);
-  // Candidate pairs the grid handed on in the last step, for checks that the broad phase works.
+  // Candidate pairs the broad phase handed on in the last step, for checks that it works.
   static long PairTestsLastStep();
   // Colliders on objects of these two layers (0..31) pass through each other and report nothing.
   static void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
   static bool GetIgnoreLayerCollision(int layerA, int layerB);
 };
 
-// The nearest walkable point: walkable areas are boxes placed in the level (on their objects,
-// rotated and scaled with them); the walkable surface is each box's top face.
+// Ground to drive on, placed in the level (on its object, rotated and scaled with it): the
+// walkable surface is the box's top face. With the level's static solid colliders (walls,
+// buildings, ramps) it makes the level's navigation mesh.
 class WalkableArea : public Component {
  public:
   Vec3 size{10.0f, 0.0f, 10.0f};
@@ -156,10 +183,20 @@ class WalkableArea : public Component {
   void OnDisable() override;
 };
 
+// The level's navigation mesh, built by Recast from the walkable areas and the static solid
+// colliders the first time it is asked for after a scene load or a change of walkable areas,
+// for a car-sized agent (radius 1, height 2): cars keep a radius away from walls. Static
+// colliders that come later (wrecks) do not change it. A level built again from the same geometry
+// reuses the mesh built before. A level with nothing walkable answers none, with one error line.
 class NavMesh {
  public:
-  // The nearest walkable point within maxDistance of source over every area, or none.
+  // The nearest point of the mesh within maxDistance of source, or none.
   static std::optional<Vec3> SamplePosition(Vec3 source, float maxDistance);
+  // The corners of the shortest path over the mesh, both ends included (snapped onto the mesh);
+  // false, corners empty, when either end is off the mesh or nothing joins them.
+  static bool CalculatePath(Vec3 from, Vec3 to, std::vector<Vec3>& corners);
+  // Meshes built by Recast in this process so far.
+  static long BuildCount();
 };
 
 }  // namespace engine

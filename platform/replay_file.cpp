@@ -1,5 +1,6 @@
 #include "platform/replay_file.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <fstream>
@@ -23,10 +24,19 @@ constexpr uint8_t kEnd = 0xff;
 enum class EventKind : uint8_t { Press = 1, Http = 2, Ping = 3, Clock = 4 };
 enum class PrefKind : uint8_t { Int = 0, Float = 1, Text = 2 };
 
+bool SamePad(const GamepadState& a, const GamepadState& b) {
+  auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+  return a.connected == b.connected && bits(a.leftX) == bits(b.leftX) &&
+         bits(a.leftY) == bits(b.leftY) && bits(a.leftTrigger) == bits(b.leftTrigger) &&
+         bits(a.rightTrigger) == bits(b.rightTrigger) && a.held == b.held && a.down == b.down &&
+         a.up == b.up;
+}
+
 bool SameSample(const InputSample& a, const InputSample& b) {
   return a.held == b.held && a.down == b.down && a.up == b.up && a.buttonsHeld == b.buttonsHeld &&
          a.buttonsDown == b.buttonsDown && a.buttonsUp == b.buttonsUp &&
-         std::memcmp(&a.pointer, &b.pointer, sizeof a.pointer) == 0;
+         std::memcmp(&a.pointer, &b.pointer, sizeof a.pointer) == 0 &&
+         SamePad(a.gamepad, b.gamepad);
 }
 
 bool Empty(const InputSample& s) {
@@ -68,6 +78,11 @@ void PutNames(Out& o, const std::set<std::string, std::less<>>& names) {
   for (const auto& n : names) o.Str(n);
 }
 
+void PutPadButtons(Out& o, const std::set<GamepadButton>& buttons) {
+  o.Var(buttons.size());
+  for (auto b : buttons) o.Var(static_cast<uint8_t>(b));
+}
+
 void PutSample(Out& o, const InputSample& s) {
   PutKeys(o, s.held);
   PutKeys(o, s.down);
@@ -77,6 +92,21 @@ void PutSample(Out& o, const InputSample& s) {
   PutNames(o, s.buttonsUp);
   o.F32(s.pointer.x);
   o.F32(s.pointer.y);
+  // Most runs have no pad: one byte says it is at rest.
+  const auto& g = s.gamepad;
+  if (SamePad(g, GamepadState{})) {
+    o.U8(0);
+    return;
+  }
+  o.U8(1);
+  o.Var(static_cast<uint64_t>(std::max(0, g.connected)));
+  o.F32(g.leftX);
+  o.F32(g.leftY);
+  o.F32(g.leftTrigger);
+  o.F32(g.rightTrigger);
+  PutPadButtons(o, g.held);
+  PutPadButtons(o, g.down);
+  PutPadButtons(o, g.up);
 }
 
 void PutEvent(Out& o, const Event& e) {
@@ -246,6 +276,20 @@ std::set<std::string, std::less<>> GetNames(In& in) {
   return names;
 }
 
+std::set<GamepadButton> GetPadButtons(In& in) {
+  std::set<GamepadButton> buttons;
+  size_t n = in.Count();
+  for (size_t i = 0; i < n && in.ok(); ++i) {
+    uint64_t b = in.Var();
+    if (b >= static_cast<uint64_t>(GamepadButton::Count)) {
+      in.Fail("a gamepad button is not one this build knows");
+      break;
+    }
+    buttons.insert(static_cast<GamepadButton>(b));
+  }
+  return buttons;
+}
+
 InputSample GetSample(In& in) {
   InputSample s;
   s.held = GetKeys(in);
@@ -256,6 +300,21 @@ InputSample GetSample(In& in) {
   s.buttonsUp = GetNames(in);
   s.pointer.x = in.F32();
   s.pointer.y = in.F32();
+  const uint8_t pad = in.U8();
+  if (pad > 1) in.Fail("a gamepad block is neither absent nor present");
+  if (pad == 1) {
+    auto& g = s.gamepad;
+    uint64_t connected = in.Var();
+    if (connected > 64) in.Fail("more gamepads than anyone connects");
+    g.connected = static_cast<int>(connected);
+    g.leftX = in.F32();
+    g.leftY = in.F32();
+    g.leftTrigger = in.F32();
+    g.rightTrigger = in.F32();
+    g.held = GetPadButtons(in);
+    g.down = GetPadButtons(in);
+    g.up = GetPadButtons(in);
+  }
   return s;
 }
 

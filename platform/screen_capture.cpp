@@ -77,6 +77,27 @@ std::string ScreenCapture::FileNameRefusal(std::string_view name) {
   return {};
 }
 
+bool ScreenCapture::WritePng(const std::string& path, const FrameImage& frame) {
+  if (path.empty() || !Plausible(frame)) return false;
+  std::optional<std::string> png = EncodePng(frame.width, frame.height, frame.rgba);
+  if (!png) return false;
+  std::filesystem::path target(path);
+  std::filesystem::path partial =
+      target.parent_path() / ("." + target.filename().string() + ".partial");
+  // Written aside and renamed, so a reader never sees half a picture. The command line names
+  // this file itself, so an older one of that name is replaced.
+  std::error_code ec;
+  std::filesystem::remove(partial, ec);
+  int err = 0;
+  if (!WriteNewFile(partial, *png, &err)) return false;
+  std::filesystem::rename(partial, target, ec);
+  if (ec) {
+    std::filesystem::remove(partial, ec);
+    return false;
+  }
+  return true;
+}
+
 bool ScreenCapture::CaptureScreenshot(std::string_view fileName, int superSize) {
   if (auto why = FileNameRefusal(fileName); !why.empty()) {
     Debug::LogError("Screenshot refused: " + why);

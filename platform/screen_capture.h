@@ -45,6 +45,11 @@ class ScreenCapture {
   // file of that name is never replaced. True when written.
   static bool CaptureScreenshot(std::string_view fileName, int superSize = 1);
 
+  // Writes a frame as a PNG at a path of the caller's choosing (the command line's), whole or
+  // not at all. False, and nothing left behind, when the frame is empty or the file cannot be
+  // written.
+  static bool WritePng(const std::string& path, const FrameImage& frame);
+
   // Why a file name may not be used, or empty when it may.
   static std::string FileNameRefusal(std::string_view fileName);
 };

@@ -251,6 +251,8 @@ void ParticleSystem::Play() {
   playing_ = true;
   startedAt_ = World::Get().time();
   ++playCount_;
+  owed_ = 0;
+  Emit(look.burst);
 }
 
 void ParticleSystem::Stop() {
@@ -268,6 +270,7 @@ void ParticleSystem::OnEnable() {
 
 void ParticleSystem::OnDisable() {
   playing_ = false;
+  particles_.clear();  // a hidden effect leaves nothing behind
 }
 
 // ---- Immediate-mode labels

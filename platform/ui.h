@@ -217,26 +217,48 @@ class Canvas : public Component {
 };
 
 // A one-off visual effect. Play restarts it; it counts as playing for `duration` seconds of game
-// time (or until stopped when it loops).
+// time (or until stopped when it loops). Its particles are plain data, simulated each frame in
+// game time from `look`, in world space: the window draws them, tests read them.
+struct Particle {
+  Vec3 position{0.0f};
+  Vec3 velocity{0.0f};
+  float age = 0;       // game seconds since it was emitted
+  float lifetime = 1;  // game seconds it lives
+  // Its colour and size now, from the look's start and end values.
+  Color color(const ParticleLook& look) const;
+  float size(const ParticleLook& look) const;
+};
+
 class ParticleSystem : public Component {
  public:
+  // More than this many live particles in one system are not emitted.
+  static constexpr size_t kMaxParticles = 4096;
   float duration = 1.0f;
   bool loop = false;
   bool playOnAwake = false;
   ParticleLook look;
 
+  // Restarts the effect: the look's burst is emitted at once, then its rate while playing.
   void Play();
+  // Stops emitting; particles already out live their lives.
   void Stop();
   bool isPlaying() const;
   int playCount() const { return playCount_; }
+  const std::vector<Particle>& particles() const { return particles_; }
 
   void OnEnable() override;
   void OnDisable() override;
+  void OnUpdate() override;
 
  private:
+  void Emit(int count);
+  float Random01();
   bool playing_ = false;
   double startedAt_ = 0;
   int playCount_ = 0;
+  float owed_ = 0;  // part of a particle the rate has earned but not yet emitted
+  uint32_t seed_ = 0x2545F491u;
+  std::vector<Particle> particles_;
 };
 
 // Something drawn in the world; hidden when disabled. What it draws fits in a sphere of

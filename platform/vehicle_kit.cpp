@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/world.h"
 
@@ -25,6 +26,7 @@ struct ThirdPersonStep {
 
 void ArcadeCar::OnStart() {
   body_ = GetComponent<Rigidbody>();
+  height_ = transform().position().y;
 }
 
 float ArcadeCar::speed() const {
@@ -53,6 +55,11 @@ void ArcadeCar::OnFixedUpdate() {
   if (yaw != 0) t.Rotate(Vec3{0, 1, 0}, yaw, true);
   Vec3 heading = Flat(t.forward());
   if (heading == Vec3(0.0f)) heading = fwd;
+  // Upright at its height on the ground plane: knocks from contacts neither lift, tip nor spin
+  // the car, the steering alone turns it.
+  t.SetRotation(LookRotation(heading));
+  if (Vec3 p = t.position(); p.y != height_) t.SetPosition({p.x, height_, p.z});
+  body->SetAngularVelocity(Vec3(0.0f));
   body->SetVelocity(heading * current);  // full grip: no sideways slide, height held
 }
 
@@ -79,6 +86,25 @@ void AIDriver::FindTarget() {
   target_ = best;
 }
 
+Vec3 AIDriver::Waypoint(Vec3 here, Vec3 goal) {
+  double now = World::Get().time();
+  if (now >= nextPlanAt_) {
+    nextPlanAt_ = now + replanInterval;
+    corner_ = 1;
+    if (!NavMesh::CalculatePath(here, goal, path_)) path_.clear();
+  }
+  // Corners reached (within a car's length) are passed; the last one is the goal itself.
+  constexpr float kReached = 3.0f;
+  while (corner_ + 1 < path_.size()) {
+    Vec3 d = path_[corner_] - here;
+    d.y = 0;
+    if (glm::length(d) > kReached) break;
+    ++corner_;
+  }
+  if (corner_ + 1 >= path_.size()) return goal;  // open ground: straight at the target
+  return path_[corner_];
+}
+
 void AIDriver::OnFixedUpdate() {
   if (!target_ && World::Get().time() >= nextSearchAt_) FindTarget();
   auto* car = car_.get();
@@ -97,24 +123,71 @@ void AIDriver::OnFixedUpdate() {
     return;
   }
   Vec3 fwd = Flat(transform().forward());
-  Vec3 dir = dist > 1e-5f ? to / dist : fwd;
+  Vec3 toward = Waypoint(here, target->transform().position()) - here;
+  toward.y = 0;
+  float along = glm::length(toward);
+  Vec3 dir = along > 1e-5f ? toward / along : fwd;
   float angle = glm::degrees(std::atan2(glm::cross(fwd, dir).y, glm::dot(fwd, dir)));
   car->steer = std::clamp(angle / 30.0f, -1.0f, 1.0f);
   car->throttle = dist > stopDistance ? 1.0f : 0.3f;
 
+  // Shots go at the target itself, whichever corner the car is heading for.
+  Vec3 sight = dist > 1e-5f ? to / dist : fwd;
+  float bearing = glm::degrees(std::atan2(glm::cross(fwd, sight).y, glm::dot(fwd, sight)));
   auto* weapons = weapons_.get();
-  if (weapons && dist <= fireRange && std::fabs(angle) <= fireCone)
+  if (weapons && dist <= fireRange && std::fabs(bearing) <= fireCone)
     if (WeaponLauncher* l = weapons->current()) l->LaunchAt(target->transform().position());
 }
 
 // ---- Cameras
 
+Vec4 Camera::pixelRect() const {
+  const float w = static_cast<float>(std::max(pixelWidth, 1));
+  const float h = static_cast<float>(std::max(pixelHeight, 1));
+  return {viewport.x * w, viewport.y * h, std::max(viewport.z * w, 1.0f),
+          std::max(viewport.w * h, 1.0f)};
+}
+
+float Camera::aspect() const {
+  Vec4 r = pixelRect();
+  return r.z / r.w;
+}
+
+Mat4 Camera::ViewMatrix() const {
+  // Our world is left-handed (z forward); GL's eye space looks down -z, so z flips.
+  Mat4 toLocal = glm::mat4_cast(glm::inverse(transform().rotation())) *
+                 glm::translate(Mat4(1.0f), -transform().position());
+  return glm::scale(Mat4(1.0f), Vec3(1, 1, -1)) * toLocal;
+}
+
+Mat4 Camera::ProjectionMatrix() const {
+  float n = std::max(nearClip, 1e-4f);
+  float f = std::max(farClip, n * 1.001f);
+  float fov = std::clamp(fieldOfView, 1.0f, 179.0f);
+  return glm::perspective(glm::radians(fov), aspect(), n, f);
+}
+
 Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
-  Vec3 p = glm::inverse(transform().rotation()) * (world - transform().position());
-  float f = (pixelHeight * 0.5f) / std::tan(glm::radians(fieldOfView) * 0.5f);
-  float depth = p.z;
-  float z = std::fabs(depth) < 1e-6f ? 1e-6f : depth;
-  return {pixelWidth * 0.5f + p.x * f / z, pixelHeight * 0.5f + p.y * f / z, depth};
+  Vec4 eye = ViewMatrix() * Vec4(world, 1.0f);
+  Vec4 clip = ProjectionMatrix() * eye;
+  float depth = -eye.z;
+  // Behind the eye the division mirrors the point, as a pinhole would.
+  float w = std::fabs(clip.w) < 1e-6f ? 1e-6f : clip.w;
+  Vec4 r = pixelRect();
+  return {r.x + (clip.x / w * 0.5f + 0.5f) * r.z, r.y + (clip.y / w * 0.5f + 0.5f) * r.w, depth};
+}
+
+bool Camera::SeesSphere(Vec3 centre, float radius) const {
+  // The six planes of the view volume, read off the view-projection matrix's rows.
+  Mat4 m = glm::transpose(ProjectionMatrix() * ViewMatrix());
+  const Vec4 planes[6] = {m[3] + m[0], m[3] - m[0], m[3] + m[1],
+                          m[3] - m[1], m[3] + m[2], m[3] - m[2]};
+  for (const Vec4& p : planes) {
+    float len = glm::length(Vec3(p));
+    if (len < 1e-12f) continue;
+    if ((glm::dot(Vec3(p), centre) + p.w) / len < -radius) return false;
+  }
+  return true;
 }
 
 void VehicleCamera::SetThirdPersonStep(std::function<void()> step) {
@@ -130,15 +203,38 @@ void VehicleCamera::OnCreate() {
 }
 
 void VehicleCamera::OnUpdate() {
-  if (cameraMode != Mode::ThirdPerson) return;
   if (!playerCar && !targetTag.empty()) playerCar = GameObject::FindWithTag(targetTag);
-  if (GameObject* carObj = playerCar.get()) {
+  GameObject* carObj = playerCar.get();
+  const float dt = static_cast<float>(World::Get().deltaTime());
+  // Smoothing that does not depend on the frame rate: the share of the gap closed this frame.
+  auto share = [dt](float damping) {
+    return damping <= 0 ? 1.0f : 1.0f - std::exp(-damping * std::max(dt, 0.0f));
+  };
+  if (cameraMode == Mode::Fixed) {
+    // Stays where it was put and turns to keep the car in view.
+    if (carObj) {
+      Vec3 to = carObj->transform().position() + Vec3(0, 1, 0) - transform().position();
+      if (glm::length(to) > 1e-4f)
+        transform().SetRotation(
+            Slerp(transform().rotation(), LookRotation(to), placed_ ? share(turnDamping) : 1.0f));
+      placed_ = true;
+    }
+    return;
+  }
+  if (carObj) {
     Transform* car = &carObj->transform();
-    Vec3 back = Flat(car->forward());
-    if (back == Vec3(0.0f)) back = {0, 0, 1};
+    Vec3 fwd = Flat(car->forward());
+    if (fwd == Vec3(0.0f)) fwd = heading_;
+    if (!placed_) heading_ = fwd;
+    // Swing round towards the car's heading rather than snapping with every turn.
+    Vec3 h = glm::mix(heading_, fwd, share(turnDamping));
+    heading_ = glm::length(h) > 1e-4f ? glm::normalize(h) : fwd;
     Vec3 at = car->position();
-    transform().SetPosition(at - back * distance + Vec3(0, height, 0));
+    Vec3 wanted = at - heading_ * distance + Vec3(0, height, 0);
+    Vec3 from = transform().position();
+    transform().SetPosition(placed_ ? glm::mix(from, wanted, share(followDamping)) : wanted);
     transform().LookAt(at + Vec3(0, 1, 0));
+    placed_ = true;
   }
   ++updates_;
   if (auto* s = World::Get().Service<ThirdPersonStep>(); s && s->step) {

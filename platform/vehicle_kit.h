@@ -5,6 +5,7 @@
 // follow camera whose third-person update runs a step the game installs.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/physics.h"
 #include "platform/scene_object.h"
@@ -12,7 +13,8 @@
 
 namespace engine {
 
-// Needs a Rigidbody on its object. Drives on the ground plane: the body's height is held.
+// Needs a Rigidbody on its object. Drives on the ground plane: the body's height (where it
+// stood when it started) and its upright stance are held.
 class ArcadeCar : public Component {
  public:
   float maxSpeed = 30.0f;      // units per second
@@ -30,10 +32,13 @@ class ArcadeCar : public Component {
 
  private:
   Ref<Rigidbody> body_;
+  float height_ = 0;  // where the car stood when it started
 };
 
 // Chases the nearest object tagged targetTag within detectionRange, and fires its weapons when
-// the target is within fireRange and roughly ahead. Beyond the range it holds still.
+// the target is within fireRange and roughly ahead. Beyond the range it holds still. It drives
+// along the navigation mesh's path to the target (round walls and buildings), planned again
+// every replanInterval; straight at the target where there is no mesh or no path.
 class AIDriver : public Component {
  public:
   std::string targetTag = KitTargets::Defaults().drivers;
@@ -43,6 +48,7 @@ class AIDriver : public Component {
   float fireCone = 20.0f;      // degrees either side of the heading
   // How often a lost or missing target is looked for again, in game seconds.
   float retargetInterval = 1.0f;
+  float replanInterval = 0.5f;
 
   void OnStart() override;
   void OnFixedUpdate() override;
@@ -50,23 +56,44 @@ class AIDriver : public Component {
 
  private:
   void FindTarget();
+  // The point to drive at now: the next corner of the path to `goal`.
+  Vec3 Waypoint(Vec3 here, Vec3 goal);
   Ref<ArcadeCar> car_;
   Ref<WeaponController> weapons_;
   Ref<GameObject> target_;
   double nextSearchAt_ = 0;
+  double nextPlanAt_ = 0;
+  std::vector<Vec3> path_;
+  size_t corner_ = 0;
 };
 
-// A pinhole camera looking down its object's forward axis.
+// A pinhole camera looking down its object's forward axis. The window draws each enabled camera
+// with exactly these matrices, so a point projected here lands on the pixel the player sees.
 class Camera : public Component {
  public:
   float fieldOfView = 60.0f;  // vertical, degrees
+  // The screen the camera draws on; the window host keeps them at the window's size.
   int pixelWidth = 1280;
   int pixelHeight = 720;
   float nearClip = 0.3f;
+  float farClip = 1000.0f;
+  // The part of the screen it draws in, as fractions: x, y from the bottom-left, width, height.
+  Vec4 viewport{0.0f, 0.0f, 1.0f, 1.0f};
+  // Cameras are drawn from the lowest depth up; a higher one draws over a lower one.
+  float depth = 0.0f;
 
+  // The viewport in pixels: x, y from the bottom-left, width, height (at least one pixel each).
+  Vec4 pixelRect() const;
+  float aspect() const;
+  // World to eye space (right-handed, looking down -z, as OpenGL expects).
+  Mat4 ViewMatrix() const;
+  // Eye space to clip space, depth from -1 at nearClip to 1 at farClip.
+  Mat4 ProjectionMatrix() const;
   // Pixels across from the left, pixels up from the bottom, depth in world units in front of
   // the camera (negative: behind it).
   Vec3 WorldToScreenPoint(Vec3 world) const;
+  // True when a sphere reaches into the view between the near and far planes.
+  bool SeesSphere(Vec3 centre, float radius) const;
 };
 
 // Follows a target from behind and above. Its camera is on a child object.
@@ -79,6 +106,10 @@ class VehicleCamera : public Component {
   Mode cameraMode = Mode::ThirdPerson;
   float distance = 10.0f;
   float height = 4.0f;
+  // How fast the rig catches up with its place behind the car, per second (0: at once).
+  float followDamping = 6.0f;
+  // How fast the rig swings round behind the car's heading, per second (0: at once).
+  float turnDamping = 4.0f;
   // Runs on every third-person update. The game installs its NOS blur here.
   static void SetThirdPersonStep(std::function<void()> step);
 
@@ -89,6 +120,8 @@ class VehicleCamera : public Component {
 
  private:
   long updates_ = 0;
+  bool placed_ = false;  // snaps to the car the first time it has one
+  Vec3 heading_{0, 0, 1};
 };
 
 }  // namespace engine

@@ -22,7 +22,7 @@ using engine::synth::Wave;
 // Peaks: effects stand out, the interface stays polite, music sits under both.
 constexpr float kEffectPeak = 0.8f;
 constexpr float kInterfacePeak = 0.5f;
-constexpr float kMusicPeak = 0.4f;
+constexpr float kMusicPeak = 0.5f;
 constexpr float kEnginePeak = 0.5f;
 
 // A repeatable draw for scattering the bits of a sound (glass, debris).
@@ -262,7 +262,7 @@ Track EngineRoar(float s) {
   t.Tone(0, l, 22.5f, 65, Wave::Square, 0.3f, {0.1f, l * 0.5f, l * 0.4f});
   t.Noise(0, l, 0.3f, {0.1f, l * 0.5f, l * 0.4f}, 500, 1500, 17);
   t.LowPass(1500);
-  t.Normalise(kEffectPeak - 0.2f);
+  t.Normalise(kEffectPeak - 0.35f);
   return t;
 }
 
@@ -274,7 +274,7 @@ Track Siren(float s) {
     t.Tone(at + seg, seg, 1250, 650, Wave::Triangle, 0.5f, {0.005f, seg, 0.05f});
   }
   t.LowPass(2500);  // far away
-  t.Normalise(kEffectPeak - 0.35f);
+  t.Normalise(kEffectPeak - 0.45f);
   return t;
 }
 

@@ -8,7 +8,9 @@ packages=(
   libglm-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev
   libspng-dev libturbojpeg0-dev clang libclang-rt-14-dev
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
-  libopenal-dev
+  libopenal-dev libbullet-dev librecast-dev
+  # the GL backend, and what draws it without a GPU: Mesa software GL, EGL, a virtual X server
+  libepoxy-dev libegl1 libegl-mesa0 libgl1-mesa-dri xvfb xauth
 )
 
 missing=()

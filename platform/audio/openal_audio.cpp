@@ -309,15 +309,6 @@ void OpenAlAudio::SetMasterVolume(float volume) {
   alListenerf(AL_GAIN, volume);
 }
 
-bool OpenAlAudio::Sounding(int voice) const {
-  auto it = voices_.find(voice);
-  if (it == voices_.end() || !it->second.source) return false;
-  device_->Use();
-  ALint state = 0;
-  alGetSourcei(it->second.source, AL_SOURCE_STATE, &state);
-  return state == AL_PLAYING;
-}
-
 // ---- Each frame
 
 void OpenAlAudio::FollowCamera() {

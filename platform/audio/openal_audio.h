@@ -57,8 +57,6 @@ class OpenAlAudio : public AudioBackend {
   int sourceLimit() const { return static_cast<int>(pool_.size() + busy_); }
   int sourcesInUse() const { return busy_; }
   int voices() const { return static_cast<int>(voices_.size()); }
-  // The voice holds a source and is playing.
-  bool Sounding(int voice) const;
 
  private:
   struct Device;

@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <thread>
+
+#include "platform/image.h"
 #include "support/game_process.h"
 #include "support/temp_dir.h"
+#include "support/xvfb.h"
 
 namespace {
 
@@ -56,6 +60,10 @@ TEST_F(WindowRunTest, RunsFramesInAWindowOnTheDummyDriverAndClosesCleanly) {
   EXPECT_NE(r.out.find("scene: Splash (build position 0)"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("ran 30 frames"), std::string::npos) << r.out;
   EXPECT_TRUE(fs::exists(dir_ / "profile.db"));
+  // The dummy driver makes no GL context: one line, and the schematic view instead.
+  auto line = r.out.find("no GL context");
+  EXPECT_NE(line, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("no GL context", line + 1), std::string::npos) << r.out;
 }
 
 TEST_F(WindowRunTest, WithoutADisplayItSaysSoOnceAndRunsHeadless) {
@@ -68,6 +76,69 @@ TEST_F(WindowRunTest, WithoutADisplayItSaysSoOnceAndRunsHeadless) {
   ASSERT_NE(first, std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("running headless", first + 1), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("2.00 s of game time"), std::string::npos) << r.out;
+}
+
+class XvfbWindowTest : public WindowRunTest {
+ protected:
+  void SetUp() override {
+    WindowRunTest::SetUp();
+    if (xvfb_.display().empty()) GTEST_SKIP() << "Xvfb cannot be started here";
+  }
+  // Share of the sampled pixels in the schematic view's background colour.
+  static double SchematicShare(const fs::path& png, int& w, int& h) {
+    engine::SpriteRef sprite = engine::LoadSpriteFile(png);
+    if (!sprite || sprite->pixels.empty()) return -1;
+    w = sprite->width;
+    h = sprite->height;
+    const unsigned char* px = sprite->pixels.data();
+    int same = 0, n = 0;
+    for (int y = 0; y < h; y += 37)
+      for (int x = 0; x < w; x += 41, ++n) {
+        const unsigned char* p = px + (static_cast<size_t>(y) * w + x) * 4;
+        same += p[0] == 28 && p[1] == 30 && p[2] == 34;
+      }
+    return static_cast<double>(same) / n;
+  }
+  testsupport::Xvfb xvfb_;
+};
+
+TEST_F(XvfbWindowTest, ScreenshotWritesThe3DViewAndTheDebugViewStaysAtHand) {
+  ScopedEnv env({{"DISPLAY", xvfb_.display()}, {"SDL_VIDEODRIVER", std::nullopt}});
+  struct Case {
+    const char* extra;
+    bool schematic;
+  } cases[] = {{"", false}, {"--debug-view", true}};
+  for (auto& c : cases) {
+    fs::path shot = dir_ / (std::string(c.schematic ? "debug" : "world") + ".png");
+    GameRun r = RunGame("--screenshot " + shot.string() + " --scene GamePlay --seconds 1 " +
+                        c.extra + " --data-dir " + dir_.string());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("screenshot: " + shot.string() + " (1280x720)"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("no GL context"), std::string::npos) << r.out;
+    int w = 0, h = 0;
+    double share = SchematicShare(shot, w, h);
+    ASSERT_GE(share, 0) << "no picture at " << shot;
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 720);
+    if (c.schematic)
+      EXPECT_GT(share, 0.5) << c.extra;
+    else
+      EXPECT_LT(share, 0.05) << "drawn in 3D, not the schematic";
+  }
+}
+
+TEST_F(XvfbWindowTest, ADisplayGoingAwaySaysSoAndEndsWithoutACrash) {
+  ScopedEnv env({{"DISPLAY", xvfb_.display()}, {"SDL_VIDEODRIVER", std::nullopt}});
+  GameRun r;
+  std::thread game(
+      [&] { r = RunGame("--scene GamePlay --seconds 60 --data-dir " + dir_.string()); });
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  xvfb_.Stop();
+  game.join();
+  ASSERT_TRUE(WIFEXITED(r.status)) << "ended by a signal: " << r.out;
+  EXPECT_NE(r.out.find("the display went away"), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::exists(dir_ / "profile.db"));
 }
 
 }  // namespace

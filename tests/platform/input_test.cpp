@@ -153,4 +153,26 @@ TEST(InputIdleTest, AWorldNobodyFeedsHasNothingPressed) {
   engine::World::Fresh();
 }
 
+TEST_F(InputTest, GamepadButtonsFireAndUnpluggingLetsEverythingGo) {
+  input->SetPadsConnected(1);
+  input->PressPad(engine::GamepadButton::South);
+  RunFrames(1);
+  EXPECT_TRUE(Input::GetButton("Fire1"));
+  EXPECT_TRUE(Input::GetButtonDown("Fire1"));
+  EXPECT_FALSE(Input::GetButton("Fire2"));
+  input->PressPad(engine::GamepadButton::West);
+  input->SetPadAxes(0.5f, -2.0f, 0, 1);
+  RunFrames(1);
+  EXPECT_TRUE(Input::GetButton("Fire2"));
+  EXPECT_FALSE(Input::GetButtonDown("Fire1")) << "down for one frame only";
+  EXPECT_EQ(Input::gamepad().leftY, -1.0f) << "axes are held to their range";
+  EXPECT_EQ(Input::gamepad().rightTrigger, 1.0f);
+  input->SetPadsConnected(0);
+  RunFrames(1);
+  EXPECT_FALSE(Input::GetButton("Fire1"));
+  EXPECT_TRUE(Input::GetButtonUp("Fire2")) << "let go when the pad went";
+  EXPECT_EQ(Input::gamepad().leftX, 0.0f);
+  EXPECT_EQ(Input::gamepad().connected, 0);
+}
+
 }  // namespace

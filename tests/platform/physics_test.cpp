@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 #include <utility>
@@ -46,6 +48,12 @@ class PhysicsTest : public testsupport::WorldTest {
     return o;
   }
   void Step(int n = 1) { RunFrames(n, world->fixedDeltaTime); }
+  // Error lines that mention this text.
+  int Errors(const std::string& text) const {
+    return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const engine::LogEntry& e) {
+      return e.level == engine::LogLevel::Error && e.text.find(text) != std::string::npos;
+    }));
+  }
 };
 
 TEST_F(PhysicsTest, TriggerReportsTheEnteringColliderOncePerEntry) {
@@ -146,11 +154,13 @@ TEST_F(PhysicsTest, SolidBodiesStopAtWallsAndPushEachOtherApart) {
   EXPECT_LT(local.x, -0.5f - 0.5f + 0.05f);
   EXPECT_EQ(seen->collisions, (std::vector<std::string>{"wall"}));
 
+  // Overlapping bodies of equal mass part within a few steps, each going its own way.
   auto* a = Ball("a", {20, 0, 0}, 1.0f);
   auto* b = Ball("b", {20.5f, 0, 0}, 1.0f);
-  Step(1);
+  Step(25);
   float gap = glm::length(b->transform().position() - a->transform().position());
-  EXPECT_NEAR(gap, 2.0f, 0.02f);
+  EXPECT_NEAR(gap, 2.0f, 0.05f);
+  EXPECT_NEAR(20.25f - a->transform().position().x, b->transform().position().x - 20.25f, 0.05f);
 }
 
 TEST_F(PhysicsTest, BodiesIntegrateInGameTimeWithDragAndSleep) {
@@ -218,7 +228,8 @@ TEST_F(PhysicsTest, PairTestsGrowWithBodiesNotTheirSquare) {
   auto spread = [&](int n) {
     engine::World::Fresh();
     world = &engine::World::Get();
-    for (int i = 0; i < n; ++i) Ball("b", {static_cast<float>(i % 40) * 3, 0, i / 40 * 3.0f});
+    // Each ball's bounds touch its neighbours', so every one hands the broad phase pairs.
+    for (int i = 0; i < n; ++i) Ball("b", {static_cast<float>(i % 40) * 0.9f, 0, i / 40 * 0.9f});
     Step(1);
     return engine::Physics::PairTestsLastStep();
   };
@@ -258,19 +269,111 @@ TEST_F(PhysicsTest, NearestWalkablePointWithinADistanceOrNone) {
     bool found;
     Vec3 at;
   } cases[] = {
-      {{2, 5, 3}, 10, true, {2, 1, 3}},   // above the area: straight down
-      {{12, 1, 0}, 10, true, {5, 1, 0}},  // beside it: its nearest edge
-      {{30, 1, 0}, 10, false, {}},        // too far
+      {{2, 5, 3}, 10, true, {2, 1, 3}},     // above the area: straight down
+      {{12, 1, 0}, 10, true, {5, 1, 0}},    // beside it: its nearest edge
+      {{-12, 1, 0}, 10, true, {-5, 1, 0}},  // and on the other side
+      {{30, 1, 0}, 10, false, {}},          // too far
   };
   for (auto& c : cases) {
     auto p = engine::NavMesh::SamplePosition(c.from, c.within);
     ASSERT_EQ(p.has_value(), c.found) << c.from.x;
-    if (c.found) {
-      EXPECT_NEAR(glm::length(*p - c.at), 0.0f, 1e-4f);
+    if (c.found) {  // the mesh is made of Recast cells, a quarter unit on so small a level
+      EXPECT_NEAR(glm::length(*p - c.at), 0.0f, 0.26f) << p->x << "," << p->y << "," << p->z;
     }
   }
   road->SetActive(false);
   EXPECT_FALSE(engine::NavMesh::SamplePosition({2, 5, 3}, 10));
+  std::vector<Vec3> corners{{1, 2, 3}};
+  EXPECT_FALSE(engine::NavMesh::CalculatePath({0, 0, 0}, {1, 0, 1}, corners));
+  EXPECT_TRUE(corners.empty());
+  EXPECT_EQ(Errors("no walkable ground"), 2);  // once for the empty start, once now
+}
+
+// A floor of two triangles, 20 x 20, at height 0, plus a degenerate sliver that is left out.
+GameObject* MeshFloor(const std::string& name) {
+  auto* o = GameObject::Create(name);
+  auto* mesh = o->AddComponent<engine::MeshCollider>();
+  mesh->vertices = {{-10, 0, -10}, {10, 0, -10}, {10, 0, 10}, {-10, 0, 10}, {0, 0, 0}};
+  mesh->triangles = {0, 2, 1, 0, 3, 2, 0, 4, 2};
+  return o;
+}
+
+TEST_F(PhysicsTest, CapsuleAndMeshCollidersStopBodiesAndAnswerRays) {
+  auto* floor = MeshFloor("floor");
+  auto* ball = Ball("ball", {2, 3, 2});
+  ball->GetComponent<Rigidbody>()->useGravity = true;
+  auto* seen = ball->AddComponent<Recorder>();
+  Step(150);
+  EXPECT_NEAR(ball->transform().position().y, 0.5f, 0.05f);  // resting on the mesh
+  EXPECT_EQ(seen->collisions, (std::vector<std::string>{"floor"}));
+  EXPECT_EQ(Errors("degenerate triangles"), 1);
+  auto down = engine::Physics::Raycast({-5, 4, 5}, {0, -1, 0}, 10);
+  ASSERT_TRUE(down);
+  EXPECT_EQ(down->collider->gameObject().name, "floor");
+  EXPECT_NEAR(down->distance, 4.0f, 1e-4f);
+  floor->SetActive(false);
+
+  auto* pole = GameObject::Create("pole");
+  pole->transform().SetPosition({0, 0, 10});
+  auto* capsule = pole->AddComponent<engine::CapsuleCollider>();
+  capsule->radius = 1;
+  capsule->height = 6;  // a segment from y -2 to 2
+  struct Ray {
+    Vec3 from, dir;
+    float distance;  // < 0: a miss
+  } rays[] = {
+      {{0, 0, 0}, {0, 0, 1}, 9},     // into the side
+      {{0, 10, 10}, {0, -1, 0}, 7},  // onto the top cap
+      {{3, 0, 0}, {0, 0, 1}, -1},    // past it
+  };
+  for (auto& r : rays) {
+    auto hit = engine::Physics::Raycast(r.from, r.dir, 50);
+    ASSERT_EQ(hit.has_value(), r.distance >= 0) << r.from.x << "," << r.from.y;
+    if (hit) {
+      EXPECT_NEAR(hit->distance, r.distance, 1e-3f);
+    }
+  }
+  auto* runner = Ball("runner", {0, 0, 0});
+  runner->GetComponent<Rigidbody>()->SetVelocity({0, 0, 10});
+  Step(100);
+  EXPECT_LT(runner->transform().position().z, 10.0f - 1.5f + 0.05f);  // stopped at its side
+}
+
+// Unsound input is left out with one error line each; nothing else is disturbed.
+TEST_F(PhysicsTest, UnsoundBodiesAndShapesAreLeftOutWithOneErrorEach) {
+  auto* neighbour = Ball("neighbour", {0, 0, 0});
+  neighbour->GetComponent<Rigidbody>()->SetVelocity({0.5f, 0, 0});
+  const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+  auto* lost = Ball("lost", {0.6f, 0, 0});  // overlapping the neighbour
+  lost->transform().SetPosition({nan, 0, 0});
+  auto* fast = Ball("fast", {0, 0, -0.6f});
+  fast->GetComponent<Rigidbody>()->SetVelocity({0, 0, inf});
+  auto* flat = GameObject::Create("flat");
+  flat->AddComponent<BoxCollider>()->size = {4, 0, 4};
+  auto* inside = GameObject::Create("inside");
+  inside->transform().SetPosition({5, 0, -5});
+  inside->AddComponent<BoxCollider>()->size = {-1, 1, 1};
+  Ball("dot", {0, 0, 5}, 0, false);
+  auto* empty = GameObject::Create("empty");
+  auto* mesh = empty->AddComponent<engine::MeshCollider>();
+  mesh->vertices = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};  // a line, no area
+  mesh->triangles = {0, 1, 2, 0, 1, 7};                // and an index out of range
+
+  Step(50);
+  for (const char* name : {"'lost'", "'fast'", "'flat'", "'inside'", "'dot'", "'empty'"})
+    EXPECT_EQ(Errors(name), 1) << name;
+  Vec3 p = neighbour->transform().position();
+  EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+  EXPECT_NEAR(p.x, 0.5f, 0.05f);  // moved on its own, untouched by the unsound ones
+  for (Vec3 above : {Vec3{-1.5f, 5, 1.5f}, Vec3{5, 5, -5}, Vec3{0, 5, 5}})
+    EXPECT_FALSE(engine::Physics::Raycast(above, {0, -1, 0}, 10, true)) << above.x;
+
+  // Sound again: back in the simulation.
+  lost->transform().SetPosition({20, 0, 0});
+  lost->GetComponent<Rigidbody>()->SetVelocity({1, 0, 0});
+  Step(50);
+  EXPECT_NEAR(lost->transform().position().x, 21.0f, 0.05f);
+  EXPECT_EQ(Errors("'lost'"), 1);
 }
 
 }  // namespace

@@ -37,6 +37,11 @@ Replay Sample() {
   held.buttonsHeld = {"Fire1"};
   held.buttonsDown = {"Fire1"};
   held.pointer = {12.5f, -3.0f};
+  held.gamepad.connected = 1;
+  held.gamepad.leftX = -0.5f;
+  held.gamepad.rightTrigger = 1.0f;
+  held.gamepad.held = {engine::GamepadButton::South};
+  held.gamepad.down = {engine::GamepadButton::South};
   InputSample up;
   up.up = {KeyCode::W};
   up.buttonsUp = {"Fire1"};
@@ -82,6 +87,11 @@ TEST(ReplayFileTest, WhatIsWrittenReadsBackTheSameAndTheWriterWritesWhatEncodeMa
   EXPECT_EQ(back->samples[back->frames[1].sample].buttonsHeld.count("Fire1"), 1u);
   EXPECT_EQ(back->samples[back->frames[1].sample].pointer.x, 12.5f);
   EXPECT_EQ(back->samples[back->frames[3].sample].up.count(KeyCode::W), 1u);
+  const auto& pad = back->samples[back->frames[1].sample].gamepad;
+  EXPECT_EQ(pad.connected, 1);
+  EXPECT_EQ(pad.leftX, -0.5f);
+  EXPECT_EQ(pad.rightTrigger, 1.0f);
+  EXPECT_EQ(pad.down.count(engine::GamepadButton::South), 1u);
   EXPECT_EQ(Encode(*back), bytes);
 
   testsupport::TempDir tmp("carcombat_replayfile");

@@ -124,4 +124,47 @@ TEST_F(UiTest, RendererVisibilityFollowsItsSwitchAndObject) {
   EXPECT_FALSE(r->isVisible());
 }
 
+TEST_F(UiTest, ParticlesAreSimulatedFromTheirLookTheSameWayEveryRun) {
+  auto make = [](engine::Vec3 at) {
+    auto* o = engine::GameObject::Create("fx");
+    o->transform().SetPosition(at);
+    auto* ps = o->AddComponent<engine::ParticleSystem>();
+    ps->look.burst = 20;
+    ps->look.lifetime = 1.0f;
+    ps->look.speed = 5;
+    ps->look.spread = 30;
+    ps->look.gravity = 0;
+    ps->look.startColor = {1, 1, 0, 1};
+    ps->look.endColor = {1, 0, 0, 0};
+    ps->look.startSize = 2;
+    ps->look.endSize = 0;
+    return ps;
+  };
+  auto* a = make({0, 0, 0});
+  auto* b = make({0, 0, 0});
+  a->Play();
+  b->Play();
+  ASSERT_EQ(a->particles().size(), 20u);
+  RunFrames(6);  // 0.1 s
+  for (size_t i = 0; i < a->particles().size(); ++i) {
+    const auto& p = a->particles()[i];
+    EXPECT_EQ(p.position, b->particles()[i].position) << "deterministic";
+    EXPECT_GT(p.position.y, 0.0f) << "within 30 degrees of up";
+    float t = p.age / p.lifetime;
+    EXPECT_NEAR(p.color(a->look).g, 1 - t, 1e-5f);
+    EXPECT_NEAR(p.size(a->look), 2 * (1 - t), 1e-5f);
+  }
+  RunGameSeconds(1.1);
+  EXPECT_TRUE(a->particles().empty()) << "each lives its lifetime";
+
+  a->look.burst = 0;
+  a->look.rate = 50;
+  a->loop = true;
+  a->Play();
+  RunGameSeconds(0.5);
+  EXPECT_NEAR(static_cast<double>(a->particles().size()), 25.0, 2.0);
+  a->gameObject().SetActive(false);
+  EXPECT_TRUE(a->particles().empty()) << "a hidden effect leaves nothing behind";
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "platform/indicators.h"
 #include "support/world_fixture.h"
@@ -109,6 +110,48 @@ TEST_F(VehicleKitTest, FollowCameraSitsBehindTheTaggedCarAndRunsItsStepEveryThir
   EXPECT_EQ(steps, 3);
 }
 
+TEST_F(VehicleKitTest, ProjectionFollowsTheViewportAndTheClipPlanes) {
+  auto* cam = GameObject::Create("Cam")->AddComponent<engine::Camera>();
+  cam->viewport = {0.5f, 0.0f, 0.5f, 1.0f};  // the right half of the screen
+  Vec3 s = cam->WorldToScreenPoint({0, 0, 10});
+  EXPECT_NEAR(s.x, 960.0f, 0.01f);
+  EXPECT_NEAR(s.y, 360.0f, 0.01f);
+  // The half is 640 wide and 720 high, so the same angle across covers fewer pixels.
+  Vec3 up = cam->WorldToScreenPoint({0, 10 * std::tan(glm::radians(30.0f)), 10});
+  EXPECT_NEAR(up.y, 720.0f, 0.05f);
+  cam->farClip = 50;
+  EXPECT_TRUE(cam->SeesSphere({0, 0, 49}, 0.5f));
+  EXPECT_FALSE(cam->SeesSphere({0, 0, 52}, 0.5f)) << "beyond the far plane";
+  EXPECT_FALSE(cam->SeesSphere({0, 0, -3}, 0.5f)) << "behind";
+}
+
+TEST_F(VehicleKitTest, FollowCameraSwingsRoundSmoothlyAndFixedModeWatchesTheCar) {
+  auto* car = Car("Player", {0, 0, 0}, "Player");
+  auto* rig = GameObject::Create("Rig")->AddComponent<engine::VehicleCamera>();
+  rig->targetTag = "Player";
+  RunFrames(1);
+  EXPECT_NEAR(rig->transform().position().z, -rig->distance, 1e-3f) << "starts behind at once";
+  car->transform().SetEulerAngles({0, 90, 0});  // now facing +x: behind is -x
+  RunFrames(1);
+  Vec3 p = rig->transform().position();
+  EXPECT_GT(p.x, -rig->distance * 0.5f) << "not snapped round in one frame";
+  RunGameSeconds(3);
+  p = rig->transform().position();
+  EXPECT_NEAR(p.x, -rig->distance, 0.1f);
+  EXPECT_NEAR(p.z, 0.0f, 0.1f);
+  EXPECT_NEAR(p.y, rig->height, 0.1f);
+
+  rig->cameraMode = engine::VehicleCamera::Mode::Fixed;
+  const Vec3 kept = rig->transform().position();
+  car->transform().SetPosition({0, 0, 30});
+  RunGameSeconds(3);
+  EXPECT_EQ(rig->transform().position(), kept) << "a fixed camera stays put";
+  auto* cam = rig->camera();
+  Vec3 s = cam->WorldToScreenPoint({0, 1, 30});
+  EXPECT_NEAR(s.x, cam->pixelWidth / 2.0f, 2.0f) << "and turns to keep the car centred";
+  EXPECT_NEAR(s.y, cam->pixelHeight / 2.0f, 2.0f);
+}
+
 TEST_F(VehicleKitTest, IndicatorsMarkOnlyTargetsOffScreenAndHandOverTheirCanvas) {
   GameObject* recorded = nullptr;
   engine::OffScreenIndicator::SetCanvasCreated([&](GameObject& c) { recorded = &c; });
@@ -133,6 +176,43 @@ TEST_F(VehicleKitTest, IndicatorsMarkOnlyTargetsOffScreenAndHandOverTheirCanvas)
   recorded->SetActive(false);  // a hidden canvas shows nothing
   RunFrames(1);
   EXPECT_EQ(kit->shownCount(), 0);
+}
+
+// Ground with a long wall across it, between an AI car and its target.
+TEST_F(VehicleKitTest, AIDriverGoesRoundAWallOnTheNavigationMesh) {
+  auto* ground = GameObject::Create("Ground");
+  ground->AddComponent<engine::WalkableArea>()->size = {120, 0, 120};
+  ground->transform().SetPosition({0, -0.75f, 0});  // the cars' wheels stand on it
+  auto* wall = GameObject::Create("Wall");
+  wall->transform().SetPosition({-10, 0, 20});
+  wall->AddComponent<engine::BoxCollider>()->size = {60, 4, 2};  // x from -40 to 20
+  Car("Player", {0, 0, 50}, "Player");
+  auto* hunter = Car("Hunter", {0, 0, 0});
+  auto* ai = hunter->gameObject().AddComponent<engine::AIDriver>();
+  ai->targetTag = "Player";
+
+  std::vector<Vec3> corners;
+  ASSERT_TRUE(engine::NavMesh::CalculatePath({0, 0, 0}, {0, 0, 50}, corners));
+  ASSERT_GE(corners.size(), 3u);  // a detour past the wall's end
+  EXPECT_GT(corners[1].x, 20.0f);
+
+  RunGameSeconds(8);
+  Vec3 at = hunter->transform().position();
+  EXPECT_GT(at.z, 30.0f) << at.x << "," << at.z;  // past the wall, not stuck against it
+  EXPECT_LT(glm::length(at - Vec3(0, 0, 50)), 20.0f);
+  long builds = engine::NavMesh::BuildCount();
+
+  // The same level built again takes the mesh built before.
+  engine::World::Fresh();
+  world = &engine::World::Get();
+  auto* again = GameObject::Create("Ground");
+  again->AddComponent<engine::WalkableArea>()->size = {120, 0, 120};
+  again->transform().SetPosition({0, -0.75f, 0});
+  auto* wall2 = GameObject::Create("Wall");
+  wall2->transform().SetPosition({-10, 0, 20});
+  wall2->AddComponent<engine::BoxCollider>()->size = {60, 4, 2};
+  EXPECT_TRUE(engine::NavMesh::SamplePosition({0, 0, 0}, 2));
+  EXPECT_EQ(engine::NavMesh::BuildCount(), builds);
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <set>
 
 #include "platform/audio/synth.h"
+#include "platform/weapon_kit.h"
 #include "profile/constants.h"
 #include "profile/player_prefs_handler.h"
+#include "scenes/content.h"
 #include "scenes/scenes_fixture.h"
 #include "scenes/sound_bank.h"
+#include "support/audio_double.h"
 #include "support/loopback_audio.h"
 
 namespace {
@@ -49,6 +52,46 @@ TEST_F(SoundHeardTest, TheMissionIsHeardAndThePauseScreenSilencesIt) {
   EXPECT_LT(Heard(), kSilent);
   ASSERT_TRUE(Press("btnResume"));
   EXPECT_GT(Heard(), 0.01);
+}
+
+// A fight is heard from where it happens: every car's engine, the shots and their hits, a
+// car's death and a window it breaks, each positioned; the money a kill brings is not.
+TEST_F(SoundHeardTest, AFightsSoundsComeFromWhereTheyHappen) {
+  auto& audio = testsupport::RecordingAudio::Install();
+  game::PlayerPrefsHandler::SetSelectedMode(0);
+  game::PlayerPrefsHandler::SetSelectedLevel(0);
+  game::PlayerPrefsHandler::SetPlayerSelected(0);
+  world->LoadSceneNow(game::Constants::gamePlayName);
+  RunGameSeconds(20);
+  auto enemies = world->FindWithTag("Enemy");
+  ASSERT_FALSE(enemies.empty());
+  auto* window = world->Find("Window");
+  ASSERT_NE(window, nullptr);
+  enemies.front()->transform().SetPosition(window->transform().position());
+  RunFrames(3);
+  auto* damage = enemies.back()->GetComponent<engine::Damage>();
+  damage->ApplyDamage(damage->hitPoints);
+  RunFrames(2);
+
+  auto started = [&](const std::string& clip) {
+    for (auto& v : audio.voices)
+      if (v.clip == clip) return &v;
+    return static_cast<testsupport::RecordingAudio::Voice*>(nullptr);
+  };
+  const std::string playerEngine = std::string("engine ") + game::content::kVehicles[0].name;
+  for (const std::string& clip : {playerEngine, std::string("gun shot"), std::string("hit impact"),
+                                  std::string("explosion"), std::string("glass break")}) {
+    SCOPED_TRACE(clip);
+    auto* v = started(clip);
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(v->spatial);
+  }
+  EXPECT_TRUE(started(playerEngine)->loop);
+  int engines = 0;
+  for (auto& v : audio.LiveOn("Engine Sound")) engines += v.loop;
+  EXPECT_EQ(engines, 1 + int(world->FindWithTag("Enemy").size()));
+  ASSERT_NE(started("money rising"), nullptr);
+  EXPECT_FALSE(started("money rising")->spatial);
 }
 
 // Every clip the game makes is there, clean and repeatable: heard, peak-normalised below full

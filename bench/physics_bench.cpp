@@ -1,0 +1,102 @@
+// The engine's physics layer against bare Bullet: the same boxes, the same velocities, one
+// fixed step each. The engine's step brings Bullet up to date with the scene, steps it, writes
+// the placements back and reports new contacts; bare Bullet only steps. Printed after the runs:
+// engine step / bare step for each count, the goal being at most 1.2x.
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include "bench/ratio_reporter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/physics.h"
+
+namespace {
+
+using engine::Vec3;
+using engine::World;
+
+constexpr float kDt = 0.02f;
+constexpr float kSpacing = 2.2f;  // boxes of 2: neighbours meet now and then
+
+struct Placement {
+  Vec3 at, velocity;
+};
+
+// A square of boxes drifting at small random speeds, the same for both runs.
+std::vector<Placement> Layout(int n) {
+  std::vector<Placement> out;
+  int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+  uint32_t seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1 << 24) - 0.5f;
+  };
+  for (int i = 0; i < n; ++i)
+    out.push_back({{(i % side) * kSpacing, 0, (i / side) * kSpacing}, {next(), 0, next()}});
+  return out;
+}
+
+void BM_EngineStep(benchmark::State& state) {
+  World& w = World::Fresh();
+  w.fixedDeltaTime = kDt;
+  for (auto& p : Layout(static_cast<int>(state.range(0)))) {
+    auto* o = engine::GameObject::Create("box");
+    o->transform().SetPosition(p.at);
+    o->AddComponent<engine::BoxCollider>()->size = Vec3(2.0f);
+    auto* body = o->AddComponent<engine::Rigidbody>();
+    body->sleepThreshold = 0;
+    body->SetVelocity(p.velocity);
+  }
+  w.Frame(kDt);
+  for (auto _ : state) w.Frame(kDt);
+  World::Fresh();
+}
+BENCHMARK(BM_EngineStep)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_BareBulletStep(benchmark::State& state) {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher(&config);
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld dyn(&dispatcher, &broadphase, &solver, &config);
+  dyn.setGravity(btVector3(0, 0, 0));
+  btBoxShape shape(btVector3(1, 1, 1));
+  btVector3 inertia;
+  shape.calculateLocalInertia(1, inertia);
+  std::vector<std::unique_ptr<btRigidBody>> bodies;
+  for (auto& p : Layout(static_cast<int>(state.range(0)))) {
+    btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &shape, inertia);
+    info.m_startWorldTransform.setOrigin(btVector3(p.at.x, p.at.y, p.at.z));
+    auto body = std::make_unique<btRigidBody>(info);
+    body->setLinearVelocity(btVector3(p.velocity.x, p.velocity.y, p.velocity.z));
+    body->setActivationState(DISABLE_DEACTIVATION);
+    dyn.addRigidBody(body.get());
+    bodies.push_back(std::move(body));
+  }
+  dyn.stepSimulation(kDt, 0, kDt);
+  for (auto _ : state) dyn.stepSimulation(kDt, 0, kDt);
+  for (auto& b : bodies) dyn.removeRigidBody(b.get());
+}
+BENCHMARK(BM_BareBulletStep)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RatioReporter k;
+  if (!RunBenchmarks(argc, argv, k)) return 1;
+  std::printf("\n");
+  for (const char* n : {"100", "1000"}) {
+    double ours = k.Time(std::string("BM_EngineStep/") + n);
+    double bare = k.Time(std::string("BM_BareBulletStep/") + n);
+    if (ours > 0 && bare > 0)
+      std::printf("%s bodies: engine step / bare Bullet step = %.2fx\n", n, ours / bare);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

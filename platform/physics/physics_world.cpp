@@ -1,0 +1,1011 @@
+#include "platform/physics/physics_world.h"
+
+#include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
+#include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/log.h"
+#include "platform/world.h"
+
+namespace engine {
+
+namespace {
+
+// Broad-phase groups: fixed things (static solids, triggers without a body) meet only moving
+// ones, so the broad phase never pairs two of them.
+constexpr int kMovingGroup = 1;
+constexpr int kFixedGroup = 2;
+// User index of a Bullet object: what its user pointer is.
+constexpr int kIsPart = 1;
+constexpr int kIsBody = 2;
+
+btVector3 Bt(Vec3 v) {
+  return {v.x, v.y, v.z};
+}
+Vec3 Glm(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
+}
+btQuaternion Bt(Quat q) {
+  return {q.x, q.y, q.z, q.w};
+}
+Quat Glm(const btQuaternion& q) {
+  return Quat(q.w(), q.x(), q.y(), q.z());
+}
+btTransform Pose(Vec3 p, Quat q) {
+  return btTransform(Bt(q), Bt(p));
+}
+
+bool Finite(Vec3 v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+bool Finite(Quat q) {
+  return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w) &&
+         glm::dot(q, q) > 1e-12f;
+}
+
+Vec3 Abs(Vec3 v) {
+  return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
+}
+
+uint64_t PairKey(uint64_t a, uint64_t b) {
+  if (a > b) std::swap(a, b);
+  return (a << 32) | (b & 0xffffffffu);
+}
+
+// Drag as a fraction of speed lost per second, for Bullet's damping.
+float Damping(float drag) {
+  return drag > 0 ? 1.0f - std::exp(-drag) : 0.0f;
+}
+
+std::string NameOf(const Component& c) {
+  return "'" + c.gameObject().name + "'";
+}
+
+}  // namespace
+
+// ---- What the Bullet objects stand for
+
+struct PhysicsWorld::Part {
+  Collider* collider = nullptr;
+  uint64_t serial = 0;
+  Body* body = nullptr;     // the body it moves with, if any
+  bool inCompound = false;  // a solid part of its body's shape (else it has its own object)
+  bool trigger = false;
+  std::unique_ptr<btCollisionShape> shape;
+  // Mesh data Bullet reads in place.
+  std::vector<btScalar> meshVertices;
+  std::vector<int> meshIndices;
+  std::unique_ptr<btTriangleIndexVertexArray> mesh;
+  std::unique_ptr<btCollisionObject> object;
+  bool inWorld = false;
+  bool valid = false;
+  bool warned = false;
+  // What the shape was built from, to tell when it must be built again.
+  Vec4 key{0.0f};
+  Vec3 scale{1.0f};
+  const void* data = nullptr;
+  size_t dataSize = 0;
+  Vec3 pos{0.0f};
+  Quat rot = kIdentity;
+  bool placed = false;
+};
+
+struct PhysicsWorld::Body {
+  Rigidbody* rb = nullptr;
+  std::unique_ptr<btRigidBody> body;
+  std::unique_ptr<btCompoundShape> compound;
+  btEmptyShape empty;
+  std::vector<Part*> solids;  // in the order of the compound's children
+  std::vector<btTransform> childPoses;
+  bool inWorld = false;
+  bool excluded = false;  // non-finite placement or velocity
+  bool warned = false;
+  bool shapeDirty = true;
+  Vec3 lastPos{0.0f};
+  Quat lastRot = kIdentity;
+  // Settings as applied.
+  float mass = -1, drag = -1, angularDrag = -1, sleep = -1;
+  int kinematic = -1, gravity = -1;
+  Vec3 appliedGravity{0.0f};
+};
+
+// Bullet asks this before testing a pair the broad phase found.
+class PhysicsWorld::Dispatcher : public btCollisionDispatcher {
+ public:
+  Dispatcher(btCollisionConfiguration* config, PhysicsWorld* world)
+      : btCollisionDispatcher(config), world_(world) {}
+  bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+    return world_->ShouldMeet(a, b);
+  }
+
+ private:
+  PhysicsWorld* world_;
+};
+
+// The broad phase keeps no pairs of layers that ignore each other (shots among shots), so they
+// cost nothing while they overlap.
+class PhysicsWorld::PairFilter : public btOverlapFilterCallback {
+ public:
+  explicit PairFilter(PhysicsWorld* world) : world_(world) {}
+  bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+    if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) ||
+        !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+      return false;
+    return !world_->LayersIgnored(
+        world_->LayerOf(static_cast<const btCollisionObject*>(a->m_clientObject)),
+        world_->LayerOf(static_cast<const btCollisionObject*>(b->m_clientObject)));
+  }
+
+ private:
+  PhysicsWorld* world_;
+};
+
+int PhysicsWorld::LayerOf(const btCollisionObject* o) const {
+  if (o->getUserIndex() == kIsBody)
+    return static_cast<const Body*>(o->getUserPointer())->rb->gameObject().layer;
+  return static_cast<const Part*>(o->getUserPointer())->collider->gameObject().layer;
+}
+
+PhysicsWorld::PhysicsWorld()
+    : config_(std::make_unique<btDefaultCollisionConfiguration>()),
+      dispatcher_(std::make_unique<Dispatcher>(config_.get(), this)),
+      broadphase_(std::make_unique<btDbvtBroadphase>()),
+      solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      dynamics_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
+                                                          solver_.get(), config_.get())) {
+  // Objects the game does not move keep their bounds; the moved ones are updated by hand.
+  dynamics_->setForceUpdateAllAabbs(false);
+  // Spheres against boxes (shots against cars) in closed form rather than by the general
+  // convex test.
+  sphereBox_ = std::make_unique<btSphereBoxCollisionAlgorithm::CreateFunc>();
+  boxSphere_ = std::make_unique<btSphereBoxCollisionAlgorithm::CreateFunc>();
+  boxSphere_->m_swapped = true;
+  dispatcher_->registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE,
+                                           sphereBox_.get());
+  dispatcher_->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
+                                           boxSphere_.get());
+  pairFilter_ = std::make_unique<PairFilter>(this);
+  broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(pairFilter_.get());
+  dynamics_->setGravity(Bt(gravity_));
+  // A body still for half a second sleeps.
+  gDeactivationTime = 0.5f;
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  // The scene's objects may be gone already: only Bullet's own objects are touched here, and
+  // the Bullet world goes first, while the objects it lists still exist.
+  dynamics_.reset();
+  parts_.clear();
+  bodies_.clear();
+}
+
+PhysicsWorld& PhysicsWorld::Get() {
+  auto& w = World::Get();
+  if (auto* p = w.Service<PhysicsWorld>()) return *p;
+  auto p = std::make_shared<PhysicsWorld>();
+  PhysicsWorld* raw = p.get();
+  w.SetService<PhysicsWorld>(p);
+  w.AddFixedStepSystem([raw](float dt) { raw->Step(dt); });
+  return *raw;
+}
+
+PhysicsWorld* PhysicsWorld::Find() {
+  return World::Get().Service<PhysicsWorld>();
+}
+
+void PhysicsWorld::IgnoreLayers(int a, int b, bool ignore) {
+  if (a < 0 || a > 31 || b < 0 || b > 31) return;
+  if (ignore) {
+    ignoredLayers_[a] |= 1u << b;
+    ignoredLayers_[b] |= 1u << a;
+  } else {
+    if (LayersIgnored(a, b)) refilter_ = true;
+    ignoredLayers_[a] &= ~(1u << b);
+    ignoredLayers_[b] &= ~(1u << a);
+  }
+}
+
+void PhysicsWorld::SetGravity(Vec3 g) {
+  if (!Finite(g)) {
+    Debug::LogError("Physics: gravity must be finite");
+    return;
+  }
+  gravity_ = g;
+  dynamics_->setGravity(Bt(g));
+}
+
+// ---- Registration: swap-remove lists, each member knows its slot.
+
+void PhysicsWorld::Add(Collider* c) {
+  if (c->slot_ >= 0) return;
+  c->slot_ = static_cast<int>(parts_.size());
+  auto p = std::make_unique<Part>();
+  p->collider = c;
+  p->serial = ++nextSerial_;
+  parts_.push_back(std::move(p));
+  membershipDirty_ = true;
+}
+
+void PhysicsWorld::Remove(Collider* c) {
+  int s = c->slot_;
+  if (s < 0) return;
+  Part& p = *parts_[s];
+  RemovePartFromWorld(p);
+  if (p.body && p.inCompound) {
+    // Its shape is part of the body's: the body leaves Bullet until its shape is built again.
+    Body& b = *p.body;
+    RemoveBodyFromWorld(b);
+    b.body->setCollisionShape(&b.empty);
+    std::erase(b.solids, &p);
+    b.shapeDirty = true;
+  }
+  parts_[s] = std::move(parts_.back());
+  parts_[s]->collider->slot_ = s;
+  parts_.pop_back();
+  c->slot_ = -1;
+  membershipDirty_ = true;
+}
+
+void PhysicsWorld::Add(Rigidbody* rb) {
+  if (rb->slot_ >= 0) return;
+  rb->slot_ = static_cast<int>(bodies_.size());
+  auto b = std::make_unique<Body>();
+  b->rb = rb;
+  btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &b->empty);
+  b->body = std::make_unique<btRigidBody>(info);
+  b->body->setUserPointer(b.get());
+  b->body->setUserIndex(kIsBody);
+  b->body->setFlags(b->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  b->body->setLinearVelocity(Bt(rb->velocity_));
+  b->body->setAngularVelocity(Bt(rb->angularVelocity_));
+  if (rb->sleeping_) b->body->setActivationState(ISLAND_SLEEPING);
+  rb->bt_ = b->body.get();
+  bodies_.push_back(std::move(b));
+  membershipDirty_ = true;
+}
+
+void PhysicsWorld::Remove(Rigidbody* rb) {
+  int s = rb->slot_;
+  if (s < 0) return;
+  Body& b = *bodies_[s];
+  rb->velocity_ = Glm(b.body->getLinearVelocity());
+  rb->angularVelocity_ = Glm(b.body->getAngularVelocity());
+  rb->sleeping_ = b.body->getActivationState() == ISLAND_SLEEPING;
+  RemoveBodyFromWorld(b);
+  for (Part* p : b.solids) p->inCompound = false;
+  for (auto& p : parts_)
+    if (p->body == &b) {
+      RemovePartFromWorld(*p);
+      p->body = nullptr;
+      p->inCompound = false;
+    }
+  rb->bt_ = nullptr;
+  bodies_[s] = std::move(bodies_.back());
+  bodies_[s]->rb->slot_ = s;
+  bodies_.pop_back();
+  rb->slot_ = -1;
+  membershipDirty_ = true;
+}
+
+void PhysicsWorld::Add(WalkableArea* a) {
+  if (std::find(areas_.begin(), areas_.end(), a) == areas_.end()) areas_.push_back(a);
+  navDirty_ = true;
+}
+
+void PhysicsWorld::Remove(WalkableArea* a) {
+  std::erase(areas_, a);
+  navDirty_ = true;
+}
+
+void PhysicsWorld::AddBodyToWorld(Body& b) {
+  // A body with no solid part touches nothing; it moves in MoveFree, outside Bullet's world.
+  if (b.inWorld || b.solids.empty()) return;
+  dynamics_->addRigidBody(b.body.get(), kMovingGroup, kMovingGroup | kFixedGroup);
+  b.inWorld = true;
+}
+
+void PhysicsWorld::RemoveBodyFromWorld(Body& b) {
+  if (!b.inWorld) return;
+  dynamics_->removeRigidBody(b.body.get());
+  b.inWorld = false;
+}
+
+void PhysicsWorld::AddPartToWorld(Part& p) {
+  if (p.inWorld || !p.object) return;
+  bool fixed = p.body == nullptr;
+  dynamics_->addCollisionObject(p.object.get(), fixed ? kFixedGroup : kMovingGroup,
+                                fixed ? kMovingGroup : (kMovingGroup | kFixedGroup));
+  p.object->setActivationState(ISLAND_SLEEPING);  // never simulated; bounds kept by hand
+  p.inWorld = true;
+}
+
+void PhysicsWorld::RemovePartFromWorld(Part& p) {
+  if (!p.inWorld) return;
+  dynamics_->removeCollisionObject(p.object.get());
+  p.inWorld = false;
+}
+
+// ---- Pair filter
+
+bool PhysicsWorld::ShouldMeet(const btCollisionObject* a, const btCollisionObject* b) const {
+  // A part's own object never simulates; whether it is awake is its body's.
+  auto info = [](const btCollisionObject* o, const Body*& body, int& layer, bool& solidStill) {
+    if (o->getUserIndex() == kIsBody) {
+      auto* bd = static_cast<const Body*>(o->getUserPointer());
+      body = bd;
+      layer = bd->rb->gameObject().layer;
+      solidStill = bd->rb->isKinematic;
+    } else {
+      auto* p = static_cast<const Part*>(o->getUserPointer());
+      body = p->body;
+      layer = p->collider->gameObject().layer;
+      solidStill = !p->trigger && (!p->body || p->body->rb->isKinematic);
+    }
+    return body && body->body->isActive();
+  };
+  const Body *ba = nullptr, *bb = nullptr;
+  int la = 0, lb = 0;
+  bool sa = false, sb = false;
+  bool awakeA = info(a, ba, la, sa);
+  bool awakeB = info(b, bb, lb, sb);
+  if (!ba && !bb) return false;  // two static colliders never meet
+  if (ba == bb) return false;    // parts of one body
+  if (LayersIgnored(la, lb)) return false;
+  if (sa && sb) return false;  // nothing moves the other
+  return awakeA || awakeB;
+}
+
+// ---- Bringing Bullet up to date
+
+void PhysicsWorld::SyncMembership() {
+  membershipDirty_ = false;
+  epoch_ = HierarchyEpoch();
+  for (auto& up : parts_) {
+    Part& p = *up;
+    Rigidbody* rb = p.collider->attachedRigidbody();
+    Body* body = rb && rb->slot_ >= 0 ? bodies_[rb->slot_].get() : nullptr;
+    bool trigger = p.collider->isTrigger;
+    bool inCompound = body && !trigger;
+    if (body == p.body && inCompound == p.inCompound && trigger == p.trigger) continue;
+    RemovePartFromWorld(p);
+    if (p.body && p.inCompound) {
+      RemoveBodyFromWorld(*p.body);
+      p.body->body->setCollisionShape(&p.body->empty);
+      std::erase(p.body->solids, &p);
+      p.body->shapeDirty = true;
+    }
+    if (trigger != p.trigger) p.shape.reset();  // built again below
+    p.body = body;
+    p.inCompound = inCompound;
+    p.trigger = trigger;
+    p.placed = false;
+    if (inCompound) {
+      body->solids.push_back(&p);
+      body->shapeDirty = true;
+    }
+  }
+}
+
+namespace {
+
+// The shape's size as a key: what it is built from besides the object's scale.
+Vec4 ShapeKey(const Collider& c) {
+  if (auto* box = dynamic_cast<const BoxCollider*>(&c)) return Vec4(box->size, 1);
+  if (auto* s = dynamic_cast<const SphereCollider*>(&c)) return Vec4(s->radius, 0, 0, 2);
+  if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c))
+    return Vec4(cap->radius, cap->height, static_cast<float>(cap->direction), 3);
+  return Vec4(0, 0, 0, 4);
+}
+
+}  // namespace
+
+// Builds the part's Bullet shape when its size or scale changed. False when the collider has
+// no sound shape (the error is logged once).
+void PhysicsWorld::SyncPart(Part& p) {
+  Collider& c = *p.collider;
+  Vec4 key = ShapeKey(c);
+  Vec3 scale = Abs(c.transform().lossyScale());
+  const auto* mesh = dynamic_cast<const MeshCollider*>(&c);
+  const void* data = mesh ? static_cast<const void*>(mesh->vertices.data()) : nullptr;
+  size_t dataSize = mesh ? mesh->vertices.size() * 7919 + mesh->triangles.size() : 0;
+  bool same =
+      p.shape && key == p.key && scale == p.scale && data == p.data && dataSize == p.dataSize;
+  if (!same && !(p.valid == false && p.warned && key == p.key && scale == p.scale &&
+                 data == p.data && dataSize == p.dataSize)) {
+    p.key = key;
+    p.scale = scale;
+    p.data = data;
+    p.dataSize = dataSize;
+    RemovePartFromWorld(p);
+    p.object.reset();
+    p.shape.reset();
+    p.mesh.reset();
+    std::string problem;
+    if (!Finite(scale) || !std::isfinite(key.x) || !std::isfinite(key.y) || !std::isfinite(key.z)) {
+      problem = "a size that is not a number";
+    } else if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
+      Vec3 half = box->size * scale * 0.5f;
+      if (half.x > 0 && half.y > 0 && half.z > 0)
+        p.shape = std::make_unique<btBoxShape>(Bt(half));
+      else
+        problem = "a box of no size";
+    } else if (auto* s = dynamic_cast<const SphereCollider*>(&c)) {
+      float r = s->worldRadius();
+      if (r > 0)
+        p.shape = std::make_unique<btSphereShape>(r);
+      else
+        problem = "a sphere of no size";
+    } else if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c)) {
+      Vec3 a, b;
+      float r;
+      cap->Segment(a, b, r);
+      float h = glm::length(b - a);
+      int axis = std::clamp(cap->direction, 0, 2);
+      if (r > 0 && cap->height >= 0) {
+        if (axis == 0)
+          p.shape = std::make_unique<btCapsuleShapeX>(r, h);
+        else if (axis == 1)
+          p.shape = std::make_unique<btCapsuleShape>(r, h);
+        else
+          p.shape = std::make_unique<btCapsuleShapeZ>(r, h);
+      } else {
+        problem = "a capsule of no size";
+      }
+    } else if (mesh) {
+      p.meshVertices.clear();
+      for (Vec3 v : mesh->vertices) {
+        Vec3 w = v * scale;
+        p.meshVertices.insert(p.meshVertices.end(), {w.x, w.y, w.z});
+      }
+      p.meshIndices.clear();
+      int dropped = 0;
+      const int n = static_cast<int>(mesh->vertices.size());
+      for (size_t i = 0; i + 2 < mesh->triangles.size(); i += 3) {
+        int t[3] = {mesh->triangles[i], mesh->triangles[i + 1], mesh->triangles[i + 2]};
+        bool ok = t[0] >= 0 && t[1] >= 0 && t[2] >= 0 && t[0] < n && t[1] < n && t[2] < n;
+        if (ok) {
+          Vec3 a = mesh->vertices[t[0]] * scale, b = mesh->vertices[t[1]] * scale,
+               d = mesh->vertices[t[2]] * scale;
+          float area = glm::length(glm::cross(b - a, d - a));
+          ok = Finite(a) && Finite(b) && Finite(d) && area > 1e-8f;
+        }
+        if (ok)
+          p.meshIndices.insert(p.meshIndices.end(), t, t + 3);
+        else
+          ++dropped;
+      }
+      if (dropped > 0 && !p.meshIndices.empty())
+        Debug::LogError("Physics: mesh collider on " + NameOf(c) + " has " +
+                        std::to_string(dropped) + " degenerate triangles; they are left out");
+      if (p.meshIndices.empty()) {
+        problem = "a mesh with no triangles";
+      } else if (p.body && !p.trigger) {
+        auto hull = std::make_unique<btConvexHullShape>();
+        for (size_t i = 0; i < p.meshIndices.size(); ++i) {
+          int v = p.meshIndices[i];
+          hull->addPoint(btVector3(p.meshVertices[v * 3], p.meshVertices[v * 3 + 1],
+                                   p.meshVertices[v * 3 + 2]),
+                         false);
+        }
+        hull->recalcLocalAabb();
+        p.shape = std::move(hull);
+      } else {
+        p.mesh = std::make_unique<btTriangleIndexVertexArray>(
+            static_cast<int>(p.meshIndices.size() / 3), p.meshIndices.data(), 3 * sizeof(int),
+            static_cast<int>(p.meshVertices.size() / 3), p.meshVertices.data(),
+            3 * sizeof(btScalar));
+        p.shape = std::make_unique<btBvhTriangleMeshShape>(p.mesh.get(), true);
+      }
+    } else {
+      problem = "a shape the physics does not know";
+    }
+    p.valid = p.shape != nullptr;
+    if (!p.valid) {
+      if (!p.warned)
+        Debug::LogError("Physics: collider on " + NameOf(c) + " has " + problem +
+                        "; it is left out of the simulation");
+      p.warned = true;
+    } else {
+      p.warned = false;
+    }
+    if (p.body && p.inCompound) {
+      RemoveBodyFromWorld(*p.body);
+      p.body->body->setCollisionShape(&p.body->empty);
+      p.body->shapeDirty = true;
+    }
+    p.placed = false;
+  }
+  if (!p.valid || p.inCompound) return;
+
+  // A collider with its own Bullet object: a static solid or a trigger.
+  if (!p.object) {
+    p.object = std::make_unique<btCollisionObject>();
+    p.object->setCollisionShape(p.shape.get());
+    p.object->setUserPointer(&p);
+    p.object->setUserIndex(kIsPart);
+    int flags =
+        p.body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    if (p.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    p.object->setCollisionFlags(flags);
+    p.placed = false;
+  }
+  Transform& t = c.transform();
+  Vec3 pos = t.TransformPoint(c.center);
+  Quat rot = glm::normalize(t.rotation());
+  if (!Finite(pos) || !Finite(rot)) {
+    if (!p.warned)
+      Debug::LogError("Physics: collider on " + NameOf(c) +
+                      " has a placement that is not a number; it is left out of the simulation");
+    p.warned = true;
+    RemovePartFromWorld(p);
+    p.placed = false;
+    return;
+  }
+  if (!p.placed || pos != p.pos || rot != p.rot) {
+    p.pos = pos;
+    p.rot = rot;
+    p.placed = true;
+    p.object->setWorldTransform(Pose(pos, rot));
+    if (p.inWorld) dynamics_->updateSingleAabb(p.object.get());
+  }
+  AddPartToWorld(p);
+}
+
+namespace {
+
+// Where a part sits relative to its body's object, from the local placements between them, so
+// an unchanged hierarchy gives exactly the same answer every step.
+btTransform RelativePose(const Collider& c, const Transform& bodyT) {
+  const Transform* t = &c.transform();
+  if (t == &bodyT) return Pose(c.center * Abs(t->lossyScale()), kIdentity);
+  Quat rot = kIdentity;
+  Vec3 p = c.center;
+  while (t && t != &bodyT) {
+    p = t->localPosition + t->localRotation * (t->localScale * p);
+    rot = t->localRotation * rot;
+    t = t->parent();
+  }
+  // The body's own scale applies to the offsets inside it.
+  p *= Abs(bodyT.lossyScale());
+  return Pose(p, glm::normalize(rot));
+}
+
+}  // namespace
+
+void PhysicsWorld::RebuildShape(Body& b) {
+  b.shapeDirty = false;
+  RemoveBodyFromWorld(b);
+  b.compound.reset();
+  std::vector<Part*> sound;
+  for (Part* p : b.solids)
+    if (p->valid) sound.push_back(p);
+  b.solids = sound;
+  b.childPoses.clear();
+  const Transform& bt = b.rb->transform();
+  for (Part* p : b.solids) b.childPoses.push_back(RelativePose(*p->collider, bt));
+  if (b.solids.empty()) {
+    b.body->setCollisionShape(&b.empty);
+  } else if (b.solids.size() == 1 && b.childPoses[0] == btTransform::getIdentity()) {
+    b.body->setCollisionShape(b.solids[0]->shape.get());
+  } else {
+    b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.solids.size()));
+    for (size_t i = 0; i < b.solids.size(); ++i)
+      b.compound->addChildShape(b.childPoses[i], b.solids[i]->shape.get());
+    b.body->setCollisionShape(b.compound.get());
+  }
+  b.mass = -1;  // inertia follows the new shape
+}
+
+void PhysicsWorld::ApplySettings(Rigidbody& rb) {
+  if (rb.slot_ < 0) return;
+  Body& b = *bodies_[rb.slot_];
+  btRigidBody& body = *b.body;
+  int kinematic = rb.isKinematic ? 1 : 0;
+  float mass = rb.mass > 0 && std::isfinite(rb.mass) ? rb.mass : 1.0f;
+  if (kinematic != b.kinematic || mass != b.mass) {
+    bool was = b.inWorld;
+    RemoveBodyFromWorld(b);
+    b.kinematic = kinematic;
+    b.mass = mass;
+    if (kinematic) {
+      body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+      body.setMassProps(0, btVector3(0, 0, 0));
+      body.setActivationState(DISABLE_DEACTIVATION);
+    } else {
+      body.setCollisionFlags(body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+      btVector3 inertia(0, 0, 0);
+      if (b.solids.empty())
+        btSphereShape(0.5f).calculateLocalInertia(mass, inertia);
+      else
+        body.getCollisionShape()->calculateLocalInertia(mass, inertia);
+      body.setMassProps(mass, inertia);
+      if (body.getActivationState() == DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
+    }
+    body.updateInertiaTensor();
+    if (was) AddBodyToWorld(b);
+  }
+  if (rb.drag != b.drag || rb.angularDrag != b.angularDrag) {
+    b.drag = rb.drag;
+    b.angularDrag = rb.angularDrag;
+    body.setDamping(Damping(rb.drag), Damping(rb.angularDrag));
+  }
+  if (rb.sleepThreshold != b.sleep) {
+    b.sleep = rb.sleepThreshold;
+    body.setSleepingThresholds(std::max(0.0f, rb.sleepThreshold),
+                               std::max(0.0f, rb.sleepThreshold));
+  }
+  int gravity = rb.useGravity ? 1 : 0;
+  if (gravity != b.gravity || (gravity && b.appliedGravity != gravity_)) {
+    b.gravity = gravity;
+    b.appliedGravity = gravity_;
+    body.setGravity(gravity ? Bt(gravity_) : btVector3(0, 0, 0));
+  }
+}
+
+void PhysicsWorld::SyncBody(Body& b) {
+  Rigidbody& rb = *b.rb;
+  if (b.shapeDirty) {
+    RebuildShape(b);
+  } else {
+    // A part moved inside the body (a child object or a centre offset changed).
+    const Transform& bt = rb.transform();
+    for (size_t i = 0; i < b.solids.size(); ++i)
+      if (!(RelativePose(*b.solids[i]->collider, bt) == b.childPoses[i])) {
+        RebuildShape(b);
+        break;
+      }
+  }
+  ApplySettings(rb);
+  btRigidBody& body = *b.body;
+  Transform& t = rb.transform();
+  Vec3 pos = t.position();
+  Quat rot = glm::normalize(t.rotation());
+  bool sound = Finite(pos) && Finite(rot) && Finite(Glm(body.getLinearVelocity())) &&
+               Finite(Glm(body.getAngularVelocity()));
+  if (!sound) {
+    if (!b.warned)
+      Debug::LogError("Physics: body " + NameOf(rb) +
+                      " has a position or velocity that is not a number; it is left out of the "
+                      "simulation");
+    b.warned = true;
+    b.excluded = true;
+    RemoveBodyFromWorld(b);
+    return;
+  }
+  if (b.excluded) {
+    b.excluded = false;
+    b.warned = false;
+    b.lastPos = pos + Vec3(1.0f);  // placed again below
+  }
+  if (pos != b.lastPos || rot != b.lastRot || !b.inWorld) {
+    btTransform pose = Pose(pos, rot);
+    body.setWorldTransform(pose);
+    body.setInterpolationWorldTransform(pose);
+    b.lastPos = pos;
+    b.lastRot = rot;
+    if (b.inWorld) {
+      dynamics_->updateSingleAabb(&body);
+      body.activate();
+    }
+  }
+  AddBodyToWorld(b);
+}
+
+void PhysicsWorld::Sync() {
+  if (membershipDirty_ || epoch_ != HierarchyEpoch()) SyncMembership();
+  if (refilter_) {
+    refilter_ = false;
+    btCollisionObjectArray& all = dynamics_->getCollisionObjectArray();
+    for (int i = 0; i < all.size(); ++i) dynamics_->refreshBroadphaseProxy(all[i]);
+  }
+  for (auto& p : parts_)
+    if (p->inCompound) SyncPart(*p);  // shapes the bodies are built from come first
+  for (auto& b : bodies_) SyncBody(*b);
+  for (auto& p : parts_)
+    if (!p->inCompound) SyncPart(*p);  // triggers on bodies follow their bodies' placement
+}
+
+// The integration Bullet would do for a body that meets nothing: forces, gravity, drag,
+// velocity and spin, and sleep once still.
+void PhysicsWorld::MoveFree(Body& b, float dt) {
+  btRigidBody& body = *b.body;
+  if (b.kinematic || b.excluded || !body.isActive()) return;
+  btVector3 v = body.getLinearVelocity() +
+                (body.getGravity() + body.getTotalForce() * body.getInvMass()) * dt;
+  btVector3 w =
+      body.getAngularVelocity() + body.getInvInertiaTensorWorld() * body.getTotalTorque() * dt;
+  body.clearForces();
+  v *= btPow(btScalar(1) - body.getLinearDamping(), dt);
+  w *= btPow(btScalar(1) - body.getAngularDamping(), dt);
+  body.setLinearVelocity(v);
+  body.setAngularVelocity(w);
+  btTransform next;
+  btTransformUtil::integrateTransform(body.getWorldTransform(), v, w, dt, next);
+  body.setWorldTransform(next);
+  body.updateDeactivation(dt);
+  if (body.wantsSleeping()) {
+    body.setActivationState(ISLAND_SLEEPING);
+    body.setLinearVelocity(btVector3(0, 0, 0));
+    body.setAngularVelocity(btVector3(0, 0, 0));
+  }
+  Transform& t = b.rb->transform();
+  Vec3 pos = Glm(next.getOrigin());
+  Quat rot = Glm(next.getRotation());
+  if (!Finite(pos) || !Finite(rot)) return;  // the next step leaves it out
+  t.SetPosition(pos);
+  t.SetRotation(rot);
+  b.lastPos = t.position();
+  b.lastRot = glm::normalize(t.rotation());
+}
+
+void PhysicsWorld::WriteBack() {
+  for (auto& up : bodies_) {
+    Body& b = *up;
+    if (!b.inWorld || b.kinematic || !b.body->isActive()) continue;
+    const btTransform& pose = b.body->getWorldTransform();
+    Vec3 pos = Glm(pose.getOrigin());
+    Quat rot = Glm(pose.getRotation());
+    if (!Finite(pos) || !Finite(rot)) continue;  // the next step leaves it out
+    Transform& t = b.rb->transform();
+    t.SetPosition(pos);
+    t.SetRotation(rot);
+    b.lastPos = t.position();
+    b.lastRot = glm::normalize(t.rotation());
+  }
+}
+
+// ---- Step
+
+void PhysicsWorld::Step(float dt) {
+  Sync();
+  dynamics_->stepSimulation(dt, 0, dt);
+  for (auto& b : bodies_)
+    if (!b->inWorld) MoveFree(*b, dt);
+  pairTests = broadphase_->getOverlappingPairCache()->getNumOverlappingPairs();
+  WriteBack();
+  CollectReports();
+  Deliver(reports_);
+}
+
+Collider* PhysicsWorld::ColliderOf(const btCollisionObject* o, int child) const {
+  if (o->getUserIndex() == kIsPart) return static_cast<const Part*>(o->getUserPointer())->collider;
+  auto* b = static_cast<const Body*>(o->getUserPointer());
+  if (b->solids.empty()) return nullptr;
+  if (!b->compound || child < 0 || child >= static_cast<int>(b->solids.size())) child = 0;
+  return b->solids[child]->collider;
+}
+
+void PhysicsWorld::CollectReports() {
+  nextOverlaps_.clear();
+  nextContacts_.clear();
+  reports_.clear();
+  struct Found {
+    uint64_t key;
+    int order;  // as Bullet listed it, so equal keys keep one order from run to run
+    Collider* a;
+    Collider* b;
+    bool trigger;
+  };
+  static std::vector<Found> found;  // kept between steps so a steady step allocates nothing
+  found.clear();
+  const int n = dispatcher_->getNumManifolds();
+  for (int i = 0; i < n; ++i) {
+    btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+    const btCollisionObject* o0 = m->getBody0();
+    const btCollisionObject* o1 = m->getBody1();
+    for (int k = 0; k < m->getNumContacts(); ++k) {
+      const btManifoldPoint& pt = m->getContactPoint(k);
+      Collider* a = ColliderOf(o0, pt.m_index0);
+      Collider* b = ColliderOf(o1, pt.m_index1);
+      if (!a || !b || a->slot_ < 0 || b->slot_ < 0) continue;
+      bool trigger = a->isTrigger || b->isTrigger;
+      if (trigger && pt.getDistance() > 0) continue;  // triggers count overlaps, not near misses
+      uint64_t key = PairKey(parts_[a->slot_]->serial, parts_[b->slot_]->serial);
+      found.push_back({key, static_cast<int>(found.size()), a, b, trigger});
+    }
+  }
+  // Not stable_sort: that takes a buffer from the heap on every call.
+  std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) {
+    return x.key != y.key ? x.key < y.key : x.order < y.order;
+  });
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (i > 0 && found[i].key == found[i - 1].key) continue;
+    const Found& f = found[i];
+    auto& now = f.trigger ? nextOverlaps_ : nextContacts_;
+    const auto& before = f.trigger ? overlaps_ : contacts_;
+    now.push_back(f.key);
+    if (!std::binary_search(before.begin(), before.end(), f.key))
+      reports_.push_back({f.a, f.b, f.trigger});
+  }
+  std::swap(overlaps_, nextOverlaps_);
+  std::swap(contacts_, nextContacts_);
+}
+
+void PhysicsWorld::Deliver(std::vector<Report>& reports) {
+  auto send = [this](Collider& self, Collider& other, bool trigger) {
+    GameObject* objs[2] = {&self.gameObject(), nullptr};
+    if (Rigidbody* body = self.attachedRigidbody(); body && &body->gameObject() != objs[0])
+      objs[1] = &body->gameObject();
+    for (GameObject* obj : objs) {
+      if (!obj) continue;
+      // A receiver may add components to the object; the list is taken first.
+      std::vector<Component*>& list = receivers_;
+      list.clear();
+      for (auto& c : obj->components()) list.push_back(c.get());
+      for (size_t k = 0; k < list.size(); ++k) {
+        Component* c = list[k];
+        if (!c->IsAlive() || !c->isActiveAndEnabled()) continue;
+        try {
+          if (trigger)
+            c->OnTriggerEnter(other);
+          else
+            c->OnCollisionEnter(other);
+        } catch (const std::exception& e) {
+          Debug::LogException(e);
+        }
+      }
+    }
+  };
+  std::swap(delivering_, reports);
+  reports.clear();
+  for (auto& r : delivering_) {
+    Collider* a = r.a.get();
+    Collider* b = r.b.get();
+    // A collider switched off by an earlier report of this step reports nothing more.
+    if (!a || !b || a->slot_ < 0 || b->slot_ < 0) continue;
+    send(*a, *b, r.trigger);
+    send(*b, *a, r.trigger);
+  }
+  delivering_.clear();
+}
+
+// ---- Queries
+
+namespace {
+
+struct RayCandidates : btBroadphaseRayCallback {
+  std::vector<const btCollisionObject*>* out;
+  bool process(const btBroadphaseProxy* proxy) override {
+    out->push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    return true;
+  }
+};
+
+}  // namespace
+
+std::optional<RaycastHit> PhysicsWorld::Raycast(Vec3 origin, Vec3 dir, float maxDist, bool triggers,
+                                                const Rigidbody* ignoreBody) {
+  if (!Finite(origin) || !Finite(dir) || !std::isfinite(maxDist)) return std::nullopt;
+  if (membershipDirty_ || epoch_ != HierarchyEpoch()) Sync();  // colliders came or went
+  std::optional<RaycastHit> best;
+  auto consider = [&](Collider* c) {
+    if (c->isTrigger && !triggers) return;
+    if (ignoreBody && c->attachedRigidbody() == ignoreBody) return;
+    float limit = best ? best->distance : maxDist;
+    if (auto t = c->Raycast(origin, dir, limit)) best = RaycastHit{c, origin + dir * *t, *t};
+  };
+  candidates_.clear();
+  RayCandidates cb;
+  cb.out = &candidates_;
+  btVector3 d = Bt(dir);
+  for (int k = 0; k < 3; ++k) {
+    cb.m_rayDirectionInverse[k] = d[k] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / d[k];
+    cb.m_signs[k] = cb.m_rayDirectionInverse[k] < 0;
+  }
+  cb.m_lambda_max = maxDist;
+  broadphase_->rayTest(Bt(origin), Bt(origin + dir * maxDist), cb);
+  for (const btCollisionObject* o : candidates_) {
+    if (o->getUserIndex() == kIsPart) {
+      consider(static_cast<const Part*>(o->getUserPointer())->collider);
+    } else {
+      for (Part* p : static_cast<const Body*>(o->getUserPointer())->solids) consider(p->collider);
+    }
+  }
+  return best;
+}
+
+// ---- Navigation
+
+namespace {
+
+// The twelve triangles of a box, wound to face outwards; the faces that look up are ground.
+void AddBox(NavGeometry& g, Vec3 c, const Vec3 axes[3], Vec3 half, bool groundOnTop) {
+  static const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
+                                  {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+  Vec3 corner[8];
+  for (int i = 0; i < 8; ++i)
+    corner[i] = c + axes[0] * (i & 4 ? half.x : -half.x) + axes[1] * (i & 2 ? half.y : -half.y) +
+                axes[2] * (i & 1 ? half.z : -half.z);
+  for (auto& f : faces) {
+    Vec3 a = corner[f[0]], b = corner[f[1]], d = corner[f[2]], e = corner[f[3]];
+    Vec3 n = glm::cross(b - a, d - a);
+    float len = glm::length(n);
+    if (len < 1e-12f) continue;
+    if (glm::dot(n, a - c) < 0) {  // face the outside
+      std::swap(b, e);
+      n = -n;
+    }
+    bool ground = groundOnTop && n.y / len >= std::cos(glm::radians(45.0f));
+    g.AddTriangle(a, b, d, ground);
+    g.AddTriangle(a, d, e, ground);
+  }
+}
+
+}  // namespace
+
+const NavigationMesh* PhysicsWorld::Navigation() {
+  // Built for the level as loaded: a new scene or new ground builds it again, while things that
+  // come and go during play (wrecks, dropped items) do not.
+  long loads = World::Get().sceneLoads();
+  if (!navDirty_ && loads == navSceneLoads_) return nav_.get();
+  navDirty_ = false;
+  navSceneLoads_ = loads;
+  Sync();  // which colliders are static is known once membership is up to date
+  NavGeometry g;
+  float minX = 1e30f, maxX = -1e30f, minZ = 1e30f, maxZ = -1e30f;
+  for (WalkableArea* a : areas_) {
+    Vec3 p = a->transform().position();
+    Vec3 h = glm::abs(a->size) * glm::abs(a->transform().lossyScale()) * 0.5f;
+    minX = std::min(minX, p.x - h.x), maxX = std::max(maxX, p.x + h.x);
+    minZ = std::min(minZ, p.z - h.z), maxZ = std::max(maxZ, p.z + h.z);
+  }
+  // Ground is pushed out by the agent's radius, which Recast takes back off all round, so its
+  // edges stay where they were drawn while walls and buildings still keep cars a radius away.
+  const float grow = NavigationMesh::kAgentRadius;
+  for (WalkableArea* a : areas_) {
+    const Transform& t = a->transform();
+    Vec3 h = glm::abs(a->size) * 0.5f;
+    Vec3 s = glm::abs(t.lossyScale());
+    Vec3 corner[4];
+    const float sx[4] = {-1, 1, 1, -1}, sz[4] = {-1, -1, 1, 1};
+    for (int i = 0; i < 4; ++i) {
+      Vec3 local{sx[i] * (h.x + (s.x > 0 ? grow / s.x : 0)), h.y,
+                 sz[i] * (h.z + (s.z > 0 ? grow / s.z : 0))};
+      corner[i] = t.TransformPoint(local);
+    }
+    g.AddTriangle(corner[0], corner[2], corner[1], true);
+    g.AddTriangle(corner[0], corner[3], corner[2], true);
+  }
+  for (auto& up : parts_) {
+    const Part& p = *up;
+    if (p.trigger || p.body || !p.valid) continue;
+    Collider& c = *p.collider;
+    if (auto* box = dynamic_cast<BoxCollider*>(&c)) {
+      Vec3 centre, axes[3], half;
+      box->Frame(centre, axes, half);
+      AddBox(g, centre, axes, half, true);
+    } else if (auto* mesh = dynamic_cast<MeshCollider*>(&c)) {
+      const Mat4& m = c.transform().localToWorldMatrix();
+      for (size_t i = 0; i + 2 < p.meshIndices.size(); i += 3) {
+        Vec3 v[3];
+        for (int k = 0; k < 3; ++k) v[k] = Vec3(m * Vec4(mesh->vertices[p.meshIndices[i + k]], 1));
+        Vec3 n = glm::normalize(glm::cross(v[1] - v[0], v[2] - v[0]));
+        g.AddTriangle(v[0], v[1], v[2], std::fabs(n.y) >= std::cos(glm::radians(45.0f)));
+      }
+    } else {
+      // Round shapes stand in the way as their bounding boxes.
+      Bounds b = c.bounds();
+      const Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+      AddBox(g, b.center(), axes, (b.max - b.min) * 0.5f, false);
+    }
+  }
+  nav_ = NavigationMesh::For(g);
+  return nav_.get();
+}
+
+std::optional<Vec3> PhysicsWorld::SamplePosition(Vec3 source, float maxDistance) {
+  const NavigationMesh* nav = Navigation();
+  return nav ? nav->Nearest(source, maxDistance) : std::nullopt;
+}
+
+bool PhysicsWorld::CalculatePath(Vec3 from, Vec3 to, std::vector<Vec3>& corners) {
+  corners.clear();
+  const NavigationMesh* nav = Navigation();
+  return nav && nav->Path(from, to, corners);
+}
+
+}  // namespace engine

@@ -1,0 +1,118 @@
+#pragma once
+// The world's physics state on Bullet: registered bodies and colliders, their Bullet objects,
+// the overlap and contact sets of the last step. Internal to the engine; game code uses
+// platform/physics.h.
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/physics.h"
+#include "platform/physics/navigation.h"
+
+namespace engine {
+
+class PhysicsWorld {
+ public:
+  PhysicsWorld();
+  ~PhysicsWorld();
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  // The current world's physics; made (and hooked into the fixed step) on first use.
+  static PhysicsWorld& Get();
+  // The current world's physics if it has been made, else null.
+  static PhysicsWorld* Find();
+
+  void Add(Collider* c);
+  void Remove(Collider* c);
+  void Add(Rigidbody* b);
+  void Remove(Rigidbody* b);
+  void Add(WalkableArea* a);
+  void Remove(WalkableArea* a);
+
+  void Step(float dt);
+  std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 dir, float maxDist, bool triggers,
+                                    const Rigidbody* ignoreBody = nullptr);
+  std::optional<Vec3> SamplePosition(Vec3 source, float maxDistance);
+  bool CalculatePath(Vec3 from, Vec3 to, std::vector<Vec3>& corners);
+  // The navigation mesh of the static geometry as it is now; null when nothing is walkable.
+  const NavigationMesh* Navigation();
+
+  void IgnoreLayers(int a, int b, bool ignore);
+  bool LayersIgnored(int a, int b) const {
+    return a >= 0 && a <= 31 && b >= 0 && b <= 31 && ((ignoredLayers_[a] >> b) & 1u);
+  }
+  void SetGravity(Vec3 g);
+  Vec3 gravity() const { return gravity_; }
+  long pairTests = 0;
+
+  // Settings a body's fields stand for, applied to its Bullet body.
+  void ApplySettings(Rigidbody& rb);
+  btDiscreteDynamicsWorld& dynamics() { return *dynamics_; }
+
+  // What a Bullet collision object stands for (its user pointer).
+  struct Part;
+  struct Body;
+
+ private:
+  class Dispatcher;
+  class PairFilter;
+  struct Report {
+    Ref<Collider> a, b;
+    bool trigger;
+  };
+  // Brings Bullet up to date with the scene: membership, shapes, placements.
+  void Sync();
+  void SyncMembership();
+  void SyncBody(Body& b);
+  void SyncPart(Part& p);
+  void AddBodyToWorld(Body& b);
+  void RemoveBodyFromWorld(Body& b);
+  void AddPartToWorld(Part& p);
+  void RemovePartFromWorld(Part& p);
+  void RebuildShape(Body& b);
+  void WriteBack();
+  void MoveFree(Body& b, float dt);
+  void CollectReports();
+  Collider* ColliderOf(const btCollisionObject* o, int child) const;
+  void Deliver(std::vector<Report>& reports);
+  bool ShouldMeet(const btCollisionObject* a, const btCollisionObject* b) const;
+
+  std::unique_ptr<btDefaultCollisionConfiguration> config_;
+  std::unique_ptr<Dispatcher> dispatcher_;
+  std::unique_ptr<PairFilter> pairFilter_;
+  std::unique_ptr<btCollisionAlgorithmCreateFunc> sphereBox_, boxSphere_;
+  bool refilter_ = false;  // layers met again: the broad phase must look at every pair anew
+  std::unique_ptr<btBroadphaseInterface> broadphase_;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+  std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
+
+  std::vector<std::unique_ptr<Part>> parts_;   // by collider slot
+  std::vector<std::unique_ptr<Body>> bodies_;  // by body slot
+  std::vector<WalkableArea*> areas_;
+  std::shared_ptr<const NavigationMesh> nav_;
+  bool navDirty_ = true;
+  long navSceneLoads_ = -1;
+  bool membershipDirty_ = true;
+  uint64_t epoch_ = 0;  // HierarchyEpoch() at the last membership pass
+  uint32_t ignoredLayers_[32] = {};
+  Vec3 gravity_{0.0f, -9.81f, 0.0f};
+
+  // Pair keys, sorted once a step is done; kept as vectors so a steady step allocates nothing.
+  std::vector<uint64_t> overlaps_, nextOverlaps_;
+  std::vector<uint64_t> contacts_, nextContacts_;
+  std::vector<Report> reports_, delivering_;
+  std::vector<Component*> receivers_;
+  std::vector<const btCollisionObject*> candidates_;
+  uint64_t nextSerial_ = 0;
+
+  friend class Dispatcher;
+  friend class PairFilter;
+  int LayerOf(const btCollisionObject* o) const;
+};
+
+}  // namespace engine
