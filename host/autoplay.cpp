@@ -138,7 +138,7 @@ Routine Autoplayer::Press(std::string button, double seconds) {
   co_await WaitFor([this, &button] { return FindButton(button) != nullptr; }, seconds,
                    "the button " + button);
   if (done_) co_return;
-  FindButton(button)->Click();
+  engine::PressByPlayer(*FindButton(button));
   co_await engine::NextFrame();
 }
 
@@ -163,8 +163,8 @@ Routine Autoplayer::Fight(bool fire, double seconds, Outcome* outcome) {
     }
     if (engine::World::Get().time() > deadline) break;
     // Offers that freeze the game are turned down: this player does not watch ads mid-fight.
-    if (auto* b = FindButton("btnNotNowRewarded")) b->Click();
-    if (auto* b = FindButton("btnNotNow")) b->Click();
+    if (auto* b = FindButton("btnNotNowRewarded")) engine::PressByPlayer(*b);
+    if (auto* b = FindButton("btnNotNow")) engine::PressByPlayer(*b);
 
     auto players = engine::World::Get().FindWithTag("Player");
     auto* player = players.empty() ? nullptr : players.front();
@@ -388,7 +388,7 @@ Routine Autoplayer::Leave() {
   // The host stops at the quit request, so the run is over once the button is pressed.
   done_ = true;
   Note("quit from the menu");
-  if (auto* yes = FindButton("QuitYes")) yes->Click();
+  if (auto* yes = FindButton("QuitYes")) engine::PressByPlayer(*yes);
 }
 
 Routine Autoplayer::Play() {

@@ -66,6 +66,18 @@ const std::vector<Flag>& Flags() {
          o.windowTestFrames = static_cast<long>(*n);
          return std::string();
        }},
+      {"--record", "FILE", "writes the run's input to FILE as it plays, to replay it",
+       [](Options& o, const std::string& v) {
+         if (v.empty() || o.replay) return std::string("wants a file, and no --replay");
+         o.record = v;
+         return std::string();
+       }},
+      {"--replay", "FILE", "plays a recorded run again on its own profile and checks it",
+       [](Options& o, const std::string& v) {
+         if (v.empty() || o.record) return std::string("wants a file, and no --record");
+         o.replay = v;
+         return std::string();
+       }},
       {"--debug-view", nullptr, "the schematic top-down view instead of the 3D world",
        [](Options& o, const std::string&) {
          o.debugView = true;

@@ -17,6 +17,7 @@ struct Options {
   uint32_t seed = 1;
   std::string scene;  // a scene to go to once the splash has set up the run
   long windowTestFrames = 0;
+  std::optional<std::filesystem::path> record, replay;
   bool debugView = false;  // the schematic top-down view instead of the 3D world
   std::string screenshot;  // a PNG of the window after --seconds, then exit
 };

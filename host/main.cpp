@@ -14,6 +14,7 @@
 #include "host/command_line.h"
 #include "host/data_dir.h"
 #include "host/profile_lock.h"
+#include "host/replay_session.h"
 #include "host/services.h"
 #include "host/sound.h"
 #include "host/window_host.h"
@@ -51,6 +52,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   auto options = std::move(parsed.options);
+  // A playback runs the recorded run's start-up on a copy of its profile; the recorder and the
+  // player stand between the game and the outside from before the first frame.
+  host::ReplaySession replay;
+  if (options->replay) {
+    if (!replay.LoadReplay(*options->replay)) return 2;
+    options->seed = replay.header().seed;
+    options->scene = replay.header().scene;
+    options->dataDir = replay.replayDataDir();
+    options->autoplay = false;
+    options->seconds = 36000;
+  }
 
   // One copy per profile: a second one says who has it and leaves everything as it was.
   host::ServiceOptions services;
@@ -79,6 +91,11 @@ int main(int argc, char** argv) {
       host::WindowOptions w;
       w.frames = options->windowTestFrames;
       w.seconds = options->seconds;
+      if (replay.replaying()) {
+        w.replayOver = [&replay] { return replay.Over(); };
+        w.replayCatchingUp = [&replay] { return replay.CatchingUp(); };
+      }
+      w.watchReplay = [&replay] { return replay.MissionToWatch(); };
       w.debugView = options->debugView;
       w.keepFrames = screenshot;
       window = host::WindowHost::Open(w, why);
@@ -96,13 +113,29 @@ int main(int argc, char** argv) {
   });
 
   services.seed = options->seed;
-  services.openAddresses = !options->autoplay;
+  services.openAddresses = !options->autoplay && !options->replay;
+  bool attached = true;
+  if (options->record)
+    replay.RecordTo(*options->record,
+                    options->autoplay ? engine::replay::HostKind::Autoplay
+                    : window          ? engine::replay::HostKind::Window
+                                      : engine::replay::HostKind::Headless,
+                    options->scene);
+  if (window && !options->replay && !services.dataDir.empty())
+    replay.KeepMissions(services.dataDir / "replays");
+  services.outsideReady = [&](engine::World& w) {
+    attached = replay.Attach(w, services.dataDir, options->seed);
+  };
   if (services.dataDir.empty())
     std::fprintf(stderr, "carcombat: no usable data directory (%s); the profile will not be kept\n",
                  services.dataDirProblem.c_str());
   else
     std::printf("profile: %s\n", (services.dataDir / "profile.db").c_str());
   host::InstallServices(world, services);
+  if (!attached) {
+    engine::World::Fresh();
+    return 2;
+  }
   PrintProfile("at start");
   {
     auto& device = engine::Device::Current();
@@ -154,6 +187,7 @@ int main(int argc, char** argv) {
     player = std::make_unique<host::Autoplayer>(options->seed);
     player->Start(world);
   }
+  replay.PlayerStarting(world);
 
   const double limit = options->seconds.value_or(options->autoplay ? 7200.0 : 5.0);
   const double start = world.time();
@@ -169,7 +203,10 @@ int main(int argc, char** argv) {
   int status = 0;
   if (windowed) {
     tellScene();
-    window->Run(world, tellScene);
+    window->Run(world, [&] {
+      tellScene();
+      replay.AfterFrame(world);
+    });
     if (screenshot) {
       engine::FrameImage frame = window->LastFrame();
       if (!engine::ScreenCapture::WritePng(options->screenshot, frame)) {
@@ -190,6 +227,7 @@ int main(int argc, char** argv) {
     world.Frame(step);
     tellNotice();
     if (player) player->Observe();
+    if (replay.Over()) break;
   }
   // Quitting is the last chance for what is still unsaved.
   world.Prefs().RetryPending();
@@ -199,6 +237,7 @@ int main(int argc, char** argv) {
               world.time() - start);
   PrintProfile("at end");
 
+  if (int replayed = replay.Finish(world)) status = replayed;
   if (player) {
     std::puts("account:");
     for (const auto& line : player->account()) std::printf("  %s\n", line.c_str());

@@ -439,14 +439,12 @@ bool PressAt(const ScreenLayout& layout, float x, float y) {
   const UiBox* box = layout.ControlAt(x, y);
   if (!box) return false;
   auto* control = box->control.get();
-  if (auto* b = dynamic_cast<engine::Button*>(control)) return b->Click();
-  if (auto* t = dynamic_cast<engine::Toggle*>(control)) return t->Click();
+  if (!control) return false;
   if (auto* s = dynamic_cast<engine::Slider*>(control)) {
     float along = std::clamp((x - box->rect.x) / box->rect.w, 0.0f, 1.0f);
-    s->SetValue(s->minValue + along * (s->maxValue - s->minValue));
-    return true;
+    return engine::PressByPlayer(*s, s->minValue + along * (s->maxValue - s->minValue));
   }
-  return false;
+  return engine::PressByPlayer(*control);
 }
 
 WorldView LayOutWorld(const engine::World& world, int width, int height) {

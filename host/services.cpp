@@ -41,6 +41,7 @@ void InstallServices(engine::World& world, const ServiceOptions& options) {
 
   engine::CurlHttpService::Install(world);
   engine::IcmpPingService::Install(world);
+  if (options.outsideReady) options.outsideReady(world);
   engine::JsonRemoteSettings::Install(world);
 
   // Each network draws its fills from its own generator, seeded from the run's seed.

@@ -2,6 +2,7 @@
 // The real services of a desktop run, installed into the world before the first scene loads.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -20,6 +21,9 @@ struct ServiceOptions {
   bool headless = true;
   // Never start a browser: the headless player only logs addresses it would open.
   bool openAddresses = true;
+  // Called once the services that reach outside (HTTP, ping) are in and before anything uses
+  // them: a recording or a playback stands between them and the game here.
+  std::function<void(engine::World&)> outsideReady;
 };
 
 // Profile store, device, HTTP, ping, remote settings, the four ad-network simulators, input.

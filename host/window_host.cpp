@@ -4,6 +4,8 @@
 #include <SDL_ttf.h>
 #include <dlfcn.h>
 #include <link.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -224,6 +226,29 @@ struct WindowHost::Impl : Painter {
   std::string toast;
   double toastUntil = 0;
   size_t toastsSeen = 0;
+  bool paused = false;         // a playback, held by the viewer
+  std::string watchable;       // the replay the mission-end panel offers, as last drawn
+  std::vector<pid_t> viewers;  // replay windows opened from here
+
+  SDL_FRect WatchButton() const { return {width * 0.5f - 90, height - 64.0f, 180, 40}; }
+
+  // The replay in a window of its own: this executable again, never through a shell.
+  void OpenReplay(const std::string& file) {
+    std::string self = "/proc/self/exe", flag = "--replay", path = file;
+    char* argv[] = {self.data(), flag.data(), path.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) == 0)
+      viewers.push_back(pid);
+    else
+      std::fprintf(stderr, "carcombat: cannot open the replay %s\n", file.c_str());
+  }
+  void ReapViewers(bool wait) {
+    for (auto it = viewers.begin(); it != viewers.end();)
+      if (waitpid(*it, nullptr, wait ? 0 : WNOHANG) != 0)
+        it = viewers.erase(it);
+      else
+        ++it;
+  }
 
   struct CachedText {
     SDL_Texture* texture = nullptr;
@@ -234,6 +259,7 @@ struct WindowHost::Impl : Painter {
   long frame = 0;
 
   ~Impl() override {
+    ReapViewers(true);
     for (auto& [key, t] : texts) SDL_DestroyTexture(t.texture);
     for (auto& [key, p] : pictures) SDL_DestroyTexture(p.second);
     for (auto& [size, f] : fonts) TTF_CloseFont(f);
@@ -433,6 +459,33 @@ struct WindowHost::Impl : Painter {
 
   void DrawInterface(Painter& p) {
     for (const auto& d : layout.draws) p.Draw(d);
+    DrawReplayControls(p);
+  }
+
+  // A line of the host's own, centred in its rectangle.
+  static void HostText(Painter& p, const std::string& text, const SDL_FRect& r, Rgba c) {
+    DrawItem t;
+    t.kind = DrawItem::Kind::Text;
+    t.rect = {r.x, r.y, r.w, r.h};
+    t.text = text;
+    t.fontPx = std::min(24.0f, r.h * 0.6f);
+    t.corners.fill(engine::Color32{c.r, c.g, c.b, c.a});
+    p.Draw(t);
+  }
+
+  // The host's own: the mission-end panel's "Watch replay", and a playback's caption.
+  void DrawReplayControls(Painter& p) {
+    watchable = options.watchReplay ? options.watchReplay() : std::string();
+    if (!watchable.empty()) {
+      SDL_FRect r = WatchButton();
+      bool hover = mouseX >= r.x && mouseX < r.x + r.w && mouseY >= r.y && mouseY < r.y + r.h;
+      p.Fill(r, hover ? Rgba{150, 110, 40, 240} : Rgba{120, 85, 30, 230});
+      p.Outline(r, {240, 210, 150});
+      HostText(p, "Watch replay", r, {255, 255, 255, 255});
+    }
+    if (options.replayOver)
+      HostText(p, paused ? "REPLAY - paused (Space resumes)" : "REPLAY - Space pauses",
+               {0, 8, static_cast<float>(width), 32}, {255, 220, 90, 255});
   }
 
   void Draw(engine::World& world) {
@@ -530,7 +583,7 @@ struct WindowHost::Impl : Painter {
     for (const auto& box : layout.boxes)
       if (box.usable && box.control && box.control->gameObject().name == name)
         if (auto* b = dynamic_cast<engine::Button*>(box.control.get())) {
-          b->Click();
+          engine::PressByPlayer(*b);  // as a click would, so a recording sees it
           return;
         }
     (void)world;
@@ -599,6 +652,12 @@ struct WindowHost::Impl : Painter {
           }
           break;
         case SDL_KEYDOWN:
+          if (options.replayOver) {
+            // A playback feeds the recorded keys; the viewer's only pause it.
+            auto key = e.key.keysym.sym;
+            if ((key == SDLK_SPACE || key == SDLK_p) && !e.key.repeat) paused = !paused;
+            break;
+          }
           if (auto k = MapKey(e.key.keysym.sym); k && !e.key.repeat) in.Press(*k);
           break;
         case SDL_KEYUP:
@@ -614,6 +673,13 @@ struct WindowHost::Impl : Painter {
           mouseX = static_cast<float>(e.button.x);
           mouseY = static_cast<float>(e.button.y);
           in.SetPointer({mouseX, height - mouseY});
+          if (options.replayOver) break;
+          if (SDL_FRect r = WatchButton();
+              !watchable.empty() && e.button.button == SDL_BUTTON_LEFT && mouseX >= r.x &&
+              mouseX < r.x + r.w && mouseY >= r.y && mouseY < r.y + r.h) {
+            OpenReplay(watchable);
+            break;
+          }
           // A press on the interface is the interface's; anywhere else it is the pointer's.
           if (e.button.button == SDL_BUTTON_LEFT && layout.TakesPressAt(mouseX, mouseY)) {
             PressAt(layout, mouseX, mouseY);
@@ -768,14 +834,29 @@ long WindowHost::Run(engine::World& world, const std::function<void()>& afterFra
     if (d.options.frames > 0 && frames >= d.options.frames) break;
     if (d.options.seconds && world.time() - start + 1e-9 >= *d.options.seconds) break;
 
+    if (d.options.replayOver && d.options.replayOver()) break;
+    d.ReapViewers(false);
+
+    if (d.options.replayCatchingUp && d.options.replayCatchingUp()) {
+      // The recorded step is fed whatever is passed here; show a frame now and then.
+      render::SyncCameras(world, d.width, d.height);
+      world.Frame(0);
+      ++frames;
+      if (afterFrame) afterFrame();
+      if (frames % 240 == 0) d.Draw(world);
+      last = SDL_GetPerformanceCounter();
+      continue;
+    }
     Uint64 now = SDL_GetPerformanceCounter();
-    // Game code projecting points this frame sees the size the frame is drawn at.
-    render::SyncCameras(world, d.width, d.height);
-    // The world clamps a long stall (a dragged window, a breakpoint) to its largest step.
-    world.Frame(static_cast<float>(static_cast<double>(now - last) / freq));
+    if (!d.paused) {
+      // Game code projecting points this frame sees the size the frame is drawn at.
+      render::SyncCameras(world, d.width, d.height);
+      // The world clamps a long stall (a dragged window, a breakpoint) to its largest step.
+      world.Frame(static_cast<float>(static_cast<double>(now - last) / freq));
+      ++frames;
+      if (afterFrame) afterFrame();
+    }
     last = now;
-    ++frames;
-    if (afterFrame) afterFrame();
     d.WatchToasts(world);
     // A minimised window shows nothing: the game goes on without drawing.
     if (!(SDL_GetWindowFlags(d.window) & SDL_WINDOW_MINIMIZED)) d.Draw(world);

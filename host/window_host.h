@@ -23,6 +23,14 @@ struct WindowOptions {
   long frames = 0;
   // Closes by itself after this much game time, when set.
   std::optional<double> seconds;
+  // Set for a playback: it runs at the recorded pace and Space or P pauses it; the player's keys
+  // and clicks do not reach the game; the window closes once this says the playback is over.
+  std::function<bool()> replayOver;
+  // While this says so, a playback runs its frames as fast as it can, unseen.
+  std::function<bool()> replayCatchingUp;
+  // The replay a mission-end panel offers now ("Watch replay"), empty for none. Pressing it
+  // opens the replay in a window of its own.
+  std::function<std::string()> watchReplay;
   // The schematic top-down view instead of the 3D world (for developers).
   bool debugView = false;
   // Keeps every frame the schematic view draws, so LastFrame has one (screenshots).

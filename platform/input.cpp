@@ -111,7 +111,7 @@ InputSystem& InputSystem::Get() {
 
 InputSystem& InputSystem::Install(World& world, std::shared_ptr<InputSource> source) {
   if (auto* s = world.Service<InputSystem>()) {
-    s->source_ = std::move(source);
+    s->source_ = s->wrap_ ? s->wrap_(std::move(source)) : std::move(source);
     s->sample_ = {};
     return *s;
   }
@@ -139,6 +139,11 @@ InputSystem::InputSystem(std::shared_ptr<InputSource> source) : source_(std::mov
 void InputSystem::BindPadButton(std::string name, std::vector<GamepadButton> buttons) {
   if (!buttons_.contains(name)) buttons_[name] = {};
   padButtons_[std::move(name)] = std::move(buttons);
+}
+
+void InputSystem::WrapSources(SourceWrapper wrap) {
+  wrap_ = std::move(wrap);
+  if (wrap_) source_ = wrap_(std::move(source_));
 }
 
 void InputSystem::BindButton(std::string name, std::vector<KeyCode> keys) {

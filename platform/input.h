@@ -5,6 +5,7 @@
 // frame (or after the frame's updates when nobody asked), so every component sees the same
 // answers for the whole frame and a key tapped between two frames still reads as gone down.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -121,6 +122,11 @@ class InputSystem {
 
   explicit InputSystem(std::shared_ptr<InputSource> source);
 
+  // Puts every source, the current one and any installed later, behind wrap (a recording
+  // records what the frame read; a playback feeds its own instead).
+  using SourceWrapper = std::function<std::shared_ptr<InputSource>(std::shared_ptr<InputSource>)>;
+  void WrapSources(SourceWrapper wrap);
+
   // Binds a virtual button to keys, replacing any earlier binding of that name. The defaults:
   // "Fire1" LeftControl or Mouse0, "Fire2" LeftAlt or Mouse1, "Fire3" LeftShift or Mouse2,
   // "Jump" Space, "Submit" Return, "Cancel" Escape.
@@ -151,6 +157,7 @@ class InputSystem {
   bool Key(KeyCode key, Phase phase);
 
   std::shared_ptr<InputSource> source_;
+  SourceWrapper wrap_;
   InputSample sample_;
   long frame_ = -1;
   std::unordered_map<std::string, std::vector<KeyCode>> buttons_;

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -34,6 +35,14 @@ bool MemoryPrefsStore::Write(std::string_view key, PrefValue value) {
     values_.emplace(std::string(key), std::move(value));
   }
   return lostBecause_.empty();
+}
+
+std::vector<std::string> MemoryPrefsStore::Keys() const {
+  std::vector<std::string> keys;
+  keys.reserve(values_.size());
+  for (const auto& [key, value] : values_) keys.push_back(key);
+  std::sort(keys.begin(), keys.end());
+  return keys;
 }
 
 bool MemoryPrefsStore::Has(std::string_view key) const {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 namespace engine {
 
@@ -28,6 +29,8 @@ class PrefsStore {
   virtual bool RetryPending() { return UnsavedReason().empty(); }
   // Why changes are not being kept right now, in a few words; empty while all are.
   virtual std::string UnsavedReason() const { return {}; }
+  // Every key held, sorted; a store that cannot list its keys returns none.
+  virtual std::vector<std::string> Keys() const { return {}; }
 };
 
 struct StringHash {
@@ -47,6 +50,7 @@ class MemoryPrefsStore : public PrefsStore {
   bool Has(std::string_view key) const override;
   bool Delete(std::string_view key) override;
   std::string UnsavedReason() const override { return lostBecause_; }
+  std::vector<std::string> Keys() const override;
   size_t Size() const { return values_.size(); }
 
  private:
@@ -72,6 +76,7 @@ class SqlitePrefsStore : public PrefsStore {
   bool RetryPending() override;
   std::string UnsavedReason() const override;
   size_t PendingCount() const { return pending_.size(); }
+  std::vector<std::string> Keys() const override { return cache_.Keys(); }
 
   const std::filesystem::path& File() const { return file_; }
   // Where a corrupt file was moved at open, empty when none was.

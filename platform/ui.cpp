@@ -197,6 +197,20 @@ bool Button::Click() {
   return true;
 }
 
+bool PressByPlayer(Selectable& control, std::optional<float> sliderValue) {
+  if (!control.IsInteractable()) return false;
+  auto* slider = dynamic_cast<Slider*>(&control);
+  auto* button = dynamic_cast<Button*>(&control);
+  auto* toggle = dynamic_cast<Toggle*>(&control);
+  if (slider ? !sliderValue : !(button || toggle)) return false;
+  if (auto* watcher = World::Get().Service<PressWatcher>()) watcher->Pressed(control, sliderValue);
+  if (slider) {
+    slider->SetValue(*sliderValue);
+    return true;
+  }
+  return button ? button->Click() : toggle->Click();
+}
+
 float Slider::Clamp(float v) const {
   float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
   if (!(v == v)) v = lo;  // NaN reads as the bottom of the range

@@ -4,6 +4,7 @@
 // the player would see; the window host draws from the same data.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,18 @@ class Toggle : public Selectable {
 
  private:
   bool isOn_ = true;
+};
+
+// A press of a control by the player (a click in the window, the headless player's press): a
+// button or toggle is clicked, a slider moved to sliderValue. Every press by the player goes
+// through here, so a recording sees it. False when the control takes no press now.
+bool PressByPlayer(Selectable& control, std::optional<float> sliderValue = std::nullopt);
+
+// Told of every press by the player just before it takes effect; a world service.
+class PressWatcher {
+ public:
+  virtual ~PressWatcher() = default;
+  virtual void Pressed(Selectable& control, std::optional<float> sliderValue) = 0;
 };
 
 // The root of a HUD or screen; widgets below it are drawn in screen pixels.

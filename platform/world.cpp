@@ -20,6 +20,7 @@ PrefsStore& CurrentPrefs() {
 World::World() : scheduler_(std::make_unique<Scheduler>()) {}
 
 World::~World() {
+  if (watcher_) watcher_->WorldGone();
   scheduler_->Clear();
   for (auto& o : objects_) {
     for (auto& c : o->components_) c->MarkDead();
@@ -48,9 +49,14 @@ World& World::Install(std::unique_ptr<World> world) {
 
 // ---- Frame
 
+float World::ClampStep(float realDelta) {
+  if (!(realDelta >= 0)) return 0;
+  return std::min(realDelta, kMaxStep);
+}
+
 void World::Frame(float realDelta) {
-  if (!(realDelta >= 0)) realDelta = 0;
-  realDelta = std::min(realDelta, kMaxStep);
+  realDelta = ClampStep(realDelta);
+  if (watcher_) realDelta = ClampStep(watcher_->FrameStarting(realDelta));
   ++frameCount_;
 
   TakeSceneLoad();
@@ -89,6 +95,7 @@ void World::Frame(float realDelta) {
 
   scheduler_->ResumeEndOfFrame(frameCount_);
   FlushDestructions();
+  if (watcher_) watcher_->FrameEnded();
 }
 
 void World::RunFixedStep() {

@@ -55,6 +55,20 @@ class World {
   // 9. destructions that are due take effect.
   void Frame(float realDelta);
   bool guiPass = false;
+  // Sees every frame from outside (a recording, a playback): told of the frame's real step
+  // before the frame runs, and may change it (a playback feeds the recorded one); then told
+  // when the frame has ended. Null for none.
+  class FrameWatcher {
+   public:
+    virtual ~FrameWatcher() = default;
+    virtual float FrameStarting(float realDelta) = 0;
+    virtual void FrameEnded() = 0;
+    // The world is going; it must not be called after this.
+    virtual void WorldGone() {}
+  };
+  void SetFrameWatcher(FrameWatcher* watcher) { watcher_ = watcher; }
+  // The step a frame takes for a given real step.
+  static float ClampStep(float realDelta);
   float fixedDeltaTime = 0.02f;
   static constexpr float kMaxStep = 1.0f / 3.0f;
 
@@ -136,6 +150,11 @@ class World {
   T* Service() const {
     auto it = services_.find(std::type_index(typeid(T)));
     return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+  template <class T>
+  std::shared_ptr<T> SharedService() const {
+    auto it = services_.find(std::type_index(typeid(T)));
+    return it == services_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
   }
   PrefsStore& Prefs();
   void SetPrefs(std::shared_ptr<PrefsStore> store) { prefs_ = std::move(store); }
@@ -219,6 +238,7 @@ class World {
   // Shared so a running system stays whole while it adds or removes systems, without copying.
   std::vector<std::shared_ptr<const System>> systems_;
   int lastSystemToken_ = 0;
+  FrameWatcher* watcher_ = nullptr;
 };
 
 // ---- Class-wide facades over the current world.

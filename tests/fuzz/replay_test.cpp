@@ -16,7 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::vector<std::string> kTargets = {"applovin_events", "descriptor_page", "image_decode",
-                                           "json_reader",     "profile_open",    "remote_settings"};
+                                           "json_reader",     "profile_open",    "remote_settings",
+                                           "replay_reader"};
 
 class FuzzReplay : public ::testing::TestWithParam<std::string> {};
 
