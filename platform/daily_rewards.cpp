@@ -73,6 +73,13 @@ DailyRewardState DailyRewardCalendar::State() {
   if (!due)
     if (auto lastAt = ReadSeconds(kLastRewardTimeKey)) due = NextMidnight(*lastAt);
   int64_t now = RewardClock::Current().LocalSeconds();
+  // No claim locks the prize for longer than one period: a due moment further ahead was made
+  // by a clock set ahead (or comes from nowhere). It is brought back to the next midnight and
+  // stored, so it stays put while the clock moves on.
+  if (due && *due - now > DailyRewardCalendar::kDaySeconds) {
+    due = NextMidnight(now);
+    PlayerPrefs::SetString(kTimedRewardsTimeKey, std::to_string(*due));
+  }
   s.claimable = !due || now >= *due;
   s.secondsUntilDue = s.claimable ? 0 : *due - now;
   return s;

@@ -6,7 +6,9 @@
 // Schedule. The first prize can be claimed at once. After a claim the next one becomes due at
 // the following local midnight. A missed day costs nothing: the streak is kept and the next claim
 // pays the next day of the cycle, whenever it comes. A clock set backwards never makes a prize
-// due: the due moment is stored, so until the clock reads past it again nothing can be claimed.
+// due at once: the due moment is stored, so until the clock reads past it again nothing can be
+// claimed. A due moment more than one day ahead (a claim made with the clock set far ahead) is
+// brought back to the next midnight, so no claim locks the prize for longer than a day.
 #include <cstdint>
 #include <memory>
 #include <vector>

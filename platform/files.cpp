@@ -64,8 +64,11 @@ bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::p
 }
 
 bool WriteNewFile(const std::filesystem::path& path, std::string_view data, int* err) {
-  std::filesystem::path partial =
-      path.parent_path() / ("." + path.filename().string() + ".partial");
+  // Built by appending: g++ 12 at -O3 takes "literal" + std::string for an overlapping copy.
+  std::string hidden = ".";
+  hidden += path.filename().string();
+  hidden += ".partial";
+  const std::filesystem::path partial = path.parent_path() / hidden;
   Fd f{::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644)};
   if (f.fd < 0) {
     *err = errno;

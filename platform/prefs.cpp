@@ -64,7 +64,11 @@ constexpr const char* kSelectSql = "SELECT key, kind, value FROM prefs";
 enum Kind : int { kInt = 0, kFloat = 1, kText = 2 };
 
 std::string Quoted(const std::filesystem::path& p) {
-  return "\"" + p.string() + "\"";
+  // Built by appending: g++ 12 at -O3 takes "literal" + std::string for an overlapping copy.
+  std::string quoted = "\"";
+  quoted += p.string();
+  quoted += '"';
+  return quoted;
 }
 
 // SQLite's message plus the system's, which says what "unable to open" or "disk I/O error" meant.
@@ -257,6 +261,65 @@ Handle Connect(const std::filesystem::path& file, std::string* why) {
   return db;
 }
 
+// Fills cache from the rows of a prepared select of every row; SQLITE_DONE when all were read.
+int LoadRows(sqlite3_stmt* stmt, MemoryPrefsStore& cache, const std::filesystem::path& file) {
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    std::string key(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                    sqlite3_column_bytes(stmt, 0));
+    int kind = sqlite3_column_int(stmt, 1);
+    int type = sqlite3_column_type(stmt, 2);
+    if (kind == kInt && type == SQLITE_INTEGER) {
+      sqlite3_int64 v = sqlite3_column_int64(stmt, 2);
+      if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
+        cache.Write(key, static_cast<int32_t>(v));
+        continue;
+      }
+    } else if (kind == kFloat && (type == SQLITE_FLOAT || type == SQLITE_NULL)) {
+      // SQLite turns NaN into NULL; a float row holding NULL was written as NaN.
+      float v = type == SQLITE_NULL ? std::numeric_limits<float>::quiet_NaN()
+                                    : static_cast<float>(sqlite3_column_double(stmt, 2));
+      cache.Write(key, v);
+      continue;
+    } else if (kind == kText && type == SQLITE_TEXT) {
+      cache.Write(key, std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)),
+                                   sqlite3_column_bytes(stmt, 2)));
+      continue;
+    }
+    Debug::LogError("Preferences: skipped key \"" + key + "\" in " + Quoted(file) +
+                    ": its stored value is not an integer, float or text");
+  }
+  return rc;
+}
+
+// A store we cannot write (a read-only file or filesystem) can still show the player their
+// progress: its rows are read without writing anything, not even the companions.
+void LoadReadOnly(const std::filesystem::path& file, MemoryPrefsStore& cache) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return;
+  std::string uri = "file:";
+  for (char c : file.string()) {
+    if (c == '%' || c == '?' || c == '#') {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", static_cast<unsigned char>(c));
+      uri += buf;
+    } else {
+      uri += c;
+    }
+  }
+  uri += "?immutable=1";
+  sqlite3* raw = nullptr;
+  const int rc =
+      sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  Handle db(raw);
+  if (rc != SQLITE_OK) return;
+  Check check = Inspect(db.get());
+  if (check.verdict != Verdict::Usable || check.empty) return;
+  Statement all;
+  if (sqlite3_prepare_v2(db.get(), kSelectSql, -1, &all.stmt, nullptr) != SQLITE_OK) return;
+  LoadRows(all.stmt, cache, file);
+}
+
 }  // namespace
 
 SqlitePrefsStore::~SqlitePrefsStore() {
@@ -276,6 +339,7 @@ std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::Open(const std::filesystem::
                     "); changes will not be kept after this run");
     store->db_.reset();
     store->why_ = why;
+    if (store->cache_.Size() == 0) LoadReadOnly(file, store->cache_);
     return std::move(store);
   };
 
@@ -339,34 +403,7 @@ std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::Open(const std::filesystem::
     if (sqlite3_prepare_v2(h, kSelectSql, -1, &all.stmt, nullptr) != SQLITE_OK) {
       return unusable(Why(h));
     }
-    int rc;
-    while ((rc = sqlite3_step(all.stmt)) == SQLITE_ROW) {
-      std::string key(reinterpret_cast<const char*>(sqlite3_column_text(all.stmt, 0)),
-                      sqlite3_column_bytes(all.stmt, 0));
-      int kind = sqlite3_column_int(all.stmt, 1);
-      int type = sqlite3_column_type(all.stmt, 2);
-      if (kind == kInt && type == SQLITE_INTEGER) {
-        sqlite3_int64 v = sqlite3_column_int64(all.stmt, 2);
-        if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
-          store->cache_.Write(key, static_cast<int32_t>(v));
-          continue;
-        }
-      } else if (kind == kFloat && (type == SQLITE_FLOAT || type == SQLITE_NULL)) {
-        // SQLite turns NaN into NULL; a float row holding NULL was written as NaN.
-        float v = type == SQLITE_NULL ? std::numeric_limits<float>::quiet_NaN()
-                                      : static_cast<float>(sqlite3_column_double(all.stmt, 2));
-        store->cache_.Write(key, v);
-        continue;
-      } else if (kind == kText && type == SQLITE_TEXT) {
-        store->cache_.Write(
-            key, std::string(reinterpret_cast<const char*>(sqlite3_column_text(all.stmt, 2)),
-                             sqlite3_column_bytes(all.stmt, 2)));
-        continue;
-      }
-      Debug::LogError("Preferences: skipped key \"" + key + "\" in " + Quoted(file) +
-                      ": its stored value is not an integer, float or text");
-    }
-    if (rc != SQLITE_DONE) return unusable(Why(h));
+    if (LoadRows(all.stmt, store->cache_, file) != SQLITE_DONE) return unusable(Why(h));
   }
 
   store->db_ = std::make_unique<Db>();
@@ -415,7 +452,7 @@ std::string SqlitePrefsStore::UnsavedReason() const {
 bool SqlitePrefsStore::Flush() {
   if (pending_.empty()) return true;
   sqlite3* h = db_->handle;
-  auto run = [h](sqlite3_stmt* s) {
+  auto run = [](sqlite3_stmt* s) {
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);

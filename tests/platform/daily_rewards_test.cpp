@@ -95,14 +95,38 @@ TEST_F(DailyRewardCalendarTest, ClockMovedBackwardsGrantsNothingExtra) {
   }
   EXPECT_EQ(PlayerPrefs::GetInt("LastReward"), 1);
 
-  // Forward to tomorrow, claim, then back to today: the clock must pass tomorrow again.
+  // Forward to tomorrow, claim, then back within the day: the clock must pass the due midnight
+  // again. (Set back by more than a day, the wait is one day of the clock at most.)
   At(kToday + 1, 1);
   ASSERT_EQ(DailyRewardCalendar::Claim(), 2);
-  At(kToday, 22);
+  At(kToday + 1, 0);
   EXPECT_EQ(DailyRewardCalendar::Claim(), 0);
   At(kToday + 1, 23);
   EXPECT_EQ(DailyRewardCalendar::Claim(), 0) << "tomorrow's prize was already taken";
   At(kToday + 2);
+  EXPECT_EQ(DailyRewardCalendar::Claim(), 3);
+}
+
+TEST_F(DailyRewardCalendarTest, AClaimWithTheClockAYearAheadLocksThePrizeForOneDayAtMost) {
+  At(kToday + 365, 10);
+  ASSERT_EQ(DailyRewardCalendar::Claim(), 1);
+  // The clock is put right: the prize comes due at the next midnight, and stays due then while
+  // the clock moves on.
+  At(kToday, 15);
+  auto s = DailyRewardCalendar::State();
+  EXPECT_FALSE(s.claimable);
+  EXPECT_EQ(s.secondsUntilDue, 9 * 3600);
+  At(kToday, 23);
+  EXPECT_EQ(DailyRewardCalendar::State().secondsUntilDue, 3600);
+  At(kToday + 1);
+  EXPECT_EQ(DailyRewardCalendar::Claim(), 2);
+  EXPECT_EQ(PlayerPrefs::GetString("TimedRewardsTime"),
+            std::to_string(ManualRewardClock::At(kToday + 2)));
+  // The same for a due moment written far ahead by anyone.
+  PlayerPrefs::SetString("TimedRewardsTime", std::to_string(ManualRewardClock::At(kToday + 900)));
+  At(kToday + 2);
+  EXPECT_EQ(DailyRewardCalendar::Claim(), 0);
+  At(kToday + 3);
   EXPECT_EQ(DailyRewardCalendar::Claim(), 3);
 }
 

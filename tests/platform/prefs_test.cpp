@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 
 #include "platform/log.h"
 #include "platform/world.h"
+#include "support/private_mount.h"
 
 namespace engine {
 namespace {
@@ -190,6 +192,34 @@ const BadFile kBadFiles[] = {
        sqlite3_close(db);
        return ReadBytes(file);
      }},
+    {"our identity with a table that cannot take our statements",
+     [](const fs::path& file) {
+       sqlite3* db = nullptr;
+       sqlite3_open(file.c_str(), &db);
+       // The prefs table without its primary key: every upsert would fail.
+       sqlite3_exec(db,
+                    "CREATE TABLE prefs (key TEXT NOT NULL, kind INTEGER NOT NULL, value);"
+                    "INSERT INTO prefs VALUES ('Coins', 0, 65500);"
+                    "PRAGMA application_id=1128484176; PRAGMA user_version=1;",
+                    nullptr, nullptr, nullptr);
+       sqlite3_close(db);
+       return ReadBytes(file);
+     }},
+    {"our identity with a trigger that refuses writes",
+     [](const fs::path& file) {
+       {
+         auto store = SqlitePrefsStore::Open(file);
+         store->Write("Coins", int32_t{7});
+       }
+       sqlite3* db = nullptr;
+       sqlite3_open(file.c_str(), &db);
+       sqlite3_exec(db,
+                    "PRAGMA journal_mode=DELETE; CREATE TRIGGER no BEFORE INSERT ON prefs "
+                    "BEGIN SELECT RAISE(ABORT, 'no'); END;",
+                    nullptr, nullptr, nullptr);
+       sqlite3_close(db);
+       return ReadBytes(file);
+     }},
     {"garbage with a leftover wal",
      [](const fs::path& file) {
        WriteBytes(file, "not a database at all");
@@ -288,7 +318,7 @@ TEST_F(SqlitePrefsStoreTest, RefusedWriteIsLoggedAndKeptInMemoryButStoreStaysVal
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
     size_t errorsBefore = Errors().size();
     const std::string big(256 * 1024, 'b');
-    store->Write("big", big);
+    if (store->Write("big", big)) _exit(13);
     if (Errors().size() != errorsBefore + 1) _exit(11);
     if (store->Read("big") != PrefValue(big)) _exit(12);
     _exit(0);
@@ -303,6 +333,98 @@ TEST_F(SqlitePrefsStoreTest, RefusedWriteIsLoggedAndKeptInMemoryButStoreStaysVal
   EXPECT_TRUE(store->SetAside().empty());
   EXPECT_EQ(store->Read("before"), PrefValue(int32_t{1}));
   EXPECT_FALSE(store->Has("big"));
+}
+
+// A full disk in the middle of play: the changes it refused stay pending with one line and the
+// reason, land with the first commit that fits again (the next write, a retry, the close), and
+// the next run finds everything the player did.
+TEST_F(SqlitePrefsStoreTest, ChangesTheDiskRefusedStayPendingAndLandOnceItHasRoom) {
+  enum Retry { kNextWrite, kRetryPending, kClose };
+  for (Retry how : {kNextWrite, kRetryPending, kClose}) {
+    SCOPED_TRACE(how);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      auto store = SqlitePrefsStore::Open(file_);
+      store->Write("Coins", int32_t{9000});
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit full{32 * 1024, RLIM_INFINITY};
+      if (setrlimit(RLIMIT_FSIZE, &full) != 0) _exit(10);
+      const std::string filler(64 * 1024, 'f');
+      log_.clear();
+      if (store->Write("filler", filler)) _exit(11);
+      if (store->Write("Coins", int32_t{65500})) _exit(12);
+      if (store->Write("UnlockedLevel", int32_t{5})) _exit(13);
+      if (store->Delete("SelectedLevel")) _exit(14);
+      if (Errors().size() != 1) _exit(15);  // one line, not one per change
+      if (store->UnsavedReason().empty()) _exit(16);
+      if (store->PendingCount() != 4) _exit(17);
+      if (store->RetryPending()) _exit(18);  // still full
+      rlimit room{RLIM_INFINITY, RLIM_INFINITY};
+      if (setrlimit(RLIMIT_FSIZE, &room) != 0) _exit(19);
+      if (how == kNextWrite && !store->Write("SelectedMode", int32_t{1})) _exit(20);
+      if (how == kRetryPending && !store->RetryPending()) _exit(21);
+      if (how != kClose && !store->UnsavedReason().empty()) _exit(22);
+      if (how == kClose) store.reset();
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    auto store = SqlitePrefsStore::Open(file_);
+    EXPECT_EQ(store->Read("Coins"), PrefValue(int32_t{65500}));
+    EXPECT_EQ(store->Read("UnlockedLevel"), PrefValue(int32_t{5}));
+    EXPECT_TRUE(store->Has("filler"));
+    EXPECT_FALSE(store->Has("SelectedLevel"));
+  }
+}
+
+// A real small filesystem: full, and then read-only, as the player's device may be.
+TEST_F(SqlitePrefsStoreTest, OnARealFullOrReadOnlyDiskNothingIsLostSilently) {
+  const int full = testsupport::RunOnPrivateTmpfs(dir_, "size=2m", [&]() -> int {
+    auto store = SqlitePrefsStore::Open(file_);
+    if (!store->Write("Coins", int32_t{9000})) return 10;
+    {
+      std::ofstream ballast(dir_ / "ballast", std::ios::binary);
+      const std::string block(4096, 'x');
+      while (ballast.write(block.data(), block.size())) {
+      }
+    }
+    log_.clear();
+    bool refused = false;
+    // Progress goes on while the disk is full: some of it cannot be kept.
+    for (int i = 0; i < 50; ++i)
+      refused |= !store->Write("big" + std::to_string(i), std::string(1024, 'b'));
+    store->Write("Coins", int32_t{65500});
+    if (!refused || store->UnsavedReason().empty()) return 11;
+    if (Errors().size() != 1) return 12;
+    fs::remove(dir_ / "ballast");
+    if (!store->RetryPending() || !store->UnsavedReason().empty()) return 13;
+    store.reset();
+    auto again = SqlitePrefsStore::Open(file_);
+    if (again->Read("Coins") != PrefValue(int32_t{65500})) return 14;
+    if (!again->Has("big49")) return 15;
+    return 0;
+  });
+  if (full == testsupport::kNoMount) GTEST_SKIP() << "no private tmpfs on this machine";
+  EXPECT_EQ(full, 0);
+
+  const int readOnly = testsupport::RunOnPrivateTmpfs(dir_, "size=1m", [&]() -> int {
+    SqlitePrefsStore::Open(file_)->Write("Coins", int32_t{300});
+    if (!testsupport::RemountReadOnly(dir_)) return 20;
+    log_.clear();
+    auto store = SqlitePrefsStore::Open(file_);
+    if (store->Read("Coins") != PrefValue(int32_t{300})) return 25;  // progress still shows
+    if (store->Write("Coins", int32_t{400})) return 21;
+    if (store->Read("Coins") != PrefValue(int32_t{400})) return 22;
+    if (store->UnsavedReason().empty() || Errors().empty()) return 23;
+    if (!store->SetAside().empty()) return 24;
+    return 0;
+  });
+  EXPECT_EQ(readOnly, 0);
 }
 
 // The facade over the world's store: a value of another type reads as the default.

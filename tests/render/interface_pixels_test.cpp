@@ -23,7 +23,8 @@ class InterfacePixelsTest : public testsupport::ScenesTest {
   void SetUp() override {
     ScenesTest::SetUp();
     static std::string reason;
-    static std::unique_ptr<render::HeadlessGl> gl = render::HeadlessGl::Create(reason);
+    // One context for the run, kept to the end: the GL driver's memory goes with the process.
+    static render::HeadlessGl* gl = render::HeadlessGl::Create(reason).release();
     if (!gl) GTEST_SKIP() << "no OpenGL context can be made here: " << reason;
     std::string why;
     renderer_ = render::Renderer::Create(why);
