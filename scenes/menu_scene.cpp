@@ -124,11 +124,24 @@ class ShownVehicleName : public engine::Component {
   }
 };
 
+// The menu's flat background gives way to the 3D showroom while the vehicle screen is up.
+class ShowroomBehind : public engine::Component {
+ public:
+  engine::Ref<GameObject> background, vehicleScreen;
+  void OnUpdate() override {
+    if (auto* screen = vehicleScreen.get()) engine::SetShown(background, !screen->activeSelf());
+  }
+};
+
 // The store and the loading panel are made after it and handed over then: a panel made later is
 // drawn over it, and both have to be when they open from here.
 VehicleSelection* BuildVehicleSelection(GameObject* canvas, GameObject* modePanel) {
   auto* panel = ui::Cover(ui::Panel("VehicleSelectionPanel", canvas, false));
   Dialog(panel, {1000, 600}, "Choose Your Vehicle");
+  // The car on the turntable shows through: a clear backdrop and a faint window.
+  panel->GetComponent<engine::Image>()->color.a = 0.0f;
+  if (auto* window = panel->transform().Find("Window"))
+    window->gameObject().GetComponent<engine::Image>()->color.a = 0.3f;
   auto* vs = panel->AddComponent<VehicleSelection>();
   // The display models stand in the showroom behind the screens; the first is on show.
   auto* models = BuildShowroom();
@@ -607,6 +620,9 @@ void RegisterMainMenuScene() {
     ui::Scope(modes, modeBack);
 
     auto* vs = BuildVehicleSelection(canvas, modes);
+    auto* behind = canvas->AddComponent<ShowroomBehind>();
+    behind->background = &background->gameObject();
+    behind->vehicleScreen = &vs->gameObject();
     menu->vehicleSelectionPanel = &vs->gameObject();
     auto* ls = BuildLevelSelection(canvas, &vs->gameObject());
     vs->levelSelectionPanel = &ls->gameObject();
