@@ -39,9 +39,10 @@ void PrintProfile(const char* when) {
 
 }  // namespace
 
-// Sanitizer builds: the system's D-Bus library (which SDL starts) keeps a buffer it never frees.
+// Sanitizer builds: the system's D-Bus library (which SDL starts) keeps a buffer it never frees,
+// and Mesa's software GL driver and its LLVM keep memory of their own until the process ends.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\n";
+  return "leak:libdbus-1.so\nleak:swrast_dri.so\nleak:libLLVM\nleak:libgallium\n";
 }
 
 int main(int argc, char** argv) {

@@ -8,6 +8,9 @@ flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if [ "${CARCOMBAT_SANITIZE:-0}" = 1 ]; then
   dir=build-asan
   flags=(-DCMAKE_BUILD_TYPE=Debug -DCARCOMBAT_SANITIZE=ON -DCARCOMBAT_BENCH=OFF)
+  # Mesa's software renderer draws on the calling thread: the leak checker stops every thread at
+  # exit, and stopping llvmpipe's raster threads has crashed it.
+  export LP_NUM_THREADS=0
 fi
 cmake -S . -B "$dir" "${flags[@]}" >/dev/null
 cmake --build "$dir" -j"$(nproc)"
