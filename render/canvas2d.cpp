@@ -61,6 +61,28 @@ GLuint MakeTexture(int w, int h, const void* rgba) {
   return t;
 }
 
+// A line of text drawn white, to be tinted when drawn; texture 0 when the font cannot draw it.
+struct TextImage {
+  GLuint texture = 0;
+  int w = 0, h = 0;
+};
+TextImage RenderText(TTF_Font* font, const std::string& text) {
+  SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
+  if (!s) return {};
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
+  SDL_FreeSurface(s);
+  if (!rgba) return {};
+  // Rows may be padded; copy them tight for the upload.
+  std::vector<uint8_t> tight(static_cast<size_t>(rgba->w) * rgba->h * 4);
+  for (int row = 0; row < rgba->h; ++row)
+    std::memcpy(tight.data() + static_cast<size_t>(row) * rgba->w * 4,
+                static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(row) * rgba->pitch,
+                static_cast<size_t>(rgba->w) * 4);
+  TextImage image{MakeTexture(rgba->w, rgba->h, tight.data()), rgba->w, rgba->h};
+  SDL_FreeSurface(rgba);
+  return image;
+}
+
 }  // namespace
 
 Canvas2D::Canvas2D() = default;
@@ -166,20 +188,9 @@ float Canvas2D::Text(const std::string& text, float x, float y, float w, float h
   const std::string key = text + '\x1f' + std::to_string(std::lround(px));
   auto it = texts_.find(key);
   if (it == texts_.end()) {
-    SDL_Surface* s = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
-    if (!s) return 0;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
-    SDL_FreeSurface(s);
-    if (!rgba) return 0;
-    std::vector<uint8_t> tight(static_cast<size_t>(rgba->w) * rgba->h * 4);
-    for (int row = 0; row < rgba->h; ++row)
-      std::memcpy(
-          tight.data() + static_cast<size_t>(row) * rgba->w * 4,
-          static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(row) * rgba->pitch,
-          static_cast<size_t>(rgba->w) * 4);
-    CachedTexture t{MakeTexture(rgba->w, rgba->h, tight.data()), rgba->w, rgba->h, frame_};
-    SDL_FreeSurface(rgba);
-    it = texts_.emplace(key, t).first;
+    TextImage image = RenderText(f, text);
+    if (!image.texture) return 0;
+    it = texts_.emplace(key, CachedTexture{image.texture, image.w, image.h, frame_}).first;
   }
   auto& t = it->second;
   t.usedAt = frame_;
@@ -233,22 +244,9 @@ float Canvas2D::Text(const std::string& text, float x, float y, float maxWidth, 
   Prepare();
   auto it = texts_.find(text);
   if (it == texts_.end()) {
-    SDL_Surface* s = TTF_RenderUTF8_Blended(static_cast<TTF_Font*>(font_), text.c_str(),
-                                            SDL_Color{255, 255, 255, 255});
-    if (!s) return 0;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
-    SDL_FreeSurface(s);
-    if (!rgba) return 0;
-    // Rows may be padded; copy them tight for the upload.
-    std::vector<uint8_t> tight(static_cast<size_t>(rgba->w) * rgba->h * 4);
-    for (int row = 0; row < rgba->h; ++row)
-      std::memcpy(
-          tight.data() + static_cast<size_t>(row) * rgba->w * 4,
-          static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(row) * rgba->pitch,
-          static_cast<size_t>(rgba->w) * 4);
-    CachedTexture t{MakeTexture(rgba->w, rgba->h, tight.data()), rgba->w, rgba->h, frame_};
-    SDL_FreeSurface(rgba);
-    it = texts_.emplace(text, t).first;
+    TextImage image = RenderText(static_cast<TTF_Font*>(font_), text);
+    if (!image.texture) return 0;
+    it = texts_.emplace(text, CachedTexture{image.texture, image.w, image.h, frame_}).first;
   }
   auto& t = it->second;
   t.usedAt = frame_;
