@@ -115,7 +115,7 @@ class Rigidbody : public Component {
   float mass = 1.0f;
   float drag = 0.0f;
   float angularDrag = 0.05f;
-  // Off by default: the game's vehicles hold their height through the vehicle kit.
+  // Off by default; a car (ArcadeCar) turns it on, to stand on its wheels.
   bool useGravity = false;
   // Moved only by code; pushes others and is never pushed.
   bool isKinematic = false;
@@ -141,6 +141,7 @@ class Rigidbody : public Component {
 
  private:
   friend class PhysicsWorld;
+  friend class VehicleDrive;  // a car's wheels push its Bullet body
   // Kept while the body is out of the simulation, handed to Bullet when it goes in.
   Vec3 velocity_{0.0f};
   Vec3 angularVelocity_{0.0f};

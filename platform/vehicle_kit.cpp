@@ -4,6 +4,8 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/physics/vehicle_drive.h"
+#include "platform/wheels.h"
 #include "platform/world.h"
 
 namespace engine {
@@ -24,9 +26,44 @@ struct ThirdPersonStep {
 
 // ---- Car
 
+ArcadeCar::ArcadeCar() = default;
+ArcadeCar::~ArcadeCar() = default;
+
 void ArcadeCar::OnStart() {
   body_ = GetComponent<Rigidbody>();
-  height_ = transform().position().y;
+  auto* body = body_.get();
+  if (!body) return;
+  body->useGravity = true;  // it stands on its wheels
+  if (gameObject().GetComponentsInChildren<WheelCollider>(true).empty()) MakeWheels();
+  drive_ = std::make_unique<VehicleDrive>(*this, *body);
+  if (isActiveAndEnabled()) drive_->Attach();
+}
+
+void ArcadeCar::OnEnable() {
+  if (drive_) drive_->Attach();
+}
+
+void ArcadeCar::OnDisable() {
+  if (drive_) drive_->Detach();
+}
+
+void ArcadeCar::OnDestroy() {
+  if (drive_) drive_->Detach();
+}
+
+void ArcadeCar::MakeWheels() {
+  // Under the corners of the body's box, the tyres reaching a little below it.
+  auto* box = GetComponent<BoxCollider>();
+  const Vec3 size = box ? box->size : Vec3(2, 1.5f, 4);
+  const Vec3 c = box ? box->center : Vec3(0.0f);
+  constexpr float kRadius = 0.4f, kBelow = 0.3f;
+  const float x = size.x * 0.5f - 0.25f, z = size.z * 0.5f - kRadius - 0.2f;
+  const float y = c.y - size.y * 0.5f - kBelow + kRadius;
+  for (Vec3 at : {Vec3{-x, y, z}, Vec3{x, y, z}, Vec3{-x, y, -z}, Vec3{x, y, -z}}) {
+    auto* wheel = GameObject::Create("Wheel", &transform())->AddComponent<WheelCollider>();
+    wheel->center = Vec3{at.x, at.y, at.z + c.z};
+    wheel->radius = kRadius;
+  }
 }
 
 float ArcadeCar::speed() const {
@@ -34,33 +71,9 @@ float ArcadeCar::speed() const {
   return body ? glm::length(body->velocity()) : 0.0f;
 }
 
-void ArcadeCar::OnFixedUpdate() {
+float ArcadeCar::forwardSpeed() const {
   auto* body = body_.get();
-  if (!body) return;
-  const float dt = World::Get().fixedDeltaTime;
-  Transform& t = transform();
-  Vec3 fwd = Flat(t.forward());
-  if (fwd == Vec3(0.0f)) fwd = {0, 0, 1};
-
-  float top = maxSpeed * (nos ? nosMultiplier : 1.0f);
-  float current = glm::dot(body->velocity(), fwd);
-  float wanted = std::clamp(throttle, -1.0f, 1.0f) * top;
-  float change = acceleration * dt;
-  current =
-      current < wanted ? std::min(current + change, wanted) : std::max(current - change, wanted);
-
-  // Steering bites with speed, and reverses when backing up.
-  float grip = std::clamp(std::fabs(current) / (0.3f * std::max(maxSpeed, 1e-3f)), 0.0f, 1.0f);
-  float yaw = std::clamp(steer, -1.0f, 1.0f) * turnRate * dt * grip * (current < 0 ? -1.0f : 1.0f);
-  if (yaw != 0) t.Rotate(Vec3{0, 1, 0}, yaw, true);
-  Vec3 heading = Flat(t.forward());
-  if (heading == Vec3(0.0f)) heading = fwd;
-  // Upright at its height on the ground plane: knocks from contacts neither lift, tip nor spin
-  // the car, the steering alone turns it.
-  t.SetRotation(LookRotation(heading));
-  if (Vec3 p = t.position(); p.y != height_) t.SetPosition({p.x, height_, p.z});
-  body->SetAngularVelocity(Vec3(0.0f));
-  body->SetVelocity(heading * current);  // full grip: no sideways slide, height held
+  return body ? glm::dot(body->velocity(), transform().forward()) : 0.0f;
 }
 
 // ---- AI driver

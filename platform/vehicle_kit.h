@@ -4,6 +4,7 @@
 // objects of a target tag, a camera that projects world points to screen pixels, and the
 // follow camera whose third-person update runs a step the game installs.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,26 +14,41 @@
 
 namespace engine {
 
-// Needs a Rigidbody on its object. Drives on the ground plane: the body's height (where it
-// stood when it started) and its upright stance are held.
+class VehicleDrive;
+
+// Needs a Rigidbody on its object. A raycast-wheel car: it stands on its WheelColliders (four are
+// made under its box collider when it has none) on sprung suspension under gravity, all four
+// wheels drive, the front pair steers, and the tyres grip up to `grip` before they slide. Knocks
+// from contacts push it and spin it like any body.
 class ArcadeCar : public Component {
  public:
-  float maxSpeed = 30.0f;      // units per second
-  float acceleration = 20.0f;  // units per second per second
-  float turnRate = 90.0f;      // degrees per second at full steer
-  float nosMultiplier = 1.5f;  // top speed while NOS is held
+  float maxSpeed = 30.0f;           // units per second
+  float acceleration = 20.0f;       // drive force per unit of mass, units per second per second
+  float turnRate = 90.0f;           // degrees per second the steering aims for at full steer
+  float nosMultiplier = 1.5f;       // top speed and drive force while NOS is held
+  float brakeDeceleration = 25.0f;  // units per second per second, pressing against the motion
+  float maxSteerAngle = 35.0f;      // the front wheels' lock, degrees
+  float grip = 3.0f;  // tyre friction: the share of the load a wheel can push with before sliding
+  float suspensionStiffness = 25.0f;  // spring force per unit of mass and of compression
   // Inputs, each -1..1 (nos: held or not).
   float throttle = 0;
   float steer = 0;
   bool nos = false;
 
+  ArcadeCar();
+  ~ArcadeCar() override;
   void OnStart() override;
-  void OnFixedUpdate() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
   float speed() const;
+  // Along the car's heading: negative while it backs up.
+  float forwardSpeed() const;
 
  private:
+  void MakeWheels();
   Ref<Rigidbody> body_;
-  float height_ = 0;  // where the car stood when it started
+  std::unique_ptr<VehicleDrive> drive_;
 };
 
 // Chases the nearest object tagged targetTag within detectionRange, and fires its weapons when

@@ -6,6 +6,10 @@ namespace engine {
 
 std::optional<WheelHit> WheelCollider::GroundHit() const {
   if (!isActiveAndEnabled()) return std::nullopt;
+  if (driven_) {
+    if (!contact_) return std::nullopt;
+    return WheelHit{contact_->collider.get(), contact_->point, contact_->distance};
+  }
   Vec3 down = -transform().up();
   float reach = std::max(0.0f, radius) + std::max(0.0f, suspensionDistance);
   auto hit = Physics::Raycast(worldCenter(), down, reach, false, attachedRigidbody());

@@ -1,14 +1,17 @@
 #pragma once
-// Wheel colliders: a wheel touches the ground when a solid collider lies below its centre within
-// its radius plus the travel of its suspension, along the wheel's own down axis. The colliders of
+// Wheel colliders. On a car (ArcadeCar) a wheel is one of the car's raycast wheels: it touches
+// the ground when its suspension ray did in the last physics step. A wheel on no car touches the
+// ground when a solid collider lies below its centre within its radius plus the travel of its
+// suspension, along the wheel's own down axis, worked out when asked. Either way the colliders of
 // the body the wheel belongs to are looked past, so a car's shell never counts as its ground.
-// Contact is worked out when asked, from where everything is at that moment.
 #include <optional>
 
 #include "platform/physics.h"
 #include "platform/scene_object.h"
 
 namespace engine {
+
+class VehicleDrive;
 
 struct WheelHit {
   Collider* collider = nullptr;
@@ -20,14 +23,24 @@ struct WheelHit {
 class WheelCollider : public Component {
  public:
   float radius = 0.4f;
-  float suspensionDistance = 0.3f;
-  Vec3 center{0.0f};  // local offset of the wheel's centre from its object
+  float suspensionDistance = 0.3f;  // travel of the spring, and its length at rest
+  Vec3 center{0.0f};                // local offset of the wheel's centre from its object
 
   // False while the wheel is disabled or its object inactive.
   bool isGrounded() const { return GroundHit().has_value(); }
   std::optional<WheelHit> GroundHit() const;
   Rigidbody* attachedRigidbody() const { return gameObject().GetComponentInParent<Rigidbody>(); }
   Vec3 worldCenter() const { return transform().TransformPoint(center); }
+
+ private:
+  friend class VehicleDrive;
+  struct Contact {
+    Ref<Collider> collider;
+    Vec3 point{0.0f};
+    float distance = 0;
+  };
+  bool driven_ = false;  // a car's wheel: contact_ is what its last suspension ray met
+  std::optional<Contact> contact_;
 };
 
 }  // namespace engine

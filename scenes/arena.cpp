@@ -274,8 +274,19 @@ GameObject* BuildArena(GameObject& parent, const ArenaPlan& plan, const Theme& t
 }
 
 void Ramp(GameObject& parent, Vec3 at, float yaw, Vec3 size) {
-  // Solid as a block: the cars hold their height, so a ramp stops them like a kerb would.
-  auto* ramp = Solid(parent, "Ramp", at, yaw, size);
+  // Shaped as it is drawn: low edge toward -z, the high end up at +z, so a car drives up the
+  // slope and flies off the top.
+  auto* ramp = GameObject::Create("Ramp", &parent.transform());
+  ramp->transform().localPosition = {at.x, kGroundY, at.z};
+  ramp->transform().localRotation = Yaw(yaw);
+  auto* shape = ramp->AddComponent<engine::MeshCollider>();
+  const Vec3 h = size * 0.5f;
+  shape->vertices = {{-h.x, 0, -h.z}, {h.x, 0, -h.z},      {-h.x, 0, h.z},
+                     {h.x, 0, h.z},   {-h.x, size.y, h.z}, {h.x, size.y, h.z}};
+  shape->triangles = {0, 4, 5, 0, 5, 1,   // slope
+                      2, 3, 5, 2, 5, 4,   // high end
+                      0, 1, 3, 0, 3, 2,   // bottom
+                      1, 5, 3, 0, 2, 4};  // sides
   Part(*ramp, "Ramp Deck", PrimitiveShape::Wedge, {0, size.y * 0.5f, 0}, size,
        looks::Textured(Picture::HazardWall, {1, 1, 1, 1}, {size.x / 3, 1}));
 }

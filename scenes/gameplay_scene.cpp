@@ -142,19 +142,46 @@ engine::WeaponLauncher* Launcher(const std::string& name, GameObject& car,
   return gun;
 }
 
-void CarBody(GameObject& root, int hitPoints, float maxSpeed) {
-  root.AddComponent<engine::Rigidbody>()->mass = 1200;
-  root.AddComponent<engine::BoxCollider>()->size = {2, 1.5f, 4};
+// How a car drives, from its stats (each 0 to 1 but the top speed and the mass).
+struct Handling {
+  float maxSpeed;
+  float race, brake, handling;
+  float mass;
+};
+
+void CarBody(GameObject& root, int hitPoints, const Handling& h) {
+  root.AddComponent<engine::Rigidbody>()->mass = h.mass;
+  // The shell stands clear of the road on the wheels' springs.
+  auto* shell = root.AddComponent<engine::BoxCollider>();
+  shell->size = {2, 1.3f, 4};
+  shell->center = {0, 0.1f, 0};
   auto* damage = root.AddComponent<engine::Damage>();
   damage->hitPoints = damage->maxHitPoints = hitPoints;
-  root.AddComponent<engine::ArcadeCar>()->maxSpeed = maxSpeed;
+  auto* car = root.AddComponent<engine::ArcadeCar>();
+  car->maxSpeed = h.maxSpeed;
+  car->acceleration = 10 + 14 * h.race;
+  car->brakeDeceleration = 14 + 20 * h.brake;
+  car->turnRate = 70 + 50 * h.handling;
+  car->maxSteerAngle = 30 + 10 * h.handling;
+  car->grip = 2.5f + 2 * h.handling;
   GameObject::Create("Body", &root.transform())->AddComponent<engine::MeshRenderer>()->mesh = "car";
+}
+
+// Each wheel touches the road where its model does.
+void Wheels(GameObject& root, const CarLook& look) {
+  for (const auto& at : WheelPlaces(look)) {
+    auto* wheel =
+        GameObject::Create("Wheel", &root.transform())->AddComponent<engine::WheelCollider>();
+    wheel->center = at;
+    wheel->radius = look.wheelRadius;
+  }
 }
 
 engine::Template VehicleTemplate(const content::Vehicle& v, const CarLook& look) {
   return engine::MakeTemplate(v.name, [v, look](GameObject& root) {
     root.tag = Constants::playerTag;
-    CarBody(root, v.hitPoints, v.maxSpeed);
+    CarBody(root, v.hitPoints,
+            {v.maxSpeed, v.race, v.brake, v.handling, 1000 + 0.25f * v.hitPoints});
     root.AddComponent<PlayerDead>();
     root.AddComponent<engine::CarInput>();
     auto* handler = root.AddComponent<PickUpsHandler>();
@@ -171,13 +198,7 @@ engine::Template VehicleTemplate(const content::Vehicle& v, const CarLook& look)
     EngineSound(root, v.name, true);
     root.AddComponent<PcWeaponFireSystem>();
     root.AddComponent<BalanceCar>()->speed = 2;
-    // Each wheel touches the road where its model does.
-    for (const auto& at : WheelPlaces(look)) {
-      auto* wheel =
-          GameObject::Create("Wheel", &root.transform())->AddComponent<engine::WheelCollider>();
-      wheel->center = at;
-      wheel->radius = look.wheelRadius;
-    }
+    Wheels(root, look);
     BuildCarModel(root, look, false);
     AddHitSparks(root);
     AddNosFlame(root, -look.length * 0.5f - 0.1f);
@@ -187,7 +208,10 @@ engine::Template VehicleTemplate(const content::Vehicle& v, const CarLook& look)
 engine::Template EnemyTemplate(const content::Enemy& e, const CarLook& look) {
   return engine::MakeTemplate(e.name, [e, look](GameObject& root) {
     root.tag = Constants::enemyTag;
-    CarBody(root, e.hitPoints, e.maxSpeed);
+    // Tougher enemy cars are heavier and grip better; the quicker ones pull harder.
+    CarBody(root, e.hitPoints,
+            {e.maxSpeed, e.maxSpeed / 40, 0.5f, 0.3f + e.hitPoints / 800.0f,
+             1000 + 1.5f * e.hitPoints});
     root.AddComponent<EnemyDeadAI>();
     root.AddComponent<RewardOnDeath>();
     root.AddComponent<engine::IndicatorTarget>();
@@ -198,6 +222,8 @@ engine::Template EnemyTemplate(const content::Enemy& e, const CarLook& look) {
     root.AddComponent<engine::WeaponController>();
     Launcher("Gun", root, Constants::playerTag, e.gunDamage, e.fireRate)->soundVolume = 0.6f;
     EngineSound(root, e.name, false);
+    root.AddComponent<BalanceCar>()->speed = 2;
+    Wheels(root, look);
     BuildCarModel(root, look, true);
     AddHitSparks(root);
   });

@@ -62,6 +62,9 @@ class PhysicsWorld {
   // What a Bullet collision object stands for (its user pointer).
   struct Part;
   struct Body;
+  // The collider a Bullet object (and child shape, for a body's compound) stands for; its layer.
+  Collider* ColliderOf(const btCollisionObject* o, int child) const;
+  int LayerOf(const btCollisionObject* o) const;
 
  private:
   class Dispatcher;
@@ -83,7 +86,6 @@ class PhysicsWorld {
   void WriteBack();
   void MoveFree(Body& b, float dt);
   void CollectReports();
-  Collider* ColliderOf(const btCollisionObject* o, int child) const;
   bool Live(const Collider* c) const;
   void Unpark(Part& p);
   void Deliver(std::vector<Report>& reports);
@@ -119,7 +121,6 @@ class PhysicsWorld {
 
   friend class Dispatcher;
   friend class PairFilter;
-  int LayerOf(const btCollisionObject* o) const;
 };
 
 }  // namespace engine

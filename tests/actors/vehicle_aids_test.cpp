@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "actors/balance_car.h"
@@ -60,7 +61,7 @@ class VehicleAidsTest : public testsupport::WorldTest {
 };
 
 TEST_F(VehicleAidsTest, WheelsTouchTheGroundBelowThemButNeverTheirOwnCar) {
-  auto* car = Car({0, 0, 0}, 0);
+  auto* car = Car({0, 0, 0}, 3);
   auto* wheel = car->transform().GetChild(0)->gameObject().GetComponent<engine::WheelCollider>();
   EXPECT_FALSE(wheel->isGrounded());  // inside its own shell, nothing else below
   auto* ground = Ground();
@@ -143,6 +144,52 @@ TEST_F(VehicleAidsTest, EachAirborneStepTurnsByItsFractionOfWhatRemains) {
   EXPECT_NEAR(Tilt(car), 36.0f, 0.05f);
   Step(1);
   EXPECT_NEAR(Tilt(car), 32.4f, 0.05f);
+}
+
+// A car driven over a ramp, knocked over on its side as it leaves the top: its wheels tell it is
+// airborne, and the aid has it level again before it lands on them.
+TEST_F(VehicleAidsTest, ACarDrivenOffARampFliesAndIsSetUprightBeforeItLands) {
+  Ground({0, -1.5f, 0}, {400, 1, 400});
+  auto* ramp = GameObject::Create("ramp");  // rising along +z, from z = 10 up to 2 high at z = 20
+  ramp->transform().SetPosition({0, -1, 15});
+  auto* wedge = ramp->AddComponent<engine::MeshCollider>();
+  wedge->vertices = {{-4, 0, -5}, {4, 0, -5}, {-4, 0, 5}, {4, 0, 5}, {-4, 2, 5}, {4, 2, 5}};
+  wedge->triangles = {0, 4, 5, 0, 5, 1, 2, 3, 5, 2, 5, 4, 0, 1, 3, 0, 3, 2, 1, 5, 3, 0, 2, 4};
+  auto* car = Car({0, 0, 0}, 3);
+  car->transform().SetPosition({0, 0, -40});
+  body->mass = 1200;
+  auto* drive = car->AddComponent<engine::ArcadeCar>();
+  drive->maxSpeed = 25;
+  drive->acceleration = 15;
+  drive->throttle = 1;
+  auto wheels = car->GetComponentsInChildren<engine::WheelCollider>();
+  auto anyDown = [&] {
+    return std::any_of(wheels.begin(), wheels.end(), [](auto* w) { return w->isGrounded(); });
+  };
+  Step(5);
+  ASSERT_TRUE(anyDown());
+  float highest = -1;
+  int airborne = 0;
+  for (int i = 0; i < 300 && (airborne == 0 || !anyDown()); ++i) {
+    Step();
+    highest = std::max(highest, car->transform().position().y);
+    if (!anyDown() && airborne++ == 0) {
+      EXPECT_GT(car->transform().position().z, 15.0f) << "left the ground at the ramp's top";
+      // A hard knock: rolled 40 degrees.
+      auto& t = car->transform();
+      t.SetRotation(engine::AngleAxis(40, t.forward()) * t.rotation());
+    }
+  }
+  EXPECT_GT(airborne, 25) << "half a second in the air";
+  EXPECT_GT(highest, 1.5f);
+  EXPECT_TRUE(anyDown()) << "landed";
+  EXPECT_LT(Tilt(car), 8.0f) << "level when it came down";
+  drive->throttle = 0;
+  Step(150);
+  EXPECT_TRUE(std::all_of(wheels.begin(), wheels.end(), [](auto* w) { return w->isGrounded(); }));
+  EXPECT_LT(Tilt(car), 3.0f);
+  EXPECT_GT(car->transform().forward().z, 0.98f) << "kept its heading";
+  EXPECT_FLOAT_EQ(body->angularDrag, game::BalanceCar::kGroundedAngularDrag);
 }
 
 // ---- Breakable windows

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "platform/indicators.h"
+#include "platform/wheels.h"
 #include "support/world_fixture.h"
 
 namespace {
@@ -15,32 +17,116 @@ using engine::Vec3;
 
 class VehicleKitTest : public testsupport::WorldTest {
  protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    Ground();
+  }
+  // Flat ground under the tyres of a car standing at y = 0.
+  static void Ground() {
+    auto* ground = GameObject::Create("Ground");
+    ground->transform().SetPosition({0, -1.55f, 0});
+    ground->AddComponent<engine::BoxCollider>()->size = {600, 1, 600};
+  }
   engine::ArcadeCar* Car(const char* name, Vec3 at, const char* tag = "Untagged") {
     auto* o = GameObject::Create(name);
     o->tag = tag;
     o->transform().SetPosition(at);
-    o->AddComponent<engine::Rigidbody>();
+    o->AddComponent<engine::Rigidbody>()->mass = 1200;
     o->AddComponent<engine::BoxCollider>()->size = {2, 1.5f, 4};
     auto* car = o->AddComponent<engine::ArcadeCar>();
     car->maxSpeed = 20;
-    car->acceleration = 40;
+    car->acceleration = 15;
     return car;
+  }
+  static bool AllWheelsDown(const engine::ArcadeCar* car) {
+    auto wheels = car->gameObject().GetComponentsInChildren<engine::WheelCollider>();
+    return wheels.size() == 4 &&
+           std::all_of(wheels.begin(), wheels.end(), [](auto* w) { return w->isGrounded(); });
+  }
+  static float Heading(const engine::ArcadeCar* car) {
+    Vec3 f = car->transform().forward();
+    return glm::degrees(std::atan2(f.x, f.z));
   }
 };
 
-TEST_F(VehicleKitTest, ThrottleReachesTopSpeedNosRaisesItAndSteeringTurns) {
+TEST_F(VehicleKitTest, ThrottleReachesAboutTopSpeedOnItsWheelsAndNosGoesFaster) {
   auto* car = Car("Car", {0, 0, 0});
+  RunGameSeconds(1);
+  EXPECT_TRUE(AllWheelsDown(car)) << "settled on its springs";
+  EXPECT_NEAR(car->transform().position().y, 0.0f, 0.1f);
+  EXPECT_LT(car->speed(), 0.1f);
   car->throttle = 1;
-  RunGameSeconds(1);
-  EXPECT_NEAR(car->speed(), 20.0f, 0.01f);
+  RunGameSeconds(4);
+  EXPECT_NEAR(car->speed(), 20.0f, 1.0f);
+  EXPECT_NEAR(car->forwardSpeed(), car->speed(), 0.1f);
+  EXPECT_TRUE(AllWheelsDown(car));
+  EXPECT_NEAR(car->transform().position().x, 0.0f, 0.2f) << "straight ahead";
+  EXPECT_GT(car->transform().up().y, 0.99f);
   car->nos = true;
-  RunGameSeconds(1);
-  EXPECT_NEAR(car->speed(), 30.0f, 0.01f);
-  EXPECT_NEAR(car->transform().position().x, 0.0f, 1e-3f);  // straight ahead, height held
-  EXPECT_NEAR(car->transform().position().y, 0.0f, 1e-3f);
-  car->steer = 1;
-  RunGameSeconds(0.5);
-  EXPECT_GT(car->transform().forward().x, 0.5f);  // turned right
+  RunGameSeconds(3);
+  EXPECT_NEAR(car->speed(), 30.0f, 1.5f);
+  car->throttle = 0.5f;  // part throttle: half the top speed
+  car->nos = false;
+  RunGameSeconds(6);
+  EXPECT_NEAR(car->speed(), 10.0f, 1.0f);
+}
+
+TEST_F(VehicleKitTest, BrakingStopsSoonerThanCoastingAndReverseBacksUp) {
+  auto* coaster = Car("Coaster", {-10, 0, 0});
+  auto* braker = Car("Braker", {10, 0, 0});
+  braker->brakeDeceleration = 20;
+  coaster->throttle = braker->throttle = 1;
+  RunGameSeconds(5);
+  coaster->throttle = 0;
+  braker->throttle = -1;
+  const float startZ = braker->transform().position().z;
+  double stopped = 0;
+  while (braker->forwardSpeed() > 0.1f && stopped < 3) {
+    RunFrames(1, world->fixedDeltaTime);
+    stopped += world->fixedDeltaTime;
+  }
+  // From 20 at 20 a second: a second and about v^2 / 2a = 10 units, not a skid across the map.
+  EXPECT_NEAR(stopped, 1.0, 0.15);
+  EXPECT_NEAR(braker->transform().position().z - startZ, 10.0f, 1.5f);
+  EXPECT_GT(coaster->speed(), 17.0f) << "coasting rolls on";
+  EXPECT_TRUE(AllWheelsDown(braker));
+  RunGameSeconds(3);  // still held back: it now reverses
+  EXPECT_LT(braker->forwardSpeed(), -5.0f);
+}
+
+TEST_F(VehicleKitTest, SteeringTurnsTheCarEitherWay) {
+  auto* right = Car("Right", {-20, 0, 0});
+  auto* left = Car("Left", {20, 0, 0});
+  right->throttle = left->throttle = 1;
+  RunGameSeconds(2);
+  right->steer = 1;
+  left->steer = -1;
+  RunGameSeconds(0.6);
+  EXPECT_GT(Heading(right), 25.0f);
+  EXPECT_LT(Heading(left), -25.0f);
+  EXPECT_TRUE(AllWheelsDown(right));
+  EXPECT_TRUE(AllWheelsDown(left));
+  EXPECT_GT(right->transform().up().y, 0.95f) << "leans in the turn, never rolls";
+}
+
+TEST_F(VehicleKitTest, ACarRammedFromTheSideIsPushedAndSpunButStaysOnItsWheels) {
+  auto* target = Car("Target", {0, 0, 30});
+  target->gameObject().GetComponent<engine::Rigidbody>()->sleepThreshold = 0;
+  auto* rammer = Car("Rammer", {-30, 0, 31.2f});
+  rammer->transform().SetEulerAngles({0, 90, 0});  // at the target's flank, ahead of its middle
+  rammer->maxSpeed = 25;
+  rammer->throttle = 1;
+  RunGameSeconds(2.5);
+  rammer->throttle = 0;
+  RunGameSeconds(3);
+  Vec3 p = target->transform().position();
+  EXPECT_GT(p.x, 1.0f) << "pushed aside";
+  EXPECT_GT(std::fabs(Heading(target)), 5.0f) << "and turned";
+  for (auto* car : {target, rammer}) {
+    EXPECT_GT(car->transform().up().y, 0.95f) << car->gameObject().name;
+    EXPECT_NEAR(car->transform().position().y, 0.0f, 0.2f) << "neither climbed the other";
+    EXPECT_TRUE(AllWheelsDown(car)) << car->gameObject().name;
+  }
 }
 
 TEST_F(VehicleKitTest, CarsStopAtWallsAndAtEachOther) {
@@ -205,6 +291,7 @@ TEST_F(VehicleKitTest, AIDriverGoesRoundAWallOnTheNavigationMesh) {
   // The same level built again takes the mesh built before.
   engine::World::Fresh();
   world = &engine::World::Get();
+  Ground();
   auto* again = GameObject::Create("Ground");
   again->AddComponent<engine::WalkableArea>()->size = {120, 0, 120};
   again->transform().SetPosition({0, -0.75f, 0});

@@ -155,6 +155,10 @@ void CombatScene::Register() {
     auto* env = Panel("Environment", nullptr, false);
     GameObject::Create("Ground", &env->transform())->AddComponent<engine::WalkableArea>()->size = {
         400, 0, 400};
+    // The road the cars' wheels stand on.
+    auto* road = GameObject::Create("Road", &env->transform());
+    road->transform().localPosition = {0, -1.55f, 0};
+    road->AddComponent<engine::BoxCollider>()->size = {400, 1, 400};
     registry->environment = env;
 
     auto* canvas = GameObject::Create("HUD");

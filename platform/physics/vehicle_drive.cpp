@@ -1,0 +1,307 @@
+#include "platform/physics/vehicle_drive.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/physics_world.h"
+#include "platform/vehicle_kit.h"
+#include "platform/world.h"
+
+namespace engine {
+
+namespace {
+
+Vec3 Glm(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
+}
+
+// Rolling resistance when nothing is pressed, and the engine's braking down to a lower chosen
+// speed, as decelerations.
+constexpr float kCoast = 1.5f;
+constexpr float kEngineBraking = 5.0f;
+// The drive eases off over the last units per second below the chosen speed, so it settles there.
+constexpr float kEase = 2.0f;
+// Backing up is slower than driving ahead.
+constexpr float kReverseShare = 0.5f;
+// Tyres push sideways at this share of the height from the centre of mass to the road: what
+// keeps a car hard in a turn on its wheels rather than rolling it over.
+constexpr float kRollInfluence = 0.1f;
+// The same for the push along the road.
+constexpr float kPitchInfluence = 0.2f;
+
+// The cars attached to one world's physics, stepped in the order they came.
+struct Drives {
+  PhysicsWorld* physics = nullptr;
+  std::vector<VehicleDrive*> list;
+};
+
+void BeforeStep(btDynamicsWorld* world, btScalar dt) {
+  auto* drives = static_cast<Drives*>(world->getWorldUserInfo());
+  if (drives)
+    for (VehicleDrive* d : drives->list) d->Update(world, dt);
+}
+
+}  // namespace
+
+// Suspension rays through Bullet's world, past the car's own shell, triggers, and layers the car
+// ignores. Records which collider each ray met, in the order the wheels are cast.
+class VehicleDrive::Rays : public btVehicleRaycaster {
+ public:
+  btCollisionWorld* world = nullptr;
+  const btCollisionObject* self = nullptr;
+  int layer = 0;
+  std::vector<Ref<Collider>> hits;
+
+  void* castRay(const btVector3& from, const btVector3& to,
+                btVehicleRaycasterResult& result) override {
+    PhysicsWorld* physics = PhysicsWorld::Find();
+    Closest cb(from, to, *this, physics);
+    if (world && physics) world->rayTest(from, to, cb);
+    if (!cb.hasHit()) {
+      hits.emplace_back();
+      return nullptr;
+    }
+    result.m_hitPointInWorld = cb.m_hitPointWorld;
+    result.m_hitNormalInWorld = cb.m_hitNormalWorld.safeNormalize();
+    result.m_distFraction = cb.m_closestHitFraction;
+    hits.emplace_back(physics->ColliderOf(cb.m_collisionObject, cb.child));
+    return const_cast<btCollisionObject*>(cb.m_collisionObject);
+  }
+
+ private:
+  struct Closest : btCollisionWorld::ClosestRayResultCallback {
+    Closest(const btVector3& from, const btVector3& to, const Rays& rays, PhysicsWorld* physics)
+        : ClosestRayResultCallback(from, to), rays(rays), physics(physics) {}
+    const Rays& rays;
+    PhysicsWorld* physics;
+    int child = 0;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      if (!ClosestRayResultCallback::needsCollision(proxy)) return false;
+      auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      return o != rays.self && o->hasContactResponse() &&
+             !physics->LayersIgnored(rays.layer, physics->LayerOf(o));
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+      btScalar f = ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+      child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
+      return f;
+    }
+  };
+};
+
+VehicleDrive::VehicleDrive(ArcadeCar& car, Rigidbody& body)
+    : car_(&car), body_(&body), rays_(std::make_unique<Rays>()) {}
+
+VehicleDrive::~VehicleDrive() {
+  Release();
+}
+
+void VehicleDrive::Attach() {
+  PhysicsWorld& physics = PhysicsWorld::Get();
+  if (world_ == &physics) return;
+  Detach();
+  World& w = World::Get();
+  auto* drives = w.Service<Drives>();
+  if (!drives) {
+    w.SetService<Drives>(std::make_shared<Drives>());
+    drives = w.Service<Drives>();
+  }
+  if (drives->physics != &physics) {
+    drives->physics = &physics;
+    drives->list.clear();
+    physics.dynamics().setInternalTickCallback(BeforeStep, drives, true);
+  }
+  drives->list.push_back(this);
+  world_ = &physics;
+}
+
+void VehicleDrive::Detach() {
+  // A world that is no longer the current one may be gone already; it steps no more either way.
+  if (world_ && world_ == PhysicsWorld::Find())
+    if (auto* drives = World::Get().Service<Drives>()) std::erase(drives->list, this);
+  world_ = nullptr;
+  Release();
+}
+
+void VehicleDrive::Release() {
+  for (auto& ref : wheels_)
+    if (auto* w = ref.get()) {
+      w->driven_ = false;
+      w->contact_.reset();
+    }
+  wheels_.clear();
+  front_.clear();
+  vehicle_.reset();
+  chassis_ = nullptr;
+}
+
+void VehicleDrive::Build(btRigidBody& chassis) {
+  Release();
+  ArcadeCar& car = *car_.get();
+  Rigidbody& rb = *body_.get();
+  chassis_ = &chassis;
+  rays_->self = &chassis;
+  vehicle_ = std::make_unique<btRaycastVehicle>(tuning_, &chassis, rays_.get());
+  vehicle_->setCoordinateSystem(0, 1, 2);  // x right, y up, z ahead
+  // Car against car: slick shells, so a ram pushes and spins the other car rather than giving
+  // the rammer a grip to climb it by.
+  chassis.setFriction(0.1f);
+  chassis.setRestitution(0.0f);
+  // Without the gyroscopic term: with the pitch of a hard start it turned the car off its line.
+  chassis.setFlags(chassis.getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
+
+  const Transform& t = rb.transform();
+  const Quat toLocal = glm::inverse(glm::normalize(t.rotation()));
+  const float mass = std::max(rb.mass, 1e-3f);
+  const float k = std::max(car.suspensionStiffness, 1.0f);
+  auto all = car.gameObject().GetComponentsInChildren<WheelCollider>();
+  const float n = static_cast<float>(std::max<size_t>(all.size(), 1));
+  // The spring sags under the car's weight; the wheels are hung that much higher so that, at
+  // rest, each stands where its collider's centre is.
+  const float sag = std::fabs(Physics::gravity().y) / (n * k);
+  // Critically damped for a quarter of the car's mass on each wheel, a little under.
+  const float critical = 2.0f * std::sqrt(k / n);
+  float frontZ = -1e9f, rearZ = 1e9f;
+  std::vector<Vec3> places;
+  for (WheelCollider* w : all) {
+    Vec3 local = toLocal * (w->worldCenter() - t.position());
+    places.push_back(local);
+    frontZ = std::max(frontZ, local.z);
+    rearZ = std::min(rearZ, local.z);
+  }
+  wheelBase_ = std::max(frontZ - rearZ, 0.5f);
+  const float middle = (frontZ + rearZ) * 0.5f;
+  for (size_t i = 0; i < all.size(); ++i) {
+    WheelCollider& w = *all[i];
+    const float rest = std::max(w.suspensionDistance, 0.02f);
+    const float radius = std::max(w.radius, 0.05f);
+    // Front: ahead of the middle, or the first half when they all stand level.
+    const bool front = frontZ - rearZ > 1e-3f ? places[i].z > middle : i < all.size() / 2;
+    Vec3 hang = places[i] + Vec3(0, rest - std::min(sag, rest * 0.9f), 0);
+    btWheelInfo& info = vehicle_->addWheel(btVector3(hang.x, hang.y, hang.z), btVector3(0, -1, 0),
+                                           btVector3(-1, 0, 0), rest, radius, tuning_, front);
+    info.m_suspensionStiffness = k;
+    info.m_wheelsDampingCompression = 0.6f * critical;
+    info.m_wheelsDampingRelaxation = 0.8f * critical;
+    info.m_maxSuspensionTravelCm = rest * 100.0f;
+    info.m_maxSuspensionForce = mass * 100.0f;
+    info.m_frictionSlip = std::max(car.grip, 0.0f);
+    info.m_rollInfluence = kRollInfluence;
+    w.driven_ = true;
+    wheels_.emplace_back(&w);
+    front_.push_back(front);
+  }
+}
+
+void VehicleDrive::Steer(btRigidBody& chassis) {
+  ArcadeCar& car = *car_.get();
+  const btVector3 ahead = chassis.getCenterOfMassTransform().getBasis().getColumn(2);
+  const float v = chassis.getLinearVelocity().dot(ahead);
+  // Steering aims for the car's turn rate at this speed (a wheelbase turning about its rear),
+  // never past the wheels' lock.
+  const float lock = glm::radians(std::clamp(car.maxSteerAngle, 0.0f, 60.0f));
+  const float needed = std::atan(glm::radians(std::max(car.turnRate, 0.0f)) * wheelBase_ /
+                                 std::max(std::fabs(v), 1.0f));
+  const float angle = std::clamp(car.steer, -1.0f, 1.0f) * std::min(lock, needed);
+  for (int i = 0; i < vehicle_->getNumWheels(); ++i) {
+    // Bullet's wheels hold the car sideways only; the push along the road is ours (Push).
+    vehicle_->applyEngineForce(0, i);
+    vehicle_->setBrake(0, i);
+    vehicle_->setSteeringValue(front_[static_cast<size_t>(i)] ? angle : 0.0f, i);
+  }
+}
+
+void VehicleDrive::Push(btRigidBody& chassis, float dt) {
+  ArcadeCar& car = *car_.get();
+  const btVector3 ahead = chassis.getCenterOfMassTransform().getBasis().getColumn(2);
+  const btVector3 up = chassis.getCenterOfMassTransform().getBasis().getColumn(1);
+  const float v = chassis.getLinearVelocity().dot(ahead);
+  const float boost = car.nos ? std::max(car.nosMultiplier, 0.0f) : 1.0f;
+  const float top = std::max(car.maxSpeed, 0.0f) * boost;
+  const float throttle = std::clamp(car.throttle, -1.0f, 1.0f);
+  float drive = 0, brake = 0;  // accelerations: along the heading, and against the motion
+  if ((throttle > 0 && v < -0.5f) || (throttle < 0 && v > 0.5f)) {
+    brake = std::max(car.brakeDeceleration, 0.0f);  // pressing against the motion brakes
+  } else if (throttle == 0) {
+    brake = kCoast;
+  } else {
+    const float wanted = std::fabs(throttle) * top * (throttle < 0 ? kReverseShare : 1.0f);
+    const float gap = wanted - std::fabs(v);
+    if (gap > 0)
+      drive = (throttle > 0 ? 1.0f : -1.0f) * std::max(car.acceleration, 0.0f) * boost *
+              std::min(1.0f, gap / kEase);
+    else
+      brake = gap < -kEase ? kEngineBraking : kCoast;
+  }
+  const int n = vehicle_->getNumWheels();
+  int down = 0;
+  for (int i = 0; i < n; ++i) down += vehicle_->getWheelInfo(i).m_raycastInfo.m_isInContact;
+  if (down == 0 || (drive == 0 && brake == 0)) return;
+  const float mass = chassis.getInvMass() > 0 ? 1.0f / chassis.getInvMass() : 1.0f;
+  // Each wheel on the ground takes its share of the whole car's push: all four drive, so none
+  // spins out on its own, and a car with two wheels down pushes half as hard. Brakes take off
+  // no more than the speed there is.
+  float total = drive * mass * dt;
+  if (brake > 0) total = -std::copysign(std::min(brake * dt, std::fabs(v)) * mass, v);
+  const float share = total / static_cast<float>(n);
+  for (int i = 0; i < n; ++i) {
+    const btWheelInfo& w = vehicle_->getWheelInfo(i);
+    if (!w.m_raycastInfo.m_isInContact) continue;
+    // Along the road under the wheel, the way the wheel points.
+    const btVector3 normal = w.m_raycastInfo.m_contactNormalWS;
+    btVector3 along = normal.cross(-w.m_worldTransform.getBasis().getColumn(0));
+    if (along.length2() < 1e-8f) continue;
+    along.normalize();
+    // No more than the tyre holds under its load.
+    const float most = w.m_wheelsSuspensionForce * dt * w.m_frictionSlip;
+    const float j = std::clamp(share, -most, most);
+    // Pushed near the height of the centre of mass, so a hard start or stop pitches the car a
+    // little rather than lifting its nose wheels off the road.
+    btVector3 at = w.m_raycastInfo.m_contactPointWS - chassis.getCenterOfMassPosition();
+    at -= up * (up.dot(at) * (1.0f - kPitchInfluence));
+    chassis.applyImpulse(along * j, at);
+  }
+}
+
+void VehicleDrive::Report() {
+  const int n = vehicle_->getNumWheels();
+  for (int i = 0; i < n; ++i) {
+    WheelCollider* w = wheels_[static_cast<size_t>(i)].get();
+    if (!w) continue;
+    const btWheelInfo& info = vehicle_->getWheelInfo(i);
+    if (!info.m_raycastInfo.m_isInContact) {
+      w->contact_.reset();
+      continue;
+    }
+    Vec3 point = Glm(info.m_raycastInfo.m_contactPointWS);
+    Collider* ground = static_cast<size_t>(i) < rays_->hits.size()
+                           ? rays_->hits[static_cast<size_t>(i)].get()
+                           : nullptr;
+    w->contact_ = WheelCollider::Contact{ground, point, glm::length(point - w->worldCenter())};
+  }
+}
+
+void VehicleDrive::Update(btCollisionWorld* world, float dt) {
+  Rigidbody* rb = body_.get();
+  ArcadeCar* car = car_.get();
+  btRigidBody* chassis = rb ? rb->bt_ : nullptr;
+  if (!car || !chassis || !chassis->isInWorld() || rb->isKinematic) {
+    Release();  // no body to stand on: the wheels touch nothing
+    return;
+  }
+  if (chassis != chassis_ || !vehicle_) Build(*chassis);
+  const bool input = car->throttle != 0 || car->steer != 0;
+  if (!chassis->isActive()) {
+    if (!input) return;  // parked: it stays as it stands, wheels down
+    rb->WakeUp();
+  }
+  rays_->world = world;
+  rays_->layer = rb->gameObject().layer;
+  rays_->hits.clear();
+  Steer(*chassis);
+  vehicle_->updateVehicle(dt);
+  Push(*chassis, dt);
+  Report();
+}
+
+}  // namespace engine
