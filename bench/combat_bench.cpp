@@ -114,6 +114,10 @@ Level Build(int cars) {
   level.gun = gun;
 
   GameObject::Create("GameController")->AddComponent<game::GameController>();
+  // The road the cars' wheels stand on.
+  auto* road = GameObject::Create("Road");
+  road->transform().SetPosition({0, -1.55f, 0});
+  road->AddComponent<engine::BoxCollider>()->size = {2000, 1, 2000};
 
   const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(cars))));
   const float half = side * kSpacing * 0.5f;

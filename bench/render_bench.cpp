@@ -66,6 +66,10 @@ void Build(int cars, int shots) {
   // The ground only takes shadows: casting them on itself would fill the whole shadow map.
   Part(nullptr, PrimitiveShape::Plane, {0, 0, 0}, {300, 1, 300}, {0.3f, 0.32f, 0.3f, 1})
       ->material.castShadows = false;
+  // What the cars' wheels stand on, so they stay at the height they are drawn at.
+  auto* road = GameObject::Create("Road");
+  road->transform().SetPosition({0, -1.55f, 0});
+  road->AddComponent<engine::BoxCollider>()->size = {300, 1, 300};
   for (int i = 0; i < 16; ++i) {
     float a = i * 0.3927f;
     Part(nullptr, PrimitiveShape::Box, {std::cos(a) * 90, 8, std::sin(a) * 90}, {14, 16, 14},
