@@ -142,7 +142,15 @@ void AIDriver::OnFixedUpdate() {
   Vec3 dir = along > 1e-5f ? toward / along : fwd;
   float angle = glm::degrees(std::atan2(glm::cross(fwd, dir).y, glm::dot(fwd, dir)));
   car->steer = std::clamp(angle / 30.0f, -1.0f, 1.0f);
-  car->throttle = dist > stopDistance ? 1.0f : 0.3f;
+  // Off the heading it slows to turn tighter, rather than orbit a target it cannot come round on.
+  const float turning = std::clamp((std::fabs(angle) - 30.0f) / 60.0f, 0.0f, 1.0f);
+  car->throttle = dist > stopDistance ? 1.0f - 0.6f * turning : 0.3f;
+  if (dist <= stopDistance && std::fabs(angle) > 60.0f) {
+    // Too close to come round on the target within the wheels' lock: it would circle it for
+    // ever, guns never on it. Drive straight out, and come round for another run.
+    car->throttle = 1.0f;
+    car->steer = 0.0f;
+  }
 
   // Shots go at the target itself, whichever corner the car is heading for.
   Vec3 sight = dist > 1e-5f ? to / dist : fwd;

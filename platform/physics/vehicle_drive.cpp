@@ -55,38 +55,116 @@ class VehicleDrive::Rays : public btVehicleRaycaster {
   void* castRay(const btVector3& from, const btVector3& to,
                 btVehicleRaycasterResult& result) override {
     PhysicsWorld* physics = PhysicsWorld::Find();
-    Closest cb(from, to, *this, physics);
-    if (world && physics) world->rayTest(from, to, cb);
-    if (!cb.hasHit()) {
+    if (!world || !physics) {
       hits.emplace_back();
       return nullptr;
     }
-    result.m_hitPointInWorld = cb.m_hitPointWorld;
-    result.m_hitNormalInWorld = cb.m_hitNormalWorld.safeNormalize();
-    result.m_distFraction = cb.m_closestHitFraction;
-    hits.emplace_back(physics->ColliderOf(cb.m_collisionObject, cb.child));
-    return const_cast<btCollisionObject*>(cb.m_collisionObject);
+    // Candidates from the broad phase, each tested on its own: boxes (the road, kerbs, walls) in
+    // closed form, anything else by Bullet's own test of that one object.
+    candidates_.clear();
+    Candidates found;
+    found.out = &candidates_;
+    const btVector3 d = to - from;
+    const btScalar length = d.length();
+    if (length < 1e-6f) {
+      hits.emplace_back();
+      return nullptr;
+    }
+    const btVector3 dir = d / length;
+    for (int k = 0; k < 3; ++k) {
+      found.m_rayDirectionInverse[k] = dir[k] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[k];
+      found.m_signs[k] = found.m_rayDirectionInverse[k] < 0;
+    }
+    found.m_lambda_max = length;
+    world->getBroadphase()->rayTest(from, to, found);
+    const btCollisionObject* best = nullptr;
+    btScalar bestFraction = 1;
+    btVector3 bestNormal(0, 1, 0);
+    int bestChild = 0;
+    const btTransform fromT(btQuaternion::getIdentity(), from),
+        toT(btQuaternion::getIdentity(), to);
+    for (const btCollisionObject* o : candidates_) {
+      if (o == self || !o->hasContactResponse() ||
+          physics->LayersIgnored(layer, physics->LayerOf(o)))
+        continue;
+      const btCollisionShape* shape = o->getCollisionShape();
+      if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        btScalar f;
+        btVector3 n;
+        if (RayBox(from, d, o->getWorldTransform(), static_cast<const btBoxShape*>(shape), f, n) &&
+            f < bestFraction) {
+          best = o, bestFraction = f, bestNormal = n, bestChild = 0;
+        }
+        continue;
+      }
+      Closest cb(from, to);
+      cb.m_closestHitFraction = bestFraction;
+      btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(o), shape,
+                                      o->getWorldTransform(), cb);
+      if (cb.hasHit() && cb.m_closestHitFraction < bestFraction) {
+        best = o, bestFraction = cb.m_closestHitFraction, bestChild = cb.child;
+        bestNormal = cb.m_hitNormalWorld;
+      }
+    }
+    if (!best) {
+      hits.emplace_back();
+      return nullptr;
+    }
+    result.m_hitPointInWorld = from + d * bestFraction;
+    result.m_hitNormalInWorld = bestNormal.safeNormalize();
+    result.m_distFraction = bestFraction;
+    hits.emplace_back(physics->ColliderOf(best, bestChild));
+    return const_cast<btCollisionObject*>(best);
   }
 
  private:
-  struct Closest : btCollisionWorld::ClosestRayResultCallback {
-    Closest(const btVector3& from, const btVector3& to, const Rays& rays, PhysicsWorld* physics)
-        : ClosestRayResultCallback(from, to), rays(rays), physics(physics) {}
-    const Rays& rays;
-    PhysicsWorld* physics;
-    int child = 0;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-      if (!ClosestRayResultCallback::needsCollision(proxy)) return false;
-      auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-      return o != rays.self && o->hasContactResponse() &&
-             !physics->LayersIgnored(rays.layer, physics->LayerOf(o));
+  struct Candidates : btBroadphaseRayCallback {
+    std::vector<const btCollisionObject*>* out = nullptr;
+    bool process(const btBroadphaseProxy* proxy) override {
+      // A switched-off collider meets nothing.
+      if (proxy->m_collisionFilterGroup != 0)
+        out->push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+      return true;
     }
+  };
+  struct Closest : btCollisionWorld::ClosestRayResultCallback {
+    using ClosestRayResultCallback::ClosestRayResultCallback;
+    int child = 0;
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
       btScalar f = ClosestRayResultCallback::addSingleResult(r, normalInWorld);
       child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
       return f;
     }
   };
+  // Where along from + d * f (f in 0..1) the ray enters the box, and the face's outward normal.
+  static bool RayBox(const btVector3& from, const btVector3& d, const btTransform& pose,
+                     const btBoxShape* box, btScalar& fraction, btVector3& normal) {
+    const btVector3 half = box->getHalfExtentsWithMargin();
+    const btVector3 o = pose.invXform(from);
+    const btVector3 v = pose.getBasis().transpose() * d;
+    btScalar enter = 0, leave = 1;
+    int axis = -1;
+    btScalar side = 0;
+    for (int k = 0; k < 3; ++k) {
+      if (std::fabs(v[k]) < 1e-12f) {
+        if (o[k] < -half[k] || o[k] > half[k]) return false;
+        continue;
+      }
+      btScalar t0 = (-half[k] - o[k]) / v[k], t1 = (half[k] - o[k]) / v[k];
+      btScalar s = -1;
+      if (t0 > t1) std::swap(t0, t1), s = 1;
+      if (t0 > enter) enter = t0, axis = k, side = s;
+      leave = std::min(leave, t1);
+      if (enter > leave) return false;
+    }
+    if (axis < 0) return false;  // starts inside: no face to stand on
+    btVector3 local(0, 0, 0);
+    local[axis] = side;
+    fraction = enter;
+    normal = pose.getBasis() * local;
+    return true;
+  }
+  std::vector<const btCollisionObject*> candidates_;
 };
 
 VehicleDrive::VehicleDrive(ArcadeCar& car, Rigidbody& body)
