@@ -165,10 +165,17 @@ class VehicleDrive::Rays : public btVehicleRaycaster {
     return true;
   }
   std::vector<const btCollisionObject*> candidates_;
+
+ public:
+  void Reserve(size_t n) { candidates_.reserve(n); }
 };
 
 VehicleDrive::VehicleDrive(ArcadeCar& car, Rigidbody& body)
-    : car_(&car), body_(&body), rays_(std::make_unique<Rays>()) {}
+    : car_(&car), body_(&body), rays_(std::make_unique<Rays>()) {
+  // Room enough up front that a steady step allocates nothing.
+  rays_->hits.reserve(8);
+  rays_->Reserve(64);
+}
 
 VehicleDrive::~VehicleDrive() {
   Release();
