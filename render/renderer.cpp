@@ -561,7 +561,12 @@ struct Renderer::Impl {
       glUseProgram(shadowProgram);
       glUniformMatrix4fv(glGetUniformLocation(shadowProgram, "uLightViewProj"), 1, GL_FALSE,
                          glm::value_ptr(lightViewProj));
-      glDisable(GL_CULL_FACE);
+      // Only the faces turned to the sun: of a closed shape they are the nearest to it, so the
+      // map holds the same depths for half the triangles. The sun's view is not mirrored as the
+      // camera's is, so outward faces wind counter-clockwise here.
+      glEnable(GL_CULL_FACE);
+      glFrontFace(GL_CCW);
+      glCullFace(GL_BACK);
       glEnable(GL_POLYGON_OFFSET_FILL);
       glPolygonOffset(1.5f, 3.0f);
       const Volume lightVolume(lightViewProj);
