@@ -1,5 +1,6 @@
 #include "platform/render_model.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <glm/gtc/constants.hpp>
@@ -44,6 +45,12 @@ class MeshBuilder {
     }
     mesh_->boundsMin = lo;
     mesh_->boundsMax = hi;
+    float r2 = 0;
+    for (const auto& v : mesh_->vertices) {
+      Vec3 d = v.position - (lo + hi) * 0.5f;
+      r2 = std::max(r2, glm::dot(d, d));
+    }
+    mesh_->boundsRadius = std::sqrt(r2);
     return mesh_;
   }
 
@@ -142,8 +149,8 @@ MeshRef PrimitiveMesh(PrimitiveShape shape) {
   // Round shapes come with coarser stand-ins for where they are drawn small (far wheels, shots,
   // the shadow map): each level's outline stays within about a pixel of the round one.
   static const std::array<MeshRef, 5> meshes = {
-      Box(), Wedge(), Cylinder(20, Cylinder(10, Cylinder(6), 12), 40),
-      Sphere(12, 20, Sphere(6, 10, Sphere(4, 6), 12), 40), Plane()};
+      Box(), Wedge(), Cylinder(20, Cylinder(10, Cylinder(6), 16), 48),
+      Sphere(12, 20, Sphere(6, 10, Sphere(4, 6), 12), 32), Plane()};
   return meshes[static_cast<size_t>(shape)];
 }
 

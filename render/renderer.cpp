@@ -42,9 +42,9 @@ uniform mat4 uLightViewProj;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
-out vec4 vColor;
-out vec4 vEmissive;
-out vec4 vLight;
+flat out vec4 vColor;  // the same over an instance: nothing to interpolate
+flat out vec4 vEmissive;
+out vec3 vLight;  // where the shadow map sees it, in its texture's units
 void main() {
   vec4 w = iModel * vec4(aPos, 1.0);
   vWorld = w.xyz;
@@ -55,7 +55,8 @@ void main() {
   vUv = aUv * iUvScale.xy;
   vColor = iColor;
   vEmissive = iEmissive;
-  vLight = uLightViewProj * w;
+  // A parallel projection: w stays 1, so the map's coordinates interpolate as they are.
+  vLight = (uLightViewProj * w).xyz * 0.5 + 0.5;
   gl_Position = uViewProj * w;
 }
 )";
@@ -64,9 +65,9 @@ const char* kMeshFragment = R"(#version 330 core
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
-in vec4 vColor;
-in vec4 vEmissive;
-in vec4 vLight;
+flat in vec4 vColor;
+flat in vec4 vEmissive;
+in vec3 vLight;
 uniform sampler2D uTex;
 uniform sampler2DShadow uShadow;
 uniform bool uHasTex;
@@ -81,7 +82,7 @@ uniform vec2 uFog;  // start, end
 out vec4 outColor;
 float Lit() {
   if (!uShadows) return 1.0;
-  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+  vec3 p = vLight;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   // One filtered comparison: the sampler blends the four nearest texels' answers.
   return texture(uShadow, vec3(p.xy, p.z - 0.0015));
@@ -96,7 +97,13 @@ void main() {
   float ndl = max(dot(n, l), 0.0);
   float lit = ndl > 0.0 ? Lit() : 0.0;
   vec3 h = normalize(l + normalize(toEye));
-  float spec = pow(max(dot(n, h), 0.0), 32.0) * vEmissive.a * lit;
+  // The 32nd power by squaring: llvmpipe's pow is an exp and a log per pixel.
+  float spec = max(dot(n, h), 0.0);
+  spec *= spec;
+  spec *= spec;
+  spec *= spec;
+  spec *= spec;
+  spec *= spec * vEmissive.a * lit;
   vec3 c = base.rgb * (uAmbient + uSunColor * ndl * lit) + uSunColor * spec + vEmissive.rgb;
   float f = clamp((length(toEye) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
   outColor = vec4(mix(c, uFogColor, f), base.a);
@@ -474,7 +481,8 @@ struct Renderer::Impl {
       float scale = std::max(
           {glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
       inst.centre = Vec3(model * Vec4(mid, 1.0f));
-      inst.radius = glm::length(mesh.boundsMax - mid) * scale;
+      inst.radius =
+          (mesh.boundsRadius > 0 ? mesh.boundsRadius : glm::length(mesh.boundsMax - mid)) * scale;
       inst.caster = m.castShadows && !key.blended;
       groups[key].instances.push_back(inst);
     }
@@ -553,7 +561,12 @@ struct Renderer::Impl {
       glUseProgram(shadowProgram);
       glUniformMatrix4fv(glGetUniformLocation(shadowProgram, "uLightViewProj"), 1, GL_FALSE,
                          glm::value_ptr(lightViewProj));
-      glDisable(GL_CULL_FACE);
+      // Only the faces turned to the sun: of a closed shape they are the nearest to it, so the
+      // map holds the same depths for half the triangles. The sun's view is not mirrored as the
+      // camera's is, so outward faces wind counter-clockwise here.
+      glEnable(GL_CULL_FACE);
+      glFrontFace(GL_CCW);
+      glCullFace(GL_BACK);
       glEnable(GL_POLYGON_OFFSET_FILL);
       glPolygonOffset(1.5f, 3.0f);
       const Volume lightVolume(lightViewProj);
