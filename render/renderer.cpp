@@ -174,6 +174,7 @@ void main() {
 )";
 
 constexpr int kInstanceFloats = 28;
+constexpr float kShadowReach = 50.0f;  // half the side of the square the shadow map covers
 
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
@@ -196,10 +197,12 @@ struct Instance {
   bool caster;
 };
 
+// A mesh and its coarser stand-ins, finest first.
+constexpr int kMaxLevels = 4;
+
 struct Group {
   std::vector<Instance> instances;
-  std::vector<float> drawn;  // the instances of the current pass, packed for the GPU
-  int count = 0;
+  std::vector<float> drawn[kMaxLevels];  // the current pass's instances per level, packed
 };
 
 // The six planes of a view volume, read off a view-projection matrix's rows.
@@ -219,6 +222,16 @@ struct Volume {
       if (glm::dot(Vec3(p), c) + p.w < -r) return false;
     return true;
   }
+};
+
+// How big things come out in a pass: a sphere of radius r at distance d from the eye is
+// 2 r pixelsPerUnit / d pixels across (no division in a parallel projection).
+struct Pass {
+  const Volume& volume;
+  Vec3 eye;
+  float pixelsPerUnit;
+  bool perspective;
+  bool castersOnly;
 };
 
 GLuint MakeTexture2D(int w, int h, const void* rgba, bool repeat) {
@@ -468,24 +481,38 @@ struct Renderer::Impl {
     std::erase_if(groups, [](const auto& kv) { return kv.second.instances.empty(); });
   }
 
-  // Packs the instances a pass can see and draws them in one call.
-  void DrawGroup(const GroupKey& key, Group& g, const Volume& volume, bool castersOnly) {
-    g.drawn.clear();
-    g.count = 0;
-    for (const Instance& inst : g.instances) {
-      if (castersOnly && !inst.caster) continue;
-      if (!volume.Reaches(inst.centre, inst.radius)) continue;
-      g.drawn.insert(g.drawn.end(), inst.data, inst.data + kInstanceFloats);
-      ++g.count;
+  // Packs the instances a pass can see and draws them, one call per level of detail in use.
+  void DrawGroup(const GroupKey& key, Group& g, const Pass& pass) {
+    const engine::MeshRef* chain[kMaxLevels] = {&frameMeshes.at(key.mesh)};
+    int levels = 1;
+    while (levels < kMaxLevels && (*chain[levels - 1])->coarser) {
+      chain[levels] = &(*chain[levels - 1])->coarser;
+      ++levels;
     }
-    if (g.count == 0) return;
-    GpuMesh& gm = Upload(frameMeshes.at(key.mesh));
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.drawn.size() * sizeof(float)),
-                 g.drawn.data(), GL_STREAM_DRAW);
-    glBindVertexArray(gm.vao);
-    glDrawElementsInstanced(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr, g.count);
-    ++stats.drawCalls;
+    for (auto& d : g.drawn) d.clear();
+    for (const Instance& inst : g.instances) {
+      if (pass.castersOnly && !inst.caster) continue;
+      if (!pass.volume.Reaches(inst.centre, inst.radius)) continue;
+      int level = 0;
+      if (levels > 1) {
+        float across = 2.0f * inst.radius * pass.pixelsPerUnit;
+        if (pass.perspective) across /= std::max(glm::length(inst.centre - pass.eye), 1e-3f);
+        while (level + 1 < levels && across < (*chain[level])->coarserBelowPixels) ++level;
+      }
+      g.drawn[level].insert(g.drawn[level].end(), inst.data, inst.data + kInstanceFloats);
+    }
+    for (int level = 0; level < levels; ++level) {
+      const std::vector<float>& drawn = g.drawn[level];
+      if (drawn.empty()) continue;
+      GpuMesh& gm = Upload(*chain[level]);
+      glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(drawn.size() * sizeof(float)),
+                   drawn.data(), GL_STREAM_DRAW);
+      glBindVertexArray(gm.vao);
+      glDrawElementsInstanced(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr,
+                              static_cast<GLsizei>(drawn.size() / kInstanceFloats));
+      ++stats.drawCalls;
+    }
   }
 
   Mat4 ShadowMatrix(const engine::Camera& cam, Vec3 sunDir) const {
@@ -495,7 +522,7 @@ struct Renderer::Impl {
     float reach = std::min(40.0f, cam.farClip * 0.5f);
     Vec3 focus = eye + fwd * reach;
     focus.y = std::min(focus.y, eye.y);
-    const float r = 50.0f;
+    const float r = kShadowReach;
     Vec3 up = std::fabs(sunDir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
     Mat4 view = glm::lookAt(focus - sunDir * 200.0f, focus, up);
     return glm::ortho(-r, r, -r, r, 1.0f, 400.0f) * view;
@@ -530,7 +557,9 @@ struct Renderer::Impl {
       glEnable(GL_POLYGON_OFFSET_FILL);
       glPolygonOffset(1.5f, 3.0f);
       const Volume lightVolume(lightViewProj);
-      for (auto& [key, g] : groups) DrawGroup(key, g, lightVolume, true);
+      const Pass pass{lightVolume, Vec3(0.0f), options.shadowMapSize / (2.0f * kShadowReach), false,
+                      true};
+      for (auto& [key, g] : groups) DrawGroup(key, g, pass);
       glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
@@ -576,6 +605,8 @@ struct Renderer::Impl {
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CW);
     glCullFace(GL_BACK);
+    const float focal = vh / (2.0f * std::tan(glm::radians(cam.fieldOfView) * 0.5f));
+    const Pass pass{view, eye, focal, true, false};
     bool blending = false;
     for (auto& [key, g] : groups) {
       if (key.blended && !blending) {
@@ -589,7 +620,7 @@ struct Renderer::Impl {
       GLuint tex = key.texture ? TextureFor(frameTextures.at(key.texture)) : 0;
       glUniform1i(mu.hasTex, tex ? 1 : 0);
       glBindTexture(GL_TEXTURE_2D, tex);
-      DrawGroup(key, g, view, false);
+      DrawGroup(key, g, pass);
     }
     glDisable(GL_CULL_FACE);
     DrawParticles(world, cam, viewProj);
