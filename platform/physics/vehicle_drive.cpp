@@ -59,34 +59,28 @@ class VehicleDrive::Rays : public btVehicleRaycaster {
       hits.emplace_back();
       return nullptr;
     }
-    // Candidates from the broad phase, each tested on its own: boxes (the road, kerbs, walls) in
-    // closed form, anything else by Bullet's own test of that one object.
-    candidates_.clear();
-    Candidates found;
-    found.out = &candidates_;
+    // The candidates Gather found near the car, each tested on its own: boxes (the road, kerbs,
+    // walls) in closed form, anything else by Bullet's own test of that one object.
     const btVector3 d = to - from;
-    const btScalar length = d.length();
-    if (length < 1e-6f) {
+    if (d.length2() < 1e-12f) {
       hits.emplace_back();
       return nullptr;
     }
-    const btVector3 dir = d / length;
-    for (int k = 0; k < 3; ++k) {
-      found.m_rayDirectionInverse[k] = dir[k] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[k];
-      found.m_signs[k] = found.m_rayDirectionInverse[k] < 0;
-    }
-    found.m_lambda_max = length;
-    world->getBroadphase()->rayTest(from, to, found);
     const btCollisionObject* best = nullptr;
     btScalar bestFraction = 1;
     btVector3 bestNormal(0, 1, 0);
     int bestChild = 0;
     const btTransform fromT(btQuaternion::getIdentity(), from),
         toT(btQuaternion::getIdentity(), to);
-    for (const btCollisionObject* o : candidates_) {
-      if (o == self || !o->hasContactResponse() ||
-          physics->LayersIgnored(layer, physics->LayerOf(o)))
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    for (const btBroadphaseProxy* proxy : candidates_) {
+      if (proxy->m_aabbMin.x() > hi.x() || proxy->m_aabbMax.x() < lo.x() ||
+          proxy->m_aabbMin.y() > hi.y() || proxy->m_aabbMax.y() < lo.y() ||
+          proxy->m_aabbMin.z() > hi.z() || proxy->m_aabbMax.z() < lo.z())
         continue;
+      auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
       const btCollisionShape* shape = o->getCollisionShape();
       if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
         btScalar f;
@@ -118,12 +112,15 @@ class VehicleDrive::Rays : public btVehicleRaycaster {
   }
 
  private:
-  struct Candidates : btBroadphaseRayCallback {
-    std::vector<const btCollisionObject*>* out = nullptr;
+  struct Candidates : btBroadphaseAabbCallback {
+    Rays* rays = nullptr;
+    PhysicsWorld* physics = nullptr;
     bool process(const btBroadphaseProxy* proxy) override {
-      // A switched-off collider meets nothing.
-      if (proxy->m_collisionFilterGroup != 0)
-        out->push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+      auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      // A switched-off collider meets nothing; neither do triggers, nor the car itself.
+      if (proxy->m_collisionFilterGroup != 0 && o != rays->self && o->hasContactResponse() &&
+          !physics->LayersIgnored(rays->layer, physics->LayerOf(o)))
+        rays->candidates_.push_back(proxy);
       return true;
     }
   };
@@ -164,10 +161,23 @@ class VehicleDrive::Rays : public btVehicleRaycaster {
     normal = pose.getBasis() * local;
     return true;
   }
-  std::vector<const btCollisionObject*> candidates_;
+  std::vector<const btBroadphaseProxy*> candidates_;
 
  public:
   void Reserve(size_t n) { candidates_.reserve(n); }
+  // One broad-phase query a step for all of a car's wheels: what lies within reach of its body.
+  void Gather(const btRigidBody& chassis, btScalar reach) {
+    candidates_.clear();
+    PhysicsWorld* physics = PhysicsWorld::Find();
+    if (!world || !physics) return;
+    btVector3 lo, hi;
+    chassis.getCollisionShape()->getAabb(chassis.getWorldTransform(), lo, hi);
+    const btVector3 grow(reach, reach, reach);
+    Candidates found;
+    found.rays = this;
+    found.physics = physics;
+    world->getBroadphase()->aabbTest(lo - grow, hi + grow, found);
+  }
 };
 
 VehicleDrive::VehicleDrive(ArcadeCar& car, Rigidbody& body)
@@ -255,11 +265,13 @@ void VehicleDrive::Build(btRigidBody& chassis) {
     rearZ = std::min(rearZ, local.z);
   }
   wheelBase_ = std::max(frontZ - rearZ, 0.5f);
+  reach_ = 0;
   const float middle = (frontZ + rearZ) * 0.5f;
   for (size_t i = 0; i < all.size(); ++i) {
     WheelCollider& w = *all[i];
     const float rest = std::max(w.suspensionDistance, 0.02f);
     const float radius = std::max(w.radius, 0.05f);
+    reach_ = std::max(reach_, 2 * rest + radius + 0.5f);
     // Front: ahead of the middle, or the first half when they all stand level.
     const bool front = frontZ - rearZ > 1e-3f ? places[i].z > middle : i < all.size() / 2;
     Vec3 hang = places[i] + Vec3(0, rest - std::min(sag, rest * 0.9f), 0);
@@ -383,6 +395,7 @@ void VehicleDrive::Update(btCollisionWorld* world, float dt) {
   rays_->world = world;
   rays_->layer = rb->gameObject().layer;
   rays_->hits.clear();
+  rays_->Gather(*chassis, reach_);
   Steer(*chassis);
   vehicle_->updateVehicle(dt);
   Push(*chassis, dt);
