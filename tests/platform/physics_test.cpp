@@ -267,6 +267,26 @@ TEST_F(PhysicsTest, SolidBodiesStopAtWallsAndPushEachOtherApart) {
   EXPECT_NEAR(20.25f - a->transform().position().x, b->transform().position().x - 20.25f, 0.05f);
 }
 
+// A crowd (one island of many touching bodies) is solved more cheaply, yet still pushed apart.
+TEST_F(PhysicsTest, ACrowdOfOverlappingBodiesIsPushedApart) {
+  std::vector<GameObject*> cars;
+  for (int i = 0; i < 100; ++i) {
+    auto* car = GameObject::Create("car");
+    car->transform().SetPosition({(i % 10) * 1.8f, 0, (i / 10) * 1.8f});  // boxes 2 wide
+    car->AddComponent<Rigidbody>()->drag = 2;
+    car->AddComponent<BoxCollider>()->size = {2, 2, 2};
+    cars.push_back(car);
+  }
+  Step(100);
+  float closest = 1e9f;
+  for (size_t i = 0; i < cars.size(); ++i)
+    for (size_t j = i + 1; j < cars.size(); ++j) {
+      Vec3 d = glm::abs(cars[i]->transform().position() - cars[j]->transform().position());
+      closest = std::min(closest, std::max({d.x, d.y, d.z}));
+    }
+  EXPECT_GT(closest, 1.9f);  // boxes no longer inside one another (turned ones may touch)
+}
+
 TEST_F(PhysicsTest, BodiesIntegrateInGameTimeWithDragAndSleep) {
   auto* o = Ball("ball", {0, 0, 0});
   auto* body = o->GetComponent<Rigidbody>();
