@@ -98,8 +98,7 @@ class WindowHostTest : public testsupport::WorldTest {
 
   // Runs the window for `frames` frames; script[n] runs after frame n (from 1), before the
   // window reads its events for the next frame.
-  void Run(long frames, std::map<long, std::function<void()>> script) {
-    host::WindowOptions o;
+  void Run(long frames, std::map<long, std::function<void()>> script, host::WindowOptions o = {}) {
     o.width = 640;
     o.height = 360;
     o.frames = frames;
@@ -221,6 +220,40 @@ TEST_F(WindowHostTest, UnpluggingAPadMidPressLeavesNothingHeld) {
   EXPECT_FALSE(seen[10].nosFlag);
   EXPECT_EQ(seen[14].connected, 0);
   EXPECT_EQ(seen[14].steer, 0.0f);
+}
+
+// What a screenshot run asks for on the command line: a button held for a while, a key held
+// all along, a press by name at a game time (made once the button can be pressed), and one
+// that names no button, left unmade.
+TEST_F(WindowHostTest, HeldButtonsAndTimedPressesReachTheGame) {
+  LoadGamePlay();
+  host::WindowOptions o;
+  o.fixedStep = 1.0f / 60;
+  o.holds = {{std::nullopt, "Fire1", 0, 0.25}, {engine::KeyCode::D, "", 0, 1e9}};
+  o.presses = {{"btnPasue", 0.4}, {"NoSuchButton", 0.1}};
+  int shotsAtQuarter = 0, shotsLater = 0;
+  bool fireLater = true, pausedEarly = true;
+  float steer = 0;
+  Run(36,
+      {{16,
+        [&] {
+          shotsAtQuarter = shots();
+          pausedEarly = state().isGamePaused;
+        }},
+       {20,
+        [&] {
+          fireLater = engine::Input::GetButton("Fire1");
+          steer = car()->steer;
+        }},
+       {30, [&] { shotsLater = shots(); }}},
+      o);
+  EXPECT_GT(shotsAtQuarter, 0);
+  EXPECT_FALSE(fireLater) << "let go at 0.25 s";
+  EXPECT_EQ(shotsLater, shotsAtQuarter);
+  EXPECT_GT(steer, 0.9f);
+  EXPECT_FALSE(pausedEarly);
+  EXPECT_TRUE(state().isGamePaused);
+  EXPECT_EQ(window_->pressesMissed(), std::vector<std::string>{"NoSuchButton"});
 }
 
 // Another window taking the focus lets go of the keys; a pad button held all along is neither
