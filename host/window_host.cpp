@@ -757,7 +757,16 @@ struct WindowHost::Impl : Painter {
       why = SDL_GetError();
       return false;
     }
+    // A context that reports a driver reset, so a lost context is noticed (without one the
+    // driver never says); where the driver cannot make such a context, an ordinary one.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_ROBUST_ACCESS_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_LOSE_CONTEXT);
     glContext = SDL_GL_CreateContext(window);
+    if (!glContext) {
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_NO_NOTIFICATION);
+      glContext = SDL_GL_CreateContext(window);
+    }
     if (!glContext) {
       why = SDL_GetError();
       SDL_DestroyWindow(window);

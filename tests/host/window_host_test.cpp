@@ -20,6 +20,7 @@
 #include "profile/player_prefs_handler.h"
 #include "scenes/gameplay_scene.h"
 #include "support/world_fixture.h"
+#include "support/xvfb.h"
 
 namespace {
 
@@ -67,12 +68,12 @@ class WindowHostTest : public testsupport::WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    for (auto& [name, value] :
-         {std::pair{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}}) {
+    for (const char* name : {"SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "DISPLAY"}) {
       const char* old = std::getenv(name);
       saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-      setenv(name, value, 1);
     }
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     // The dummy driver's window never has the keyboard focus, without which SDL holds back
     // what pads do.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
@@ -143,6 +144,8 @@ class WindowHostTest : public testsupport::WorldTest {
     SDL_PushEvent(&e);
   }
 
+  // An X server outlives the window on it (TearDown closes the window first).
+  std::optional<testsupport::Xvfb> xvfb_;
   std::unique_ptr<host::WindowHost> window_;
   std::map<std::string, std::optional<std::string>> saved_;
 };
@@ -322,6 +325,30 @@ TEST_F(WindowHostTest, AOnePixelOrMinimisedWindowKeepsTheGameRunning) {
   EXPECT_EQ(drawn[20], drawn[10]) << "a minimised window draws nothing";
   EXPECT_GT(window_->framesDrawn(), drawn[20]) << "a restored one draws again";
   EXPECT_GT(world->time() - start, 20 * 0.01) << "the game went on";
+}
+
+// The same through GL on a real X server: a window squeezed to one pixel draws a one-pixel
+// frame and grows back.
+TEST_F(WindowHostTest, TheGlWindowDrawsAtOnePixelAndGrowsBack) {
+  xvfb_.emplace();
+  if (xvfb_->display().empty()) GTEST_SKIP() << "Xvfb cannot be started here";
+  setenv("DISPLAY", xvfb_->display().c_str(), 1);
+  unsetenv("SDL_VIDEODRIVER");
+  LoadGamePlay();
+  std::map<long, engine::FrameImage> frames;
+  Run(12, {{2, [&] { SDL_SetWindowSize(Window(), 1, 1); }},
+           {5,
+            [&] {
+              frames[5] = window_->LastFrame();
+              SDL_SetWindowSize(Window(), 320, 200);
+            }},
+           {8, [&] { frames[8] = window_->LastFrame(); }}});
+  ASSERT_TRUE(window_->drawsWithGl());
+  EXPECT_EQ(frames[5].width, 1);
+  EXPECT_EQ(frames[5].height, 1);
+  EXPECT_EQ(frames[5].rgba.size(), 4u);
+  EXPECT_EQ(frames[8].width, 320);
+  EXPECT_EQ(frames[8].height, 200);
 }
 
 }  // namespace
