@@ -1,5 +1,6 @@
 #include "platform/render_model.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <glm/gtc/constants.hpp>
@@ -33,7 +34,10 @@ class MeshBuilder {
     Vec3 n = glm::normalize(glm::cross(b - a, c - a));
     Triangle(Vertex(a, n, {0, 0}), Vertex(b, n, {1, 0}), Vertex(c, n, {0.5f, 1}));
   }
-  MeshRef Done() {
+  // coarser stands in for the mesh where it is drawn fewer than below pixels across.
+  MeshRef Done(MeshRef coarser = nullptr, float below = 0) {
+    mesh_->coarser = std::move(coarser);
+    mesh_->coarserBelowPixels = mesh_->coarser ? below : 0;
     Vec3 lo{1e30f}, hi{-1e30f};
     for (const auto& v : mesh_->vertices) {
       lo = glm::min(lo, v.position);
@@ -41,6 +45,12 @@ class MeshBuilder {
     }
     mesh_->boundsMin = lo;
     mesh_->boundsMax = hi;
+    float r2 = 0;
+    for (const auto& v : mesh_->vertices) {
+      Vec3 d = v.position - (lo + hi) * 0.5f;
+      r2 = std::max(r2, glm::dot(d, d));
+    }
+    mesh_->boundsRadius = std::sqrt(r2);
     return mesh_;
   }
 
@@ -78,61 +88,69 @@ MeshRef Plane() {
   return b.Done();
 }
 
-MeshRef Cylinder() {
+MeshRef Cylinder(int sides, MeshRef coarser = nullptr, float below = 0) {
+  // Neighbouring triangles share their vertices (the seam and the cap rims apart, whose normals
+  // or uvs differ): the wheels of a hundred cars are a lot of vertices to transform.
   MeshBuilder b("Cylinder");
-  constexpr int kSides = 20;
-  for (int i = 0; i < kSides; ++i) {
-    float a0 = glm::two_pi<float>() * i / kSides, a1 = glm::two_pi<float>() * (i + 1) / kSides;
-    Vec3 p0{h * std::cos(a0), 0, h * std::sin(a0)}, p1{h * std::cos(a1), 0, h * std::sin(a1)};
-    Vec3 n0 = glm::normalize(p0), n1 = glm::normalize(p1);
-    float u0 = float(i) / kSides, u1 = float(i + 1) / kSides;
-    uint32_t a = b.Vertex(p0 + Vec3{0, -h, 0}, n0, {u0, 0});
-    uint32_t c = b.Vertex(p1 + Vec3{0, -h, 0}, n1, {u1, 0});
-    uint32_t d = b.Vertex(p1 + Vec3{0, h, 0}, n1, {u1, 1});
-    uint32_t e = b.Vertex(p0 + Vec3{0, h, 0}, n0, {u0, 1});
+  for (int i = 0; i <= sides; ++i) {
+    float a = glm::two_pi<float>() * i / sides, u = float(i) / sides;
+    Vec3 n{std::cos(a), 0, std::sin(a)};
+    b.Vertex(n * h + Vec3{0, -h, 0}, n, {u, 0});
+    b.Vertex(n * h + Vec3{0, h, 0}, n, {u, 1});
+  }
+  for (uint32_t i = 0; i < uint32_t(sides); ++i) {
+    uint32_t a = 2 * i, e = a + 1, c = a + 2, d = a + 3;
     b.Triangle(a, d, c);
     b.Triangle(a, e, d);
-    // Caps: uv spans the disc so a texture (spokes) shows on the wheel's face.
-    Vec2 uv0{0.5f + std::cos(a0) * 0.5f, 0.5f + std::sin(a0) * 0.5f};
-    Vec2 uv1{0.5f + std::cos(a1) * 0.5f, 0.5f + std::sin(a1) * 0.5f};
-    uint32_t t0 = b.Vertex({0, h, 0}, {0, 1, 0}, {0.5f, 0.5f});
-    uint32_t t1 = b.Vertex(p0 + Vec3{0, h, 0}, {0, 1, 0}, uv0);
-    uint32_t t2 = b.Vertex(p1 + Vec3{0, h, 0}, {0, 1, 0}, uv1);
-    b.Triangle(t0, t2, t1);
-    uint32_t b0 = b.Vertex({0, -h, 0}, {0, -1, 0}, {0.5f, 0.5f});
-    uint32_t b1 = b.Vertex(p0 + Vec3{0, -h, 0}, {0, -1, 0}, uv0);
-    uint32_t b2 = b.Vertex(p1 + Vec3{0, -h, 0}, {0, -1, 0}, uv1);
-    b.Triangle(b0, b1, b2);
   }
-  return b.Done();
+  // Caps: uv spans the disc so a texture (spokes) shows on the wheel's face.
+  for (float y : {h, -h}) {
+    uint32_t centre = b.Vertex({0, y, 0}, {0, y > 0 ? 1.0f : -1.0f, 0}, {0.5f, 0.5f});
+    for (int i = 0; i < sides; ++i) {
+      float a = glm::two_pi<float>() * i / sides;
+      b.Vertex({h * std::cos(a), y, h * std::sin(a)}, {0, y > 0 ? 1.0f : -1.0f, 0},
+               {0.5f + std::cos(a) * 0.5f, 0.5f + std::sin(a) * 0.5f});
+    }
+    for (uint32_t i = 0; i < uint32_t(sides); ++i) {
+      uint32_t p0 = centre + 1 + i, p1 = centre + 1 + (i + 1) % sides;
+      if (y > 0)
+        b.Triangle(centre, p1, p0);
+      else
+        b.Triangle(centre, p0, p1);
+    }
+  }
+  return b.Done(std::move(coarser), below);
 }
 
-MeshRef Sphere() {
+MeshRef Sphere(int rings, int segments, MeshRef coarser = nullptr, float below = 0) {
   MeshBuilder b("Sphere");
-  constexpr int kRings = 12, kSegments = 20;
-  for (int r = 0; r <= kRings; ++r) {
-    float v = float(r) / kRings, phi = v * glm::pi<float>();
-    for (int s = 0; s <= kSegments; ++s) {
-      float u = float(s) / kSegments, theta = u * glm::two_pi<float>();
+  for (int r = 0; r <= rings; ++r) {
+    float v = float(r) / rings, phi = v * glm::pi<float>();
+    for (int s = 0; s <= segments; ++s) {
+      float u = float(s) / segments, theta = u * glm::two_pi<float>();
       Vec3 n{std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)};
       b.Vertex(n * h, n, {u, v});
     }
   }
-  for (int r = 0; r < kRings; ++r) {
-    for (int s = 0; s < kSegments; ++s) {
-      uint32_t a = r * (kSegments + 1) + s, c = a + kSegments + 1;
+  for (int r = 0; r < rings; ++r) {
+    for (int s = 0; s < segments; ++s) {
+      uint32_t a = r * (segments + 1) + s, c = a + segments + 1;
       b.Triangle(a, a + 1, c);
       b.Triangle(a + 1, c + 1, c);
     }
   }
-  return b.Done();
+  return b.Done(std::move(coarser), below);
 }
 
 }  // namespace
 
 MeshRef PrimitiveMesh(PrimitiveShape shape) {
   // Built on first use and kept for the process: meshes are immutable, so sharing is safe.
-  static const std::array<MeshRef, 5> meshes = {Box(), Wedge(), Cylinder(), Sphere(), Plane()};
+  // Round shapes come with coarser stand-ins for where they are drawn small (far wheels, shots,
+  // the shadow map): each level's outline stays within about a pixel of the round one.
+  static const std::array<MeshRef, 5> meshes = {
+      Box(), Wedge(), Cylinder(20, Cylinder(10, Cylinder(6), 16), 48),
+      Sphere(12, 20, Sphere(6, 10, Sphere(4, 6), 12), 32), Plane()};
   return meshes[static_cast<size_t>(shape)];
 }
 

@@ -26,6 +26,11 @@ struct Mesh : Asset {
   std::vector<uint32_t> indices;
   Vec3 boundsMin{0.0f};
   Vec3 boundsMax{0.0f};
+  float boundsRadius = 0;  // every vertex lies within it of the bounds' middle
+  // A cheaper stand-in of the same shape (which may have one of its own): the window draws it
+  // where this mesh's bounding sphere would be fewer than coarserBelowPixels across.
+  std::shared_ptr<const Mesh> coarser;
+  float coarserBelowPixels = 0;
 };
 using MeshRef = std::shared_ptr<const Mesh>;
 

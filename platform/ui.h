@@ -216,12 +216,16 @@ class PressWatcher {
 // The root of a HUD or screen; widgets below it are drawn in screen pixels.
 class Canvas : public Component {
  public:
+  // Known to its world's UI from the start, so the UI never searches every object for canvases.
+  Canvas();
   int sortingOrder = 0;
 };
 
 // A one-off visual effect. Play restarts it; it counts as playing for `duration` seconds of game
 // time (or until stopped when it loops). Its particles are plain data, simulated each frame in
-// game time from `look`, in world space: the window draws them, tests read them.
+// game time from `look`, in world space: the window draws them, tests read them. Under a canvas
+// an effect is the HUD's: its units are the canvas's reference pixels, about the middle of its
+// object's rectangle, y up.
 struct Particle {
   Vec3 position{0.0f};
   Vec3 velocity{0.0f};

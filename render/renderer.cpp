@@ -42,9 +42,9 @@ uniform mat4 uLightViewProj;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
-out vec4 vColor;
-out vec4 vEmissive;
-out vec4 vLight;
+flat out vec4 vColor;  // the same over an instance: nothing to interpolate
+flat out vec4 vEmissive;
+out vec3 vLight;  // where the shadow map sees it, in its texture's units
 void main() {
   vec4 w = iModel * vec4(aPos, 1.0);
   vWorld = w.xyz;
@@ -55,7 +55,8 @@ void main() {
   vUv = aUv * iUvScale.xy;
   vColor = iColor;
   vEmissive = iEmissive;
-  vLight = uLightViewProj * w;
+  // A parallel projection: w stays 1, so the map's coordinates interpolate as they are.
+  vLight = (uLightViewProj * w).xyz * 0.5 + 0.5;
   gl_Position = uViewProj * w;
 }
 )";
@@ -64,9 +65,9 @@ const char* kMeshFragment = R"(#version 330 core
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
-in vec4 vColor;
-in vec4 vEmissive;
-in vec4 vLight;
+flat in vec4 vColor;
+flat in vec4 vEmissive;
+in vec3 vLight;
 uniform sampler2D uTex;
 uniform sampler2DShadow uShadow;
 uniform bool uHasTex;
@@ -81,7 +82,7 @@ uniform vec2 uFog;  // start, end
 out vec4 outColor;
 float Lit() {
   if (!uShadows) return 1.0;
-  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+  vec3 p = vLight;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   // One filtered comparison: the sampler blends the four nearest texels' answers.
   return texture(uShadow, vec3(p.xy, p.z - 0.0015));
@@ -96,7 +97,13 @@ void main() {
   float ndl = max(dot(n, l), 0.0);
   float lit = ndl > 0.0 ? Lit() : 0.0;
   vec3 h = normalize(l + normalize(toEye));
-  float spec = pow(max(dot(n, h), 0.0), 32.0) * vEmissive.a * lit;
+  // The 32nd power by squaring: llvmpipe's pow is an exp and a log per pixel.
+  float spec = max(dot(n, h), 0.0);
+  spec *= spec;
+  spec *= spec;
+  spec *= spec;
+  spec *= spec;
+  spec *= spec * vEmissive.a * lit;
   vec3 c = base.rgb * (uAmbient + uSunColor * ndl * lit) + uSunColor * spec + vEmissive.rgb;
   float f = clamp((length(toEye) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
   outColor = vec4(mix(c, uFogColor, f), base.a);
@@ -174,6 +181,7 @@ void main() {
 )";
 
 constexpr int kInstanceFloats = 28;
+constexpr float kShadowReach = 50.0f;  // half the side of the square the shadow map covers
 
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
@@ -196,10 +204,12 @@ struct Instance {
   bool caster;
 };
 
+// A mesh and its coarser stand-ins, finest first.
+constexpr int kMaxLevels = 4;
+
 struct Group {
   std::vector<Instance> instances;
-  std::vector<float> drawn;  // the instances of the current pass, packed for the GPU
-  int count = 0;
+  std::vector<float> drawn[kMaxLevels];  // the current pass's instances per level, packed
 };
 
 // The six planes of a view volume, read off a view-projection matrix's rows.
@@ -219,6 +229,16 @@ struct Volume {
       if (glm::dot(Vec3(p), c) + p.w < -r) return false;
     return true;
   }
+};
+
+// How big things come out in a pass: a sphere of radius r at distance d from the eye is
+// 2 r pixelsPerUnit / d pixels across (no division in a parallel projection).
+struct Pass {
+  const Volume& volume;
+  Vec3 eye;
+  float pixelsPerUnit;
+  bool perspective;
+  bool castersOnly;
 };
 
 GLuint MakeTexture2D(int w, int h, const void* rgba, bool repeat) {
@@ -461,31 +481,46 @@ struct Renderer::Impl {
       float scale = std::max(
           {glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
       inst.centre = Vec3(model * Vec4(mid, 1.0f));
-      inst.radius = glm::length(mesh.boundsMax - mid) * scale;
+      inst.radius =
+          (mesh.boundsRadius > 0 ? mesh.boundsRadius : glm::length(mesh.boundsMax - mid)) * scale;
       inst.caster = m.castShadows && !key.blended;
       groups[key].instances.push_back(inst);
     }
     std::erase_if(groups, [](const auto& kv) { return kv.second.instances.empty(); });
   }
 
-  // Packs the instances a pass can see and draws them in one call.
-  void DrawGroup(const GroupKey& key, Group& g, const Volume& volume, bool castersOnly) {
-    g.drawn.clear();
-    g.count = 0;
-    for (const Instance& inst : g.instances) {
-      if (castersOnly && !inst.caster) continue;
-      if (!volume.Reaches(inst.centre, inst.radius)) continue;
-      g.drawn.insert(g.drawn.end(), inst.data, inst.data + kInstanceFloats);
-      ++g.count;
+  // Packs the instances a pass can see and draws them, one call per level of detail in use.
+  void DrawGroup(const GroupKey& key, Group& g, const Pass& pass) {
+    const engine::MeshRef* chain[kMaxLevels] = {&frameMeshes.at(key.mesh)};
+    int levels = 1;
+    while (levels < kMaxLevels && (*chain[levels - 1])->coarser) {
+      chain[levels] = &(*chain[levels - 1])->coarser;
+      ++levels;
     }
-    if (g.count == 0) return;
-    GpuMesh& gm = Upload(frameMeshes.at(key.mesh));
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.drawn.size() * sizeof(float)),
-                 g.drawn.data(), GL_STREAM_DRAW);
-    glBindVertexArray(gm.vao);
-    glDrawElementsInstanced(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr, g.count);
-    ++stats.drawCalls;
+    for (auto& d : g.drawn) d.clear();
+    for (const Instance& inst : g.instances) {
+      if (pass.castersOnly && !inst.caster) continue;
+      if (!pass.volume.Reaches(inst.centre, inst.radius)) continue;
+      int level = 0;
+      if (levels > 1) {
+        float across = 2.0f * inst.radius * pass.pixelsPerUnit;
+        if (pass.perspective) across /= std::max(glm::length(inst.centre - pass.eye), 1e-3f);
+        while (level + 1 < levels && across < (*chain[level])->coarserBelowPixels) ++level;
+      }
+      g.drawn[level].insert(g.drawn[level].end(), inst.data, inst.data + kInstanceFloats);
+    }
+    for (int level = 0; level < levels; ++level) {
+      const std::vector<float>& drawn = g.drawn[level];
+      if (drawn.empty()) continue;
+      GpuMesh& gm = Upload(*chain[level]);
+      glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(drawn.size() * sizeof(float)),
+                   drawn.data(), GL_STREAM_DRAW);
+      glBindVertexArray(gm.vao);
+      glDrawElementsInstanced(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr,
+                              static_cast<GLsizei>(drawn.size() / kInstanceFloats));
+      ++stats.drawCalls;
+    }
   }
 
   Mat4 ShadowMatrix(const engine::Camera& cam, Vec3 sunDir) const {
@@ -495,7 +530,7 @@ struct Renderer::Impl {
     float reach = std::min(40.0f, cam.farClip * 0.5f);
     Vec3 focus = eye + fwd * reach;
     focus.y = std::min(focus.y, eye.y);
-    const float r = 50.0f;
+    const float r = kShadowReach;
     Vec3 up = std::fabs(sunDir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
     Mat4 view = glm::lookAt(focus - sunDir * 200.0f, focus, up);
     return glm::ortho(-r, r, -r, r, 1.0f, 400.0f) * view;
@@ -526,11 +561,18 @@ struct Renderer::Impl {
       glUseProgram(shadowProgram);
       glUniformMatrix4fv(glGetUniformLocation(shadowProgram, "uLightViewProj"), 1, GL_FALSE,
                          glm::value_ptr(lightViewProj));
-      glDisable(GL_CULL_FACE);
+      // Only the faces turned to the sun: of a closed shape they are the nearest to it, so the
+      // map holds the same depths for half the triangles. The sun's view is not mirrored as the
+      // camera's is, so outward faces wind counter-clockwise here.
+      glEnable(GL_CULL_FACE);
+      glFrontFace(GL_CCW);
+      glCullFace(GL_BACK);
       glEnable(GL_POLYGON_OFFSET_FILL);
       glPolygonOffset(1.5f, 3.0f);
       const Volume lightVolume(lightViewProj);
-      for (auto& [key, g] : groups) DrawGroup(key, g, lightVolume, true);
+      const Pass pass{lightVolume, Vec3(0.0f), options.shadowMapSize / (2.0f * kShadowReach), false,
+                      true};
+      for (auto& [key, g] : groups) DrawGroup(key, g, pass);
       glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
@@ -576,6 +618,8 @@ struct Renderer::Impl {
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CW);
     glCullFace(GL_BACK);
+    const float focal = vh / (2.0f * std::tan(glm::radians(cam.fieldOfView) * 0.5f));
+    const Pass pass{view, eye, focal, true, false};
     bool blending = false;
     for (auto& [key, g] : groups) {
       if (key.blended && !blending) {
@@ -589,7 +633,7 @@ struct Renderer::Impl {
       GLuint tex = key.texture ? TextureFor(frameTextures.at(key.texture)) : 0;
       glUniform1i(mu.hasTex, tex ? 1 : 0);
       glBindTexture(GL_TEXTURE_2D, tex);
-      DrawGroup(key, g, view, false);
+      DrawGroup(key, g, pass);
     }
     glDisable(GL_CULL_FACE);
     DrawParticles(world, cam, viewProj);

@@ -186,6 +186,22 @@ TEST_F(RendererTest, ManyCarsOfOneShapeAreAFewDrawCalls) {
   EXPECT_LE(s.drawCalls, 8) << "one call per group, twice with the shadow pass";
 }
 
+// Far and small things are drawn with coarser meshes; at every distance a shot stays a disc
+// of its size at the point the camera reports.
+TEST_F(RendererTest, RoundThingsKeepTheirPlaceAndSizeNearAndFar) {
+  auto* cam = Stage();
+  const Vec3 shots[] = {{-2, 1, -5}, {2, 1, 5}, {-6, 1, 30}};  // about 6, 15 and 40 m away
+  for (Vec3 at : shots)
+    Shape(PrimitiveShape::Sphere, at, Vec3(1), kRed)->material.emissive = {0.4f, 0, 0, 1};
+  Draw();
+  for (Vec3 at : shots) {
+    SCOPED_TRACE(testing::Message() << "shot at z " << at.z);
+    EXPECT_TRUE(Reddish(Where(*cam, at)));
+    EXPECT_TRUE(Reddish(Where(*cam, at + Vec3(0.3f, 0, 0)))) << "inside its outline";
+    EXPECT_FALSE(Reddish(Where(*cam, at + Vec3(0.8f, 0, 0)))) << "outside its outline";
+  }
+}
+
 TEST_F(RendererTest, TheCameraBlurSoftensTheEdgesOutsideItsFocus) {
   auto* cam = CameraAt({0, 0, -10}, {0, 0, 0});
   (void)cam;
