@@ -10,6 +10,7 @@
 #include "platform/loading_screen.h"
 #include "platform/prefs.h"
 #include "platform/ui.h"
+#include "platform/ui_layout.h"
 
 namespace host {
 
@@ -77,9 +78,19 @@ void Autoplayer::Observe() {
 // ---- Reading the screen
 
 engine::Button* Autoplayer::FindButton(std::string_view name) const {
-  for (auto* b : engine::FindObjectsOfType<engine::Button>())
-    if (b->gameObject().name == name && b->IsInteractable()) return b;
-  return nullptr;
+  // Buttons live on the screens, so only what the UI draws is searched, by name before type. Of
+  // two with the name, the one made first is taken, as a search of every object would.
+  const engine::UiLayout ui(engine::World::Get());
+  engine::Button* found = nullptr;
+  for (const auto* obj : ui.drawOrder()) {
+    if (obj->name != name || (found && found->gameObject().serial() < obj->serial())) continue;
+    for (auto* b : obj->GetComponents<engine::Button>())
+      if (b->IsInteractable()) {
+        found = b;
+        break;
+      }
+  }
+  return found;
 }
 
 bool Autoplayer::Shown(std::string_view name) const {

@@ -184,6 +184,11 @@ void KeepLibrariesLoaded() {
       nullptr);
 }
 
+std::string EnvValue(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
 float StickValue(Sint16 raw) {
   // A small dead zone, so a pad at rest does not creep.
   float v = std::clamp(raw / 32767.0f, -1.0f, 1.0f);
@@ -193,10 +198,7 @@ float StickValue(Sint16 raw) {
 }  // namespace
 
 std::string DisplayMissing() {
-  auto set = [](const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-  };
+  auto set = [](const char* name) { return !EnvValue(name).empty(); };
   if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER")) return {};
   return "neither DISPLAY nor WAYLAND_DISPLAY is set";
 }
@@ -226,7 +228,9 @@ struct WindowHost::Impl : Painter {
   std::string toast;
   double toastUntil = 0;
   size_t toastsSeen = 0;
-  bool paused = false;         // a playback, held by the viewer
+  bool paused = false;     // a playback, held by the viewer
+  bool minimised = false;  // as the window's events last said
+  long framesDrawn = 0;
   std::string watchable;       // the replay the mission-end panel offers, as last drawn
   std::vector<pid_t> viewers;  // replay windows opened from here
 
@@ -490,6 +494,7 @@ struct WindowHost::Impl : Painter {
 
   void Draw(engine::World& world) {
     ++frame;
+    ++framesDrawn;
     LayoutExtras extras;
     if (SDL_GetTicks64() / 1000.0 < toastUntil) extras.toast = toast;
     extras.pointerX = mouseX;
@@ -645,11 +650,14 @@ struct WindowHost::Impl : Painter {
           break;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Resized(world);
-          // Keys let go while another window has the focus would otherwise stay held.
-          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-            in.ReleaseAll();
-            padHeld.clear();
-          }
+          // Keys let go while another window has the focus would otherwise stay held. Pads
+          // are not the window's: SDL keeps their state (and holds back new presses) while
+          // the focus is away, so a button still held is not pressed a second time.
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in.ReleaseKeysAndButtons();
+          if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) minimised = true;
+          if (e.window.event == SDL_WINDOWEVENT_RESTORED ||
+              e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
+            minimised = false;
           break;
         case SDL_KEYDOWN:
           if (options.replayOver) {
@@ -758,8 +766,20 @@ WindowHost::WindowHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 WindowHost::~WindowHost() = default;
 
 std::unique_ptr<WindowHost> WindowHost::Open(const WindowOptions& options, std::string& why) {
+  // Only the display the environment names: left to itself SDL falls back to its offscreen
+  // driver when that display does not answer, and the game would run in a window nobody sees.
+  std::string drivers, named;
+  const std::string videoDriver = EnvValue("SDL_VIDEODRIVER");
+  if (videoDriver.empty()) {
+    for (auto [var, driver] : {std::pair{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}})
+      if (std::string v = EnvValue(var); !v.empty()) {
+        drivers += (drivers.empty() ? "" : ",") + std::string(driver);
+        named += (named.empty() ? "" : " or ") + std::string(var) + "=" + v;
+      }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    why = SDL_GetError();
+    why = named.empty() ? SDL_GetError() : "no display answers at " + named;
     SDL_Quit();
     return nullptr;
   }
@@ -817,6 +837,10 @@ bool WindowHost::drawsWithGl() const {
   return impl_->gl != nullptr;
 }
 
+long WindowHost::framesDrawn() const {
+  return impl_->framesDrawn;
+}
+
 long WindowHost::Run(engine::World& world, const std::function<void()>& afterFrame) {
   auto& d = *impl_;
   engine::InputSystem::Install(world, d.input);
@@ -824,6 +848,7 @@ long WindowHost::Run(engine::World& world, const std::function<void()>& afterFra
   world.guiPass = true;
   inWindowRun = true;
   d.Resized(world);
+  d.minimised = SDL_GetWindowFlags(d.window) & SDL_WINDOW_MINIMIZED;
 
   const double start = world.time();
   const Uint64 freq = SDL_GetPerformanceFrequency();
@@ -859,7 +884,7 @@ long WindowHost::Run(engine::World& world, const std::function<void()>& afterFra
     last = now;
     d.WatchToasts(world);
     // A minimised window shows nothing: the game goes on without drawing.
-    if (!(SDL_GetWindowFlags(d.window) & SDL_WINDOW_MINIMIZED)) d.Draw(world);
+    if (!d.minimised) d.Draw(world);
     // Presenting waits for the display where the driver can; where it cannot (software and
     // dummy drivers) wait out the rest of the display's frame here.
     double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;

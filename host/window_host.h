@@ -57,6 +57,8 @@ class WindowHost {
   engine::FrameImage LastFrame();
   // True while the 3D world is drawn through GL (not the schematic view, context not lost).
   bool drawsWithGl() const;
+  // Frames drawn so far (a minimised window runs frames without drawing them).
+  long framesDrawn() const;
 
  private:
   struct Impl;

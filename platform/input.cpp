@@ -58,9 +58,13 @@ void ScriptedInput::PointerUp() {
   Release(KeyCode::Mouse0);
 }
 
-void ScriptedInput::ReleaseAll() {
+void ScriptedInput::ReleaseKeysAndButtons() {
   for (auto k : std::set<KeyCode>(held_)) Release(k);
   for (auto& b : std::set<std::string, std::less<>>(buttonsHeld_)) ReleaseButton(b);
+}
+
+void ScriptedInput::ReleaseAll() {
+  ReleaseKeysAndButtons();
   for (auto b : std::set<GamepadButton>(pad_.held)) ReleasePad(b);
 }
 

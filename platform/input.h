@@ -97,6 +97,8 @@ class ScriptedInput : public InputSource {
   void PointerDown(Vec2 position);
   void PointerUp();
   void ReleaseAll();
+  // Keys, pointer buttons and on-screen buttons, not the pads (a window losing the focus).
+  void ReleaseKeysAndButtons();
   // Gamepads: buttons go down and up as keys do; axes hold their value until set again.
   void PressPad(GamepadButton button);
   void ReleasePad(GamepadButton button);

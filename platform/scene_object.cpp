@@ -11,6 +11,7 @@ namespace engine {
 
 namespace {
 uint64_t hierarchyEpoch = 1;
+uint64_t activationEpoch = 1;
 uint64_t NextStamp() {
   static uint64_t stamp = 0;
   return ++stamp;
@@ -22,6 +23,9 @@ uint64_t HierarchyEpoch() {
 }
 void BumpHierarchyEpoch() {
   ++hierarchyEpoch;
+}
+uint64_t ActivationEpoch() {
+  return activationEpoch;
 }
 
 const Transform::Placement& Transform::Cached() const {
@@ -250,6 +254,7 @@ bool GameObject::activeInHierarchy() const {
 void GameObject::SetActive(bool value) {
   if (activeSelf_ == value) return;
   activeSelf_ = value;
+  ++activationEpoch;
   World::Get().OnActiveChanged(this);
 }
 

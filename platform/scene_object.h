@@ -24,6 +24,9 @@ using Template = std::shared_ptr<const Prefab>;
 // hierarchy (a collider's body) are cached against it.
 uint64_t HierarchyEpoch();
 void BumpHierarchyEpoch();
+// Bumped whenever an object is shown or hidden: what depends on which objects are shown (the
+// UI's drawing order) is cached against it and the hierarchy's.
+uint64_t ActivationEpoch();
 
 class Transform {
  public:
@@ -180,6 +183,8 @@ class GameObject : public Object {
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const;
+  // Rises with each object made in a world: the order of making.
+  long serial() const { return serial_; }
   void SetActive(bool value);
   bool CompareTag(std::string_view t) const { return tag == t; }
 

@@ -216,6 +216,8 @@ class PressWatcher {
 // The root of a HUD or screen; widgets below it are drawn in screen pixels.
 class Canvas : public Component {
  public:
+  // Known to its world's UI from the start, so the UI never searches every object for canvases.
+  Canvas();
   int sortingOrder = 0;
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <utility>
 
 #include "platform/device.h"
 #include "platform/input.h"
@@ -52,16 +54,84 @@ void Walk(const GameObject& obj, std::vector<const GameObject*>& out) {
       Walk(child->gameObject(), out);
 }
 
+// A world's canvases and focus scopes, as they were made, and the drawing order worked out from
+// them. The order is kept until an object is shown, hidden, made, destroyed or given another
+// parent, or a screen's canvas changes its sorting order; then it is walked again from the
+// canvases alone, and the kept one stays when the walk finds the same.
+class UiIndex {
+ public:
+  static UiIndex& Current() {
+    auto& w = World::Get();
+    if (auto* index = w.Service<UiIndex>()) return *index;
+    w.SetService<UiIndex>(std::make_shared<UiIndex>());
+    return *w.Service<UiIndex>();
+  }
+
+  std::vector<Ref<Canvas>> canvases;
+  std::vector<Ref<FocusScope>> scopes;
+
+  const std::shared_ptr<const UiLayout::Order>& DrawOrder() {
+    if (!UpToDate()) Rebuild();
+    return order_;
+  }
+
+ private:
+  bool UpToDate() const {
+    if (!order_ || hierarchy_ != HierarchyEpoch() || activation_ != ActivationEpoch()) return false;
+    // Any canvas that died since moved the hierarchy's epoch, so these are all still there.
+    for (auto& [canvas, sortingOrder] : roots_)
+      if (canvas->sortingOrder != sortingOrder) return false;
+    return true;
+  }
+
+  void Rebuild() {
+    hierarchy_ = HierarchyEpoch();
+    activation_ = ActivationEpoch();
+    std::erase_if(canvases, [](const Ref<Canvas>& c) { return !c; });
+    std::erase_if(scopes, [](const Ref<FocusScope>& s) { return !s; });
+    std::vector<Canvas*> roots;
+    for (auto& ref : canvases) {
+      Canvas* c = ref.get();
+      if (c->gameObject().activeInHierarchy() && !HasCanvasAbove(c->gameObject()))
+        roots.push_back(c);
+    }
+    // Canvases by sorting order, then as their objects were made.
+    std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) {
+      if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+      return a->gameObject().serial() < b->gameObject().serial();
+    });
+    roots_.clear();
+    for (auto* c : roots) roots_.emplace_back(c, c->sortingOrder);
+    walked_.clear();
+    for (auto* c : roots) Walk(c->gameObject(), walked_);
+    if (order_ && order_->objects == walked_) return;
+    auto order = std::make_shared<UiLayout::Order>();
+    order->objects = walked_;
+    for (size_t i = 0; i < walked_.size(); ++i)
+      order->places.emplace(walked_[i], static_cast<int>(i));
+    order_ = std::move(order);
+  }
+
+  uint64_t hierarchy_ = 0, activation_ = 0;
+  std::vector<std::pair<const Canvas*, int>> roots_;
+  std::vector<const GameObject*> walked_;
+  std::shared_ptr<const UiLayout::Order> order_;
+};
+
 }  // namespace
 
+Canvas::Canvas() {
+  UiIndex::Current().canvases.emplace_back(this);
+}
+
+FocusScope::FocusScope() {
+  UiIndex::Current().scopes.emplace_back(this);
+}
+
 UiLayout::UiLayout(const World& world, Vec2 screen) : screen_(screen) {
-  std::vector<Canvas*> roots;
-  for (auto* c : world.FindObjectsOfType<Canvas>())
-    if (!HasCanvasAbove(c->gameObject())) roots.push_back(c);
-  std::stable_sort(roots.begin(), roots.end(),
-                   [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-  for (auto* c : roots) Walk(c->gameObject(), order_);
-  for (size_t i = 0; i < order_.size(); ++i) places_.emplace(order_[i], static_cast<int>(i));
+  static const auto kNone = std::make_shared<const Order>();
+  auto* index = world.Service<UiIndex>();
+  order_ = index ? index->DrawOrder() : kNone;
 }
 
 UiLayout::UiLayout(const World& world)
@@ -69,8 +139,8 @@ UiLayout::UiLayout(const World& world)
                            static_cast<float>(Device::screenHeight())}) {}
 
 int UiLayout::PlaceOf(const GameObject& obj) const {
-  auto it = places_.find(&obj);
-  return it == places_.end() ? -1 : it->second;
+  auto it = order_->places.find(&obj);
+  return it == order_->places.end() ? -1 : it->second;
 }
 
 UiRect UiLayout::RectOf(const GameObject& obj) const {
@@ -186,7 +256,7 @@ UiLayout::Placed UiLayout::PlaceInGroup(const LayoutGroup& group, const Placed& 
 }
 
 UiLayout::Hit UiLayout::Raycast(Vec2 point) const {
-  for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
+  for (auto it = order_->objects.rbegin(); it != order_->objects.rend(); ++it) {
     const GameObject& obj = **it;
     bool catches = false;
     for (auto* g : obj.GetComponents<Graphic>()) catches |= g->raycastTarget && g->visible();
@@ -282,9 +352,10 @@ void EventSystem::OnUpdate() {
   const UiLayout layout(World::Get());
   FocusScope* top = nullptr;
   int topPlace = -1;
-  for (auto* s : World::Get().FindObjectsOfType<FocusScope>())
-    if (s->enabled() && layout.PlaceOf(s->gameObject()) > topPlace)
-      top = s, topPlace = layout.PlaceOf(s->gameObject());
+  if (auto* index = World::Get().Service<UiIndex>())
+    for (auto& ref : index->scopes)
+      if (auto* s = ref.get(); s && s->enabled() && layout.PlaceOf(s->gameObject()) > topPlace)
+        top = s, topPlace = layout.PlaceOf(s->gameObject());
   if (!top) {
     scope_.Reset();
     focused_.Reset();

@@ -5,6 +5,7 @@
 // for 1280x720 shows the same at 1920x1080 and never leaves the window at 640x360 or any other
 // shape. Layout groups place their children as lists and grids. Drawing follows the hierarchy,
 // so a panel drawn later covers what lies under it, and the pointer hits what is drawn on top.
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -72,9 +73,17 @@ class LayoutGroup : public Component {
 };
 
 // Where each UI object of a world sits for a screen size, worked out once. Objects that are not
-// under a canvas fill the screen.
+// under a canvas fill the screen. Making one is cheap while nothing was shown, hidden, made,
+// destroyed or moved in the world since the last: the drawing order is kept by the world and
+// shared; rectangles are worked out when asked.
 class UiLayout {
  public:
+  // The drawing order and each object's place in it.
+  struct Order {
+    std::vector<const GameObject*> objects;
+    std::unordered_map<const GameObject*, int> places;
+  };
+
   UiLayout(const World& world, Vec2 screen);
   // The screen the device reports.
   explicit UiLayout(const World& world);
@@ -85,7 +94,7 @@ class UiLayout {
   float ScaleOf(const GameObject& obj) const;
   // Shown objects under canvases, in drawing order: canvases by sorting order (then as made),
   // each depth-first in child order, so a later sibling is drawn over an earlier one.
-  const std::vector<const GameObject*>& drawOrder() const { return order_; }
+  const std::vector<const GameObject*>& drawOrder() const { return order_->objects; }
   // Place in the drawing order; objects not drawn come first (-1).
   int PlaceOf(const GameObject& obj) const;
 
@@ -108,8 +117,7 @@ class UiLayout {
                       const GameObject& child) const;
 
   Vec2 screen_;
-  std::vector<const GameObject*> order_;
-  std::unordered_map<const GameObject*, int> places_;
+  std::shared_ptr<const Order> order_;
   mutable std::unordered_map<const GameObject*, Placed> placed_;
 };
 
@@ -117,6 +125,8 @@ class UiLayout {
 // focus; a scope nested in another and shown takes over from it.
 class FocusScope : public Component {
  public:
+  // Known to its world's UI from the start, as a canvas is.
+  FocusScope();
   // Pressed by Escape (or the gamepad's east button); none where the screen has no way back.
   Ref<Button> back;
   // False where the arrow keys do something else (the driving HUD steers with them): no focus

@@ -145,7 +145,10 @@ VehicleSelection* BuildVehicleSelection(GameObject* canvas, GameObject* modePane
   auto* vs = panel->AddComponent<VehicleSelection>();
   // The display models stand in the showroom behind the screens; the first is on show.
   auto* models = BuildShowroom();
-  auto* names = ui::Place(ui::Panel("VehicleNames", panel), ui::kCenter, {420, 90}, {0, 150});
+  // The car turns in the middle of the screen, in the clear; the rest stands round it: the name
+  // between Previous and Next above it, the stats at its left, the price or "Owned" over Buy or
+  // Select below it, between Back and Store.
+  auto* names = ui::Place(ui::Panel("VehicleNames", panel), ui::kCenter, {420, 80}, {0, 165});
   auto* shownName = names->AddComponent<ShownVehicleName>();
   for (size_t i = 0; i < content::kVehicles.size(); ++i) {
     const auto& v = content::kVehicles[i];
@@ -165,12 +168,12 @@ VehicleSelection* BuildVehicleSelection(GameObject* canvas, GameObject* modePane
   vs->selectButton =
       &ui::Place(ui::MakeButton(
                      "Select", panel, [vs] { vs->Continue(); }, "Select", style::kGood),
-                 ui::kCenter, {300, 66}, {0, -170})
+                 ui::kCenter, {300, 60}, {0, -250})
            ->gameObject();
   Caption(vs->selectButton.get(), "Owned", ui::kTop, {300, 34}, {0, 40})->color = style::kGood;
   auto* buy = ui::Place(ui::MakeButton(
                             "Buy", panel, [vs] { vs->BuyVehicle(); }, "Buy"),
-                        ui::kCenter, {300, 66}, {0, -170});
+                        ui::kCenter, {300, 60}, {0, -250});
   vs->buyButton = &buy->gameObject();
   // Set up for vehicle 0, which is always owned: select, no buy.
   vs->buyButton->SetActive(false);
@@ -182,19 +185,22 @@ VehicleSelection* BuildVehicleSelection(GameObject* canvas, GameObject* modePane
   vs->coinsText = CoinBalance("CoinsText", panel);
   vs->nextButton = &ui::Place(ui::MakeButton(
                                   "Next", panel, [vs] { vs->Next(); }, ">"),
-                              ui::kCenter, {80, 80}, {420, 150})
+                              ui::kCenter, {76, 76}, {290, 165})
                         ->gameObject();
   vs->prevButton = &ui::Place(ui::MakeButton(
                                   "Previous", panel, [vs] { vs->Previous(); }, "<"),
-                              ui::kCenter, {80, 80}, {-420, 150})
+                              ui::kCenter, {76, 76}, {-290, 165})
                         ->gameObject();
-  auto* stats = ui::Place(ui::Panel("Stats", panel), ui::kCenter, {640, 170}, {0, 10});
-  ui::Group(stats, Kind::Vertical, 14);
+  auto* card = ui::Place(ui::Picture("Stats", panel), ui::kCenter, {240, 230}, {-375, -20});
+  card->color = style::kCard;
+  card->raycastTarget = false;
+  auto* stats = &card->gameObject();
+  ui::Group(stats, Kind::Vertical, 10, 12);
   auto statRow = [&](const char* label, const char* bar) {
-    auto* row = ui::Place(ui::Panel(std::string(label) + "Row", stats), ui::kCenter, {640, 44});
-    auto* caption = ui::Place(ui::Label("Caption", row, label, style::kBody), ui::kLeft, {180, 44});
+    auto* row = ui::Place(ui::Panel(std::string(label) + "Row", stats), ui::kCenter, {216, 60});
+    auto* caption = ui::Place(ui::Label("Caption", row, label, style::kBody), ui::kTop, {216, 30});
     caption->alignment = engine::Text::Align::Left;
-    return ui::Place(ui::FillBar(bar, row, style::kPrimary), ui::kRight, {440, 24});
+    return ui::Place(ui::FillBar(bar, row, style::kPrimary), ui::kBottom, {216, 20}, {0, 4});
   };
   vs->raceFillBar = statRow("Speed", "RaceBar");
   vs->brakeFillBar = statRow("Brakes", "BrakeBar");

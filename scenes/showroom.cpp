@@ -63,8 +63,9 @@ GameObject* BuildShowroom() {
   // The camera circles the car: its rig follows the turntable handle, which spins or is dragged.
   auto* rig = GameObject::Create("ShowroomRig", &room->transform());
   auto* eye = GameObject::Create("ShowroomCamera", &rig->transform());
-  eye->transform().localPosition = {0, 2.2f, -8.5f};
-  eye->transform().LookAt({0, -0.2f, 0});
+  // Far enough back that the longest car, side on, turns clear of the screen's stats and buttons.
+  eye->transform().localPosition = {0, 2.9f, -11.5f};
+  eye->transform().LookAt({0, -0.05f, 0});
   auto* cam = eye->AddComponent<engine::Camera>();
   cam->fieldOfView = 40;
   auto* handle = GameObject::Create("Turntable", &room->transform());

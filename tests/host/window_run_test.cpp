@@ -66,16 +66,26 @@ TEST_F(WindowRunTest, RunsFramesInAWindowOnTheDummyDriverAndClosesCleanly) {
   EXPECT_EQ(r.out.find("no GL context", line + 1), std::string::npos) << r.out;
 }
 
+// No display named, or one named where no server answers (SDL would otherwise fall back to an
+// offscreen window nobody sees): one line, and the game runs headless.
 TEST_F(WindowRunTest, WithoutADisplayItSaysSoOnceAndRunsHeadless) {
-  ScopedEnv env({{"DISPLAY", std::nullopt},
-                 {"WAYLAND_DISPLAY", std::nullopt},
-                 {"SDL_VIDEODRIVER", std::nullopt}});
-  GameRun r = RunGame("--seconds 2 --data-dir " + dir_.string());
-  EXPECT_EQ(r.status, 0) << r.out;
-  auto first = r.out.find("running headless");
-  ASSERT_NE(first, std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("running headless", first + 1), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("2.00 s of game time"), std::string::npos) << r.out;
+  struct Case {
+    std::optional<std::string> display;
+    const char* reason;
+  } cases[] = {{std::nullopt, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+               {":99999", "no display answers at DISPLAY=:99999"}};
+  for (const auto& c : cases) {
+    ScopedEnv env({{"DISPLAY", c.display},
+                   {"WAYLAND_DISPLAY", std::nullopt},
+                   {"SDL_VIDEODRIVER", std::nullopt}});
+    GameRun r = RunGame("--seconds 2 --data-dir " + dir_.string());
+    EXPECT_EQ(r.status, 0) << r.out;
+    auto first = r.out.find("running headless");
+    ASSERT_NE(first, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("running headless", first + 1), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("no window (") + c.reason + ")"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("2.00 s of game time"), std::string::npos) << r.out;
+  }
 }
 
 class XvfbWindowTest : public WindowRunTest {

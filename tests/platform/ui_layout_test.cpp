@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/input.h"
@@ -192,6 +193,41 @@ TEST_F(UiLayoutTest, APressHitsWhatIsDrawnOnTopAndACoverHidesWhatLiesUnderIt) {
   dialog->SetActive(false);
   EXPECT_EQ(UiLayout(*world, {1280, 720}).Raycast(centre).control, playButton);
   EXPECT_EQ(UiLayout(*world, {1280, 720}).Raycast({5, 5}).object, nullptr);
+}
+
+// The drawing order is kept between layouts; each change that moves it is seen by the next.
+TEST_F(UiLayoutTest, TheDrawingOrderFollowsEveryChangeMadeBetweenLayouts) {
+  auto* hud = Canvas();
+  auto* a = Child("A", hud);
+  auto* b = Child("B", hud);
+  auto* menu = Canvas();
+  auto* c = Child("C", menu);
+  auto names = [&] {
+    std::string out;
+    for (const auto* obj : UiLayout(*world, {1280, 720}).drawOrder()) out += obj->name + " ";
+    return out;
+  };
+  auto* later = GameObject::Create("Later");
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::string want;
+  };
+  const Step steps[] = {
+      {"as made", [] {}, "Canvas A B Canvas C "},
+      {"hidden", [&] { a->SetActive(false); }, "Canvas B Canvas C "},
+      {"shown again", [&] { a->SetActive(true); }, "Canvas A B Canvas C "},
+      {"sorted first", [&] { menu->GetComponent<engine::Canvas>()->sortingOrder = -1; },
+       "Canvas C Canvas A B "},
+      {"moved", [&] { b->transform().SetParent(&c->transform()); }, "Canvas C B Canvas A "},
+      {"destroyed", [&] { engine::Destroy(c), RunFrames(1); }, "Canvas Canvas A "},
+      {"made a canvas", [&] { later->AddComponent<engine::Canvas>(); }, "Canvas Canvas A Later "},
+      {"canvas hidden", [&] { hud->SetActive(false); }, "Canvas Later "},
+  };
+  for (const auto& step : steps) {
+    step.change();
+    EXPECT_EQ(names(), step.want) << step.what;
+  }
 }
 
 class EventSystemTest : public UiLayoutTest {

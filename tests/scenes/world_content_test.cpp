@@ -11,11 +11,13 @@
 #include "platform/physics.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
+#include "platform/ui_layout.h"
 #include "platform/vehicle_kit.h"
 #include "platform/weapon_kit.h"
 #include "platform/wheel_spin.h"
 #include "platform/wheels.h"
 #include "profile/constants.h"
+#include "scenes/content.h"
 #include "scenes/gameplay_scene.h"
 #include "scenes/looks.h"
 #include "scenes/vehicle_models.h"
@@ -339,6 +341,52 @@ TEST_F(ShowroomTest, TheSelectedVehicleStandsBeforeTheCameraThatCirclesIt) {
   RunSeconds(2);
   EXPECT_GT(engine::Angle(rig->transform().rotation(), start), 10.0f);
   EXPECT_TRUE(inView("Model Brawler"));
+}
+
+// Every car, seen from every side as the camera circles it, stays clear of what the vehicle
+// screen shows round it.
+TEST_F(ShowroomTest, EveryCarTurnsClearOfTheVehicleScreensWords) {
+  world->LoadSceneNow(game::Constants::mainMenuName);
+  RunFrames(1);
+  ASSERT_TRUE(Press("Play"));
+  ASSERT_TRUE(Press("ArcadeMode"));
+  const engine::UiLayout ui(*world, {1280, 720});
+  auto* screen = world->Find("VehicleSelectionPanel");
+  ASSERT_NE(screen, nullptr);
+  std::vector<std::pair<std::string, engine::UiRect>> words;
+  for (const char* name : {"VehicleNames", "Stats", "Next", "Previous", "Select", "Caption", "Buy",
+                           "Price", "VehicleBack", "VehicleStore", "CoinBalance"})
+    for (auto* obj : Named(*screen, name))
+      if (obj->transform().parent() == &screen->transform() ||
+          obj->transform().parent()->gameObject().name == "Select" ||
+          obj->transform().parent()->gameObject().name == "Buy")
+        words.emplace_back(name, ui.RectOf(*obj));
+  ASSERT_GE(words.size(), 11u);
+
+  auto* cam = world->Find("ShowroomCamera")->GetComponent<engine::Camera>();
+  auto* rig = world->Find("ShowroomRig");
+  for (const auto& v : game::content::kVehicles) {
+    auto* model = Named(*world->Find("Showroom"), std::string("Model ") + v.name).at(0);
+    for (int step = 0; step < 24; ++step) {
+      rig->transform().SetRotation(engine::AngleAxis(15.0f * static_cast<float>(step), {0, 1, 0}));
+      float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+      for (auto* part : model->GetComponentsInChildren<MeshRenderer>(true)) {
+        if (!part->meshData) continue;
+        const auto& lo = part->meshData->boundsMin;
+        const auto& hi = part->meshData->boundsMax;
+        for (int c = 0; c < 8; ++c) {
+          const engine::Vec3 local{c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z};
+          const auto p = cam->WorldToScreenPoint(part->transform().TransformPoint(local));
+          x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+          y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        }
+      }
+      for (const auto& [name, r] : words)
+        EXPECT_TRUE(x1 <= r.x || x0 >= r.right() || y1 <= r.y || y0 >= r.top())
+            << v.name << " at " << 15 * step << " degrees covers " << name << " (car " << x0 << ".."
+            << x1 << " x " << y0 << ".." << y1 << ")";
+    }
+  }
 }
 
 }  // namespace
