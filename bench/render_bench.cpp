@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/ratio_reporter.h"
+#include "platform/camera_fx.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/prefs.h"
@@ -138,7 +139,9 @@ render::HeadlessGl* Context() {
   return gl.get();
 }
 
-void BM_FightFrame(benchmark::State& state) {
+// Cars, shots, shadows from the arguments; blurFocus below 100 adds the camera blur at that focus
+// size (9 is the narrowest, held NOS).
+void Fight(benchmark::State& state, float blurFocus) {
   if (!Context()) {
     state.SkipWithError("no OpenGL context");
     return;
@@ -153,6 +156,8 @@ void BM_FightFrame(benchmark::State& state) {
   }
   Build(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   World& w = World::Get();
+  if (blurFocus < 100)
+    GameObject::Find("CameraRig")->AddComponent<engine::CameraBlur>()->focusSize = blurFocus;
   double engineSeconds = 0, renderSeconds = 0;
   int calls = 0;
   for (auto _ : state) {
@@ -177,6 +182,10 @@ void BM_FightFrame(benchmark::State& state) {
   r.reset();
   World::Fresh();
 }
+
+void BM_FightFrame(benchmark::State& state) {
+  Fight(state, 100);
+}
 BENCHMARK(BM_FightFrame)
     ->Args({0, 0, 1})
     ->Args({10, 300, 1})
@@ -185,6 +194,12 @@ BENCHMARK(BM_FightFrame)
     ->Args({100, 300, 0})
     ->Iterations(120)
     ->Unit(benchmark::kMillisecond);
+
+// The same fight while the player holds NOS: the camera blur at its narrowest focus.
+void BM_NosFightFrame(benchmark::State& state) {
+  Fight(state, 9);
+}
+BENCHMARK(BM_NosFightFrame)->Args({100, 300, 1})->Iterations(120)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -203,6 +218,10 @@ int main(int argc, char** argv) {
   if (double with = k.Time("BM_FightFrame/100/300/1"), without = k.Time("BM_FightFrame/100/300/0");
       with > 0 && without > 0)
     std::printf("100 cars with shadows / without = %.2fx\n", with / without);
+  if (double sharp = k.Time("BM_FightFrame/100/300/1"),
+      blurred = k.Time("BM_NosFightFrame/100/300/1");
+      sharp > 0 && blurred > 0)
+    std::printf("100 cars with the NOS blur / without = %.2fx\n", blurred / sharp);
   benchmark::Shutdown();
   return 0;
 }

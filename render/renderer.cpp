@@ -158,26 +158,36 @@ void main() {
 }
 )";
 
-// The camera blur: the screen blurred outside a clear circle whose radius follows focusSize.
-const char* kBlurFragment = R"(#version 330 core
-in vec2 vUv;
-uniform sampler2D uScene;
-uniform vec2 uTexel;
+// The camera blur: the screen blurred outside a clear circle whose radius follows focusSize. The
+// blurring is done at half size in two one-way passes, then laid over the frame as much as the
+// place calls for: llvmpipe pays for every texture read of every pixel.
+const char* kBlurAmount = R"(
 uniform float uClear;  // radius of the clear circle, as a fraction of the half-diagonal
+float Amount(vec2 uv) {
+  float r = length((uv - 0.5) * 2.0) / 1.41421356;
+  return smoothstep(uClear, uClear + 0.15, r);
+}
+)";
+
+const char* kBlurPassFragment = R"(
+in vec2 vUv;
+uniform sampler2D uSource;
+uniform vec2 uStep;  // one texel of the source along this pass's direction
 out vec4 outColor;
 void main() {
-  vec2 d = (vUv - 0.5) * 2.0;
-  float r = length(d) / 1.41421356;
-  float amount = smoothstep(uClear, uClear + 0.15, r);
-  vec4 sharp = texture(uScene, vUv);
-  if (amount <= 0.0) { outColor = sharp; return; }
+  // Five taps, further apart the stronger the blur here (up to four full-size pixels).
+  float spread = (1.0 + 7.0 * Amount(vUv)) * 0.25;
   vec4 sum = vec4(0.0);
-  float radius = 1.0 + 7.0 * amount;
-  for (int x = -2; x <= 2; ++x)
-    for (int y = -2; y <= 2; ++y)
-      sum += texture(uScene, vUv + vec2(x, y) * radius * 0.5 * uTexel);
-  outColor = mix(sharp, sum / 25.0, amount);
+  for (int i = -2; i <= 2; ++i) sum += texture(uSource, vUv + uStep * (float(i) * spread));
+  outColor = sum / 5.0;
 }
+)";
+
+const char* kBlurOverFragment = R"(
+in vec2 vUv;
+uniform sampler2D uBlurred;
+out vec4 outColor;
+void main() { outColor = vec4(texture(uBlurred, vUv).rgb, Amount(vUv)); }
 )";
 
 constexpr int kInstanceFloats = 28;
@@ -276,10 +286,12 @@ struct Renderer::Impl {
   bool lost = false;
   bool robust = false;
 
-  GLuint meshProgram = 0, shadowProgram = 0, particleProgram = 0, blurProgram = 0;
+  GLuint meshProgram = 0, shadowProgram = 0, particleProgram = 0, blurPassProgram = 0,
+         blurOverProgram = 0;
   GLuint instanceVbo = 0, particleVao = 0, particleVbo = 0, screenVao = 0;
   GLuint frameFbo = 0, frameColor = 0, frameDepth = 0;
-  GLuint scratchFbo = 0, scratchColor = 0;
+  GLuint halfFbo[2] = {}, halfColor[2] = {};  // the blur's half-size steps
+  int halfWidth = 1, halfHeight = 1;
   GLuint shadowFbo = 0, shadowTex = 0;
   std::unordered_map<const engine::Mesh*, std::pair<engine::MeshRef, GpuMesh>> meshes;
   std::unordered_map<const engine::Texture*, std::pair<engine::TextureRef, GLuint>> textures;
@@ -304,12 +316,12 @@ struct Renderer::Impl {
     glDeleteBuffers(2, buffers);
     GLuint vaos[] = {particleVao, screenVao};
     glDeleteVertexArrays(2, vaos);
-    GLuint fbos[] = {frameFbo, scratchFbo, shadowFbo};
-    glDeleteFramebuffers(3, fbos);
-    GLuint texs[] = {frameColor, scratchColor, shadowTex};
-    glDeleteTextures(3, texs);
+    GLuint fbos[] = {frameFbo, halfFbo[0], halfFbo[1], shadowFbo};
+    glDeleteFramebuffers(4, fbos);
+    GLuint texs[] = {frameColor, halfColor[0], halfColor[1], shadowTex};
+    glDeleteTextures(4, texs);
     glDeleteRenderbuffers(1, &frameDepth);
-    for (GLuint p : {meshProgram, shadowProgram, particleProgram, blurProgram})
+    for (GLuint p : {meshProgram, shadowProgram, particleProgram, blurPassProgram, blurOverProgram})
       if (p) glDeleteProgram(p);
   }
 
@@ -324,7 +336,11 @@ struct Renderer::Impl {
     if (!(meshProgram = LinkProgram(kMeshVertex, kMeshFragment, why))) return false;
     if (!(shadowProgram = LinkProgram(kShadowVertex, kShadowFragment, why))) return false;
     if (!(particleProgram = LinkProgram(kParticleVertex, kParticleFragment, why))) return false;
-    if (!(blurProgram = LinkProgram(kScreenVertex, kBlurFragment, why))) return false;
+    const std::string head = "#version 330 core\n" + std::string(kBlurAmount);
+    if (!(blurPassProgram = LinkProgram(kScreenVertex, (head + kBlurPassFragment).c_str(), why)))
+      return false;
+    if (!(blurOverProgram = LinkProgram(kScreenVertex, (head + kBlurOverFragment).c_str(), why)))
+      return false;
     auto u = [&](const char* n) { return glGetUniformLocation(meshProgram, n); };
     mu = {u("uViewProj"), u("uLightViewProj"), u("uTex"),    u("uShadow"),   u("uHasTex"),
           u("uShadows"),  u("uShadowTexel"),   u("uSunDir"), u("uSunColor"), u("uAmbient"),
@@ -376,12 +392,16 @@ struct Renderer::Impl {
       glGenFramebuffers(1, &frameFbo);
       glGenTextures(1, &frameColor);
       glGenRenderbuffers(1, &frameDepth);
-      glGenFramebuffers(1, &scratchFbo);
-      glGenTextures(1, &scratchColor);
+      glGenFramebuffers(2, halfFbo);
+      glGenTextures(2, halfColor);
     }
-    for (GLuint t : {frameColor, scratchColor}) {
+    halfWidth = std::max(1, (w + 1) / 2);
+    halfHeight = std::max(1, (h + 1) / 2);
+    for (GLuint t : {frameColor, halfColor[0], halfColor[1]}) {
       glBindTexture(GL_TEXTURE_2D, t);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      const bool full = t == frameColor;
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, full ? w : halfWidth, full ? h : halfHeight, 0,
+                   GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -392,8 +412,10 @@ struct Renderer::Impl {
     glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frameColor, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, frameDepth);
-    glBindFramebuffer(GL_FRAMEBUFFER, scratchFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scratchColor, 0);
+    for (int i = 0; i < 2; ++i) {
+      glBindFramebuffer(GL_FRAMEBUFFER, halfFbo[i]);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, halfColor[i], 0);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
@@ -682,24 +704,41 @@ struct Renderer::Impl {
   }
 
   void Blur(float focusSize) {
-    // The frame is copied aside, then drawn back through the blur.
+    const float clear = std::clamp(focusSize, 0.0f, 100.0f) / 100.0f;
+    if (clear >= 1.0f) return;  // the clear circle reaches the corners: nothing to blur
+    // Halved (the linear filter averages each 2x2 block), blurred across, then down...
     glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scratchFbo);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
-    glViewport(0, 0, width, height);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, halfFbo[0]);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, halfWidth, halfHeight, GL_COLOR_BUFFER_BIT,
+                      GL_LINEAR);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
-    glUseProgram(blurProgram);
+    glViewport(0, 0, halfWidth, halfHeight);
+    glUseProgram(blurPassProgram);
+    glUniform1i(glGetUniformLocation(blurPassProgram, "uSource"), 0);
+    glUniform1f(glGetUniformLocation(blurPassProgram, "uClear"), clear);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, scratchColor);
-    glUniform1i(glGetUniformLocation(blurProgram, "uScene"), 0);
-    glUniform2f(glGetUniformLocation(blurProgram, "uTexel"), 1.0f / width, 1.0f / height);
-    glUniform1f(glGetUniformLocation(blurProgram, "uClear"),
-                std::clamp(focusSize, 0.0f, 100.0f) / 100.0f);
     glBindVertexArray(screenVao);
+    for (int pass = 0; pass < 2; ++pass) {
+      glBindFramebuffer(GL_FRAMEBUFFER, halfFbo[1 - pass]);
+      glBindTexture(GL_TEXTURE_2D, halfColor[pass]);
+      glUniform2f(glGetUniformLocation(blurPassProgram, "uStep"),
+                  pass == 0 ? 1.0f / halfWidth : 0.0f, pass == 0 ? 0.0f : 1.0f / halfHeight);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      ++stats.drawCalls;
+    }
+    // ...and laid over the frame, opaque where the blur is full, not at all in the clear circle.
+    glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
+    glViewport(0, 0, width, height);
+    glUseProgram(blurOverProgram);
+    glUniform1i(glGetUniformLocation(blurOverProgram, "uBlurred"), 0);
+    glUniform1f(glGetUniformLocation(blurOverProgram, "uClear"), clear);
+    glBindTexture(GL_TEXTURE_2D, halfColor[0]);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;
+    glDisable(GL_BLEND);
     glBindVertexArray(0);
   }
 
