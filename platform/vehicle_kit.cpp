@@ -151,6 +151,21 @@ void AIDriver::OnFixedUpdate() {
     car->throttle = 1.0f;
     car->steer = 0.0f;
   }
+  // Pressing on without moving (jammed against the target or a wall): back off for a second,
+  // steering the other way, then try again.
+  const double now = World::Get().time();
+  if (now < reverseUntil_) {
+    car->throttle = -1.0f;
+    car->steer = -car->steer;
+  } else if (car->throttle > 0 && car->speed() < 0.5f) {
+    if (stuckSince_ < 0) stuckSince_ = now;
+    if (now - stuckSince_ > 1.5) {
+      reverseUntil_ = now + 1.0;
+      stuckSince_ = -1;
+    }
+  } else {
+    stuckSince_ = -1;
+  }
 
   // Shots go at the target itself, whichever corner the car is heading for.
   Vec3 sight = dist > 1e-5f ? to / dist : fwd;

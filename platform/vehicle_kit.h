@@ -81,6 +81,8 @@ class AIDriver : public Component {
   double nextPlanAt_ = 0;
   std::vector<Vec3> path_;
   size_t corner_ = 0;
+  double stuckSince_ = -1;  // when it began pressing on without moving
+  double reverseUntil_ = 0;
 };
 
 // A pinhole camera looking down its object's forward axis. The window draws each enabled camera

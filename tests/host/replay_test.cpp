@@ -96,11 +96,14 @@ TEST_F(ReplayTest, OneChangedInputByteDivergesAtTheFirstDigestAfterIt) {
   const auto W = engine::KeyCode::W, S = engine::KeyCode::S;
   size_t k = 0;
   std::string scene;
-  for (size_t i = 1; i < r.frames.size() && !k; ++i) {
+  for (size_t i = 1; i + 3 < r.frames.size() && !k; ++i) {
     const auto& f = r.frames[i];
     if (f.digest) scene = f.digest->parts[0];
     const auto& s = r.samples[f.sample];
-    if (scene == "GamePlay" && f.sample != r.frames[i - 1].sample && s.held.count(W) &&
+    // Held for a few frames: a physics step surely comes while the changed key is down (a frame
+    // can pass with none, and the next sample would take the change back unseen).
+    const bool held = r.frames[i + 1].sample == f.sample && r.frames[i + 2].sample == f.sample;
+    if (scene == "GamePlay" && f.sample != r.frames[i - 1].sample && held && s.held.count(W) &&
         !s.held.count(S) && *s.held.begin() == W && s.down.empty())
       k = i;
   }
