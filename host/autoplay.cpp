@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "platform/ads/ad_overlays.h"
 #include "platform/engine.h"
@@ -97,6 +98,19 @@ bool Autoplayer::Shown(std::string_view name) const {
   return engine::World::Get().Find(name) != nullptr;
 }
 
+bool Autoplayer::OnScreen(std::string_view name) const {
+  const engine::UiLayout ui(engine::World::Get());
+  return std::any_of(ui.drawOrder().begin(), ui.drawOrder().end(),
+                     [name](const engine::GameObject* o) { return o->name == name; });
+}
+
+engine::GameObject* Autoplayer::Kept(engine::Ref<engine::GameObject>& kept,
+                                     const std::string& name) const {
+  if (auto* o = kept.get(); o && o->activeInHierarchy() && o->name == name) return o;
+  kept = engine::World::Get().Find(name);
+  return kept.get();
+}
+
 std::string Autoplayer::LabelText(std::string_view name) const {
   auto* obj = engine::World::Get().Find(name);
   auto* label = obj ? obj->GetComponent<engine::Text>() : nullptr;
@@ -163,12 +177,13 @@ Routine Autoplayer::Fight(bool fire, double seconds, Outcome* outcome) {
   *outcome = Outcome::Unfinished;
   kills_ = "0";
   const double deadline = engine::World::Get().time() + seconds;
+  std::vector<engine::Ref<engine::GameObject>> groups(8);
   while (true) {
-    if (Shown("GameWinPanel")) {
+    if (OnScreen("GameWinPanel")) {
       *outcome = Outcome::Won;
       break;
     }
-    if (Shown("GameOverPanel")) {
+    if (OnScreen("GameOverPanel")) {
       *outcome = Outcome::Lost;
       break;
     }
@@ -205,7 +220,7 @@ Routine Autoplayer::Fight(bool fire, double seconds, Outcome* outcome) {
       engine::GameObject* group = nullptr;
       float nearest = 1e9f;
       for (int g = 0; g < 8; ++g)
-        if (auto* o = engine::World::Get().Find("AIGroup " + std::to_string(g))) {
+        if (auto* o = Kept(groups[static_cast<size_t>(g)], "AIGroup " + std::to_string(g))) {
           float d = glm::length(o->transform().position() - here);
           if (d < nearest) nearest = d, group = o;
         }

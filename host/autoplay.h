@@ -15,6 +15,7 @@
 
 #include "platform/input.h"
 #include "platform/routine.h"
+#include "platform/scene_object.h"
 
 namespace engine {
 class Button;
@@ -58,6 +59,10 @@ class Autoplayer {
 
   engine::Button* FindButton(std::string_view name) const;
   bool Shown(std::string_view name) const;
+  // The same for an object on the screens, looked for among what the UI draws.
+  bool OnScreen(std::string_view name) const;
+  // The object of that name, shown, kept from the last time it was looked for while it stays so.
+  engine::GameObject* Kept(engine::Ref<engine::GameObject>& kept, const std::string& name) const;
   std::string LabelText(std::string_view name) const;
   void Steer(float throttle, float steer);
   void SetKey(engine::KeyCode key, bool down);

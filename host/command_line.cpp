@@ -18,8 +18,24 @@ struct Flag {
   Apply apply;
 };
 
+// A name a player could type: letters, digits and underscores, not too long.
+bool PlainName(const std::string& v) {
+  if (v.empty() || v.size() > 64) return false;
+  for (char c : v)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+      return false;
+  return true;
+}
+
+constexpr size_t kMostRepeats = 32;
+
 const std::vector<Flag>& Flags() {
   static const std::vector<Flag> flags = {
+      {"--help", nullptr, "prints this and exits",
+       [](Options& o, const std::string&) {
+         o.help = true;
+         return std::string();
+       }},
       {"--headless", nullptr, "runs without a window",
        [](Options& o, const std::string&) {
          o.headless = true;
@@ -90,11 +106,80 @@ const std::vector<Flag>& Flags() {
          o.screenshot = v;
          return std::string();
        }},
+      {"--hold", "NAME[@S-E]",
+       "holds a key (W, Space, LeftShift...) or virtual button (Fire1...) in the window, the whole "
+       "run or from S to E game seconds; repeatable",
+       [](Options& o, const std::string& v) {
+         const auto at = v.find('@');
+         TimedHold h;
+         const std::string name = v.substr(0, at);
+         if (at != std::string::npos) {
+           const std::string span = v.substr(at + 1);
+           const auto dash = span.find('-');
+           std::optional<double> from, to;
+           if (dash != std::string::npos) {
+             from = ParseDecimal(span.substr(0, dash));
+             to = ParseDecimal(span.substr(dash + 1));
+           }
+           if (!from || !to || !(*from < *to) || *to > 36000)
+             return std::string("wants NAME or NAME@S-E with S before E (W@0-2.5)");
+           h.from = *from;
+           h.to = *to;
+         }
+         if (!PlainName(name))
+           return std::string("wants a key or button name (letters and digits)");
+         if (o.holds.size() >= kMostRepeats) return std::string("is given too many times");
+         h.key = KeyByName(name);
+         if (!h.key) h.button = name;
+         o.holds.push_back(h);
+         return std::string();
+       }},
+      {"--press", "NAME@S",
+       "presses the interface button named NAME once the window run reaches S game seconds; "
+       "repeatable",
+       [](Options& o, const std::string& v) {
+         const auto at = v.rfind('@');
+         const std::string name = at == std::string::npos ? v : v.substr(0, at);
+         std::optional<double> s;
+         if (at != std::string::npos) s = ParseDecimal(v.substr(at + 1));
+         if (!PlainName(name) || !s || *s > 36000)
+           return std::string("wants a button name, '@' and game seconds (btnPasue@3.5)");
+         if (o.presses.size() >= kMostRepeats) return std::string("is given too many times");
+         o.presses.push_back({name, *s});
+         return std::string();
+       }},
+      {"--after-kill", "S",
+       "with --screenshot: the picture S game seconds after the first enemy car dies (waits at "
+       "most --seconds, default 60)",
+       [](Options& o, const std::string& v) {
+         auto s = ParseDecimal(v);
+         if (!s || *s > 60) return std::string("wants a number of seconds from 0 to 60");
+         o.afterKill = s;
+         return std::string();
+       }},
   };
   return flags;
 }
 
 }  // namespace
+
+std::optional<engine::KeyCode> KeyByName(const std::string& name) {
+  using engine::KeyCode;
+  static const char* const kNames[] = {
+      "Space",        "Return",    "Escape",     "Tab",       "Backspace",  "UpArrow",
+      "DownArrow",    "LeftArrow", "RightArrow", "LeftShift", "RightShift", "LeftControl",
+      "RightControl", "LeftAlt",   "RightAlt",   "Mouse0",    "Mouse1",     "Mouse2"};
+  static_assert(static_cast<int>(KeyCode::Mouse2) - static_cast<int>(KeyCode::Space) + 1 ==
+                std::size(kNames));
+  if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z')
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (name[0] - 'A'));
+  if (name.size() == 6 && name.rfind("Alpha", 0) == 0 && name[5] >= '0' && name[5] <= '9')
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (name[5] - '0'));
+  for (size_t i = 0; i < std::size(kNames); ++i)
+    if (name == kNames[i])
+      return static_cast<KeyCode>(static_cast<int>(KeyCode::Space) + static_cast<int>(i));
+  return std::nullopt;
+}
 
 std::optional<uint64_t> ParseWholeNumber(const std::string& text, uint64_t min, uint64_t max) {
   if (text.empty() || text.size() > 20) return std::nullopt;
@@ -179,7 +264,17 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       r.error = "carcombat: --screenshot needs the window, not --headless or --autoplay";
       return r;
     }
-    if (!o.seconds) o.seconds = 2.0;
+    // Waiting for a kill may take a while; a plain picture is taken soon.
+    if (!o.seconds) o.seconds = o.afterKill ? 60.0 : 2.0;
+  }
+  if ((!o.holds.empty() || !o.presses.empty()) && (o.headless || o.autoplay || o.replay)) {
+    r.error =
+        "carcombat: --hold and --press need the window, not --headless, --autoplay or --replay";
+    return r;
+  }
+  if (o.afterKill && o.screenshot.empty()) {
+    r.error = "carcombat: --after-kill needs --screenshot";
+    return r;
   }
   r.options = o;
   return r;

@@ -18,6 +18,7 @@
 #include "host/services.h"
 #include "host/sound.h"
 #include "host/window_host.h"
+#include "mission/game_state_handler.h"
 #include "platform/device.h"
 #include "platform/engine.h"
 #include "platform/remote_settings.h"
@@ -53,6 +54,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   auto options = std::move(parsed.options);
+  if (options->help) {
+    std::fputs(host::Usage().c_str(), stdout);
+    return 0;
+  }
   // A playback runs the recorded run's start-up on a copy of its profile; the recorder and the
   // player stand between the game and the outside from before the first frame.
   host::ReplaySession replay;
@@ -84,6 +89,20 @@ int main(int argc, char** argv) {
   }
 
   const bool screenshot = !options->screenshot.empty();
+  {
+    // Held buttons must be ones the game reads; a typo would hold nothing, silently.
+    engine::InputSystem defaults(std::make_shared<engine::ScriptedInput>());
+    for (const auto& hold : options->holds)
+      if (!hold.key && !defaults.HasButton(hold.button)) {
+        std::fprintf(stderr,
+                     "carcombat: --hold names no key or virtual button '%s' (keys: W, Space, "
+                     "LeftShift...; buttons: Fire1, Fire2, Fire3, Jump, Submit, Cancel)\n",
+                     hold.button.c_str());
+        return 2;
+      }
+  }
+  // The game time the first enemy car died at, for --after-kill.
+  std::optional<double> killedAt;
   // The headless player never needs a window.
   std::unique_ptr<host::WindowHost> window;
   if (!options->headless && !options->autoplay) {
@@ -99,6 +118,17 @@ int main(int argc, char** argv) {
       w.watchReplay = [&replay] { return replay.MissionToWatch(); };
       w.debugView = options->debugView;
       w.keepFrames = screenshot;
+      // A picture that needs input is made again the same way: fixed steps, same seed.
+      if (screenshot) w.fixedStep = 1.0f / 60.0f;
+      for (const auto& h : options->holds) w.holds.push_back({h.key, h.button, h.from, h.to});
+      for (const auto& p : options->presses) w.presses.push_back({p.name, p.seconds});
+      if (options->afterKill)
+        w.done = [&killedAt, wait = *options->afterKill] {
+          auto& world = engine::World::Get();
+          auto* state = game::GameStateHandler::Instance();
+          if (!killedAt && state && state->enemiesKilled > 0) killedAt = world.time();
+          return killedAt && world.time() - *killedAt + 1e-9 >= wait;
+        };
       window = host::WindowHost::Open(w, why);
     }
     if (!window && screenshot) {
@@ -208,7 +238,16 @@ int main(int argc, char** argv) {
       tellScene();
       replay.AfterFrame(world);
     });
-    if (screenshot) {
+    for (const auto& name : window->pressesMissed()) {
+      std::fprintf(stderr, "carcombat: --press %s: no button of that name could be pressed\n",
+                   name.c_str());
+      status = 1;
+    }
+    if (screenshot && options->afterKill && !killedAt) {
+      std::fprintf(stderr, "carcombat: no enemy car died within %.2f s; no screenshot taken\n",
+                   *options->seconds);
+      status = 1;
+    } else if (screenshot) {
       engine::FrameImage frame = window->LastFrame();
       if (!engine::ScreenCapture::WritePng(options->screenshot, frame)) {
         std::fprintf(stderr, "carcombat: could not write the screenshot to %s\n",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "platform/ads/ad_overlays.h"
 #include "platform/engine.h"
@@ -176,6 +177,27 @@ DrawItem::Align AlignOf(engine::Text::Align a) {
   return DrawItem::Align::Center;
 }
 
+// A soft round spark, white so a particle's colour tints it: full in the middle, fading out.
+engine::SpriteRef SparkSprite() {
+  static const engine::SpriteRef sprite = [] {
+    auto s = std::make_shared<engine::Sprite>();
+    s->name = "spark";
+    s->width = s->height = 32;
+    s->pixels.resize(32 * 32 * 4);
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const float dx = (static_cast<float>(x) + 0.5f) / 16 - 1;
+        const float dy = (static_cast<float>(y) + 0.5f) / 16 - 1;
+        const float fall = std::clamp(1 - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+        uint8_t* p = &s->pixels[static_cast<size_t>(y * 32 + x) * 4];
+        p[0] = p[1] = p[2] = 255;
+        p[3] = static_cast<uint8_t>(std::lround(255 * std::min(1.0f, fall * 2.2f)));
+      }
+    return engine::SpriteRef(std::move(s));
+  }();
+  return sprite;
+}
+
 bool HasPixels(const engine::SpriteRef& s) {
   return s && s->width > 0 && s->height > 0 &&
          s->pixels.size() >= static_cast<size_t>(s->width) * static_cast<size_t>(s->height) * 4;
@@ -321,6 +343,21 @@ ScreenLayout LayOutInterface(const engine::World& world, int width, int height,
         box.catches = true;
         box.fullScreen = r.x <= 0 && r.y <= 0 && r.x + r.w >= w && r.y + r.h >= h;
         out.boxes.push_back(std::move(box));
+      }
+    }
+
+    // A HUD effect: its particles move in the canvas's reference pixels about the middle of
+    // the object's rectangle (y up), each drawn as a spark in its colour.
+    for (auto* effect : obj->GetComponents<engine::ParticleSystem>()) {
+      if (!effect->enabled() || effect->particles().empty()) continue;
+      const Vec3 origin = effect->transform().position();
+      const float cx = r.x + r.w / 2, cy = r.y + r.h / 2;
+      for (const auto& p : effect->particles()) {
+        const float size = p.size(effect->look) * scale;
+        if (!(size > 0.5f)) continue;
+        const Vec3 d = (p.position - origin) * scale;
+        paint.Picture({cx + d.x - size / 2, cy - d.y - size / 2, size, size}, SparkSprite(),
+                      Flat(p.color(effect->look)));
       }
     }
 

@@ -583,15 +583,44 @@ struct WindowHost::Impl : Painter {
     padHeld = std::move(held);
   }
 
-  // Presses an interface button by its object's name when the player could press it now.
-  void PressNamed(engine::World& world, const char* name) {
+  // Presses an interface button by its object's name when the player could press it now;
+  // false when no such button can be pressed.
+  bool PressNamed(engine::World& world, const std::string& name) {
     for (const auto& box : layout.boxes)
       if (box.usable && box.control && box.control->gameObject().name == name)
         if (auto* b = dynamic_cast<engine::Button*>(box.control.get())) {
           engine::PressByPlayer(*b);  // as a click would, so a recording sees it
-          return;
+          return true;
         }
     (void)world;
+    return false;
+  }
+
+  // The options' held keys and buttons, pressed again after events that may have let them go,
+  // and let go once their time is over.
+  std::vector<bool> holding;
+  void Hold(double runSeconds) {
+    holding.resize(options.holds.size());
+    for (size_t i = 0; i < options.holds.size(); ++i) {
+      const auto& h = options.holds[i];
+      const bool now = runSeconds + 1e-9 >= h.from && runSeconds < h.to;
+      if (now && h.key) input->state.Press(*h.key);
+      if (now && !h.key) input->state.PressButton(h.button);
+      if (!now && holding[i] && h.key) input->state.Release(*h.key);
+      if (!now && holding[i] && !h.key) input->state.ReleaseButton(h.button);
+      holding[i] = now;
+    }
+  }
+
+  std::vector<WindowOptions::Press> pressesDue;  // not made yet
+  void PressWhenDue(engine::World& world, double runSeconds) {
+    for (auto it = pressesDue.begin(); it != pressesDue.end();)
+      if (runSeconds + 1e-9 >= it->seconds && PressNamed(world, it->name)) {
+        std::printf("pressed %s at %.2f s\n", it->name.c_str(), runSeconds);
+        it = pressesDue.erase(it);
+      } else {
+        ++it;
+      }
   }
 
   void PadAdded(int deviceIndex) {
@@ -728,7 +757,16 @@ struct WindowHost::Impl : Painter {
       why = SDL_GetError();
       return false;
     }
+    // A context that reports a driver reset, so a lost context is noticed (without one the
+    // driver never says); where the driver cannot make such a context, an ordinary one.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_ROBUST_ACCESS_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_LOSE_CONTEXT);
     glContext = SDL_GL_CreateContext(window);
+    if (!glContext) {
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_NO_NOTIFICATION);
+      glContext = SDL_GL_CreateContext(window);
+    }
     if (!glContext) {
       why = SDL_GetError();
       SDL_DestroyWindow(window);
@@ -837,6 +875,12 @@ bool WindowHost::drawsWithGl() const {
   return impl_->gl != nullptr;
 }
 
+std::vector<std::string> WindowHost::pressesMissed() const {
+  std::vector<std::string> out;
+  for (const auto& p : impl_->pressesDue) out.push_back(p.name);
+  return out;
+}
+
 long WindowHost::framesDrawn() const {
   return impl_->framesDrawn;
 }
@@ -849,6 +893,7 @@ long WindowHost::Run(engine::World& world, const std::function<void()>& afterFra
   inWindowRun = true;
   d.Resized(world);
   d.minimised = SDL_GetWindowFlags(d.window) & SDL_WINDOW_MINIMIZED;
+  d.pressesDue = d.options.presses;
 
   const double start = world.time();
   const Uint64 freq = SDL_GetPerformanceFrequency();
@@ -874,12 +919,20 @@ long WindowHost::Run(engine::World& world, const std::function<void()>& afterFra
     }
     Uint64 now = SDL_GetPerformanceCounter();
     if (!d.paused) {
+      d.Hold(world.time() - start);
+      d.PressWhenDue(world, world.time() - start);
       // Game code projecting points this frame sees the size the frame is drawn at.
       render::SyncCameras(world, d.width, d.height);
       // The world clamps a long stall (a dragged window, a breakpoint) to its largest step.
-      world.Frame(static_cast<float>(static_cast<double>(now - last) / freq));
+      world.Frame(d.options.fixedStep > 0
+                      ? d.options.fixedStep
+                      : static_cast<float>(static_cast<double>(now - last) / freq));
       ++frames;
       if (afterFrame) afterFrame();
+      if (d.options.done && d.options.done()) {
+        d.Draw(world);  // the frame the run ends on is the one shown
+        break;
+      }
     }
     last = now;
     d.WatchToasts(world);

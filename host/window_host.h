@@ -7,7 +7,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/input.h"
 #include "platform/screen_capture.h"
 
 namespace engine {
@@ -35,6 +37,26 @@ struct WindowOptions {
   bool debugView = false;
   // Keeps every frame the schematic view draws, so LastFrame has one (screenshots).
   bool keepFrames = false;
+  // Each frame a step of this many game seconds instead of the real time since the last one,
+  // when above 0: a run with the same seed and input then repeats (screenshots).
+  float fixedStep = 0;
+  // Keys (or, without one, virtual buttons) held from one game time of the run to another,
+  // whatever the player does.
+  struct Hold {
+    std::optional<engine::KeyCode> key;
+    std::string button;
+    double from = 0, to = 1e9;
+  };
+  std::vector<Hold> holds;
+  // Interface buttons pressed by their object's name, each at the first frame at or after its
+  // game time (from the start of the run) where the player could press it.
+  struct Press {
+    std::string name;
+    double seconds = 0;
+  };
+  std::vector<Press> presses;
+  // The run ends once this says so, checked after each frame.
+  std::function<bool()> done;
 };
 
 // Why no window can be tried here (no display to show it on), or empty when one may be. A
@@ -57,6 +79,8 @@ class WindowHost {
   engine::FrameImage LastFrame();
   // True while the 3D world is drawn through GL (not the schematic view, context not lost).
   bool drawsWithGl() const;
+  // The presses of the options that could not be made before the run ended.
+  std::vector<std::string> pressesMissed() const;
   // Frames drawn so far (a minimised window runs frames without drawing them).
   long framesDrawn() const;
 

@@ -12,7 +12,11 @@
 //      collider sits on a child of it). An overlap reports once per entry: leaving and coming
 //      back reports again; a disabled collider leaves every overlap it was in.
 // A body with a non-finite placement or velocity, or a collider of no size, is left out of the
-// simulation with one error line until it is sound again.
+// simulation with one error line until it is sound again; a non-finite force or torque is
+// refused with one error line.
+// A trigger sphere on a body with no solid part (a shot) is swept along its path each step, so
+// it meets what it passes even when that is thinner than a step; what it meets within one step
+// is reported in the order it came to them.
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -49,6 +53,10 @@ class Collider : public Component {
   virtual Vec3 ClosestPoint(Vec3 p) const = 0;
   // Distance along a unit direction at which the ray enters the shape, if it does within maxDist.
   virtual std::optional<float> Raycast(Vec3 origin, Vec3 dir, float maxDist) const = 0;
+  // Distance along a unit direction at which a sphere of `radius` moving from origin first
+  // touches the shape, if it does within maxDist: 0 when it touches it where it starts.
+  virtual std::optional<float> SphereCast(Vec3 origin, Vec3 dir, float radius,
+                                          float maxDist) const = 0;
 
   void OnEnable() override;
   void OnDisable() override;
@@ -68,6 +76,8 @@ class BoxCollider : public Collider {
   Bounds bounds() const override;
   Vec3 ClosestPoint(Vec3 p) const override;
   std::optional<float> Raycast(Vec3 origin, Vec3 dir, float maxDist) const override;
+  std::optional<float> SphereCast(Vec3 origin, Vec3 dir, float radius,
+                                  float maxDist) const override;
   // World centre, axes and half extents.
   void Frame(Vec3& c, Vec3 axes[3], Vec3& half) const;
 };
@@ -79,6 +89,8 @@ class SphereCollider : public Collider {
   Bounds bounds() const override;
   Vec3 ClosestPoint(Vec3 p) const override;
   std::optional<float> Raycast(Vec3 origin, Vec3 dir, float maxDist) const override;
+  std::optional<float> SphereCast(Vec3 origin, Vec3 dir, float radius,
+                                  float maxDist) const override;
   Vec3 worldCenter() const;
   float worldRadius() const;
 };
@@ -93,6 +105,8 @@ class CapsuleCollider : public Collider {
   Bounds bounds() const override;
   Vec3 ClosestPoint(Vec3 p) const override;
   std::optional<float> Raycast(Vec3 origin, Vec3 dir, float maxDist) const override;
+  std::optional<float> SphereCast(Vec3 origin, Vec3 dir, float radius,
+                                  float maxDist) const override;
   // The world ends of the inner segment, and the world radius.
   void Segment(Vec3& a, Vec3& b, float& r) const;
 };
@@ -106,6 +120,8 @@ class MeshCollider : public Collider {
   Bounds bounds() const override;
   Vec3 ClosestPoint(Vec3 p) const override;
   std::optional<float> Raycast(Vec3 origin, Vec3 dir, float maxDist) const override;
+  std::optional<float> SphereCast(Vec3 origin, Vec3 dir, float radius,
+                                  float maxDist) const override;
 };
 
 enum class ForceMode { Force, Impulse, VelocityChange, Acceleration };
@@ -145,6 +161,8 @@ class Rigidbody : public Component {
   Vec3 velocity_{0.0f};
   Vec3 angularVelocity_{0.0f};
   bool sleeping_ = false;
+  bool refusedInput_ = false;  // a non-finite force or torque was reported
+  bool Refused(Vec3 v, const char* what);
   btRigidBody* bt_ = nullptr;  // while simulated
   int slot_ = -1;
 };

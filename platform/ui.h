@@ -223,7 +223,9 @@ class Canvas : public Component {
 
 // A one-off visual effect. Play restarts it; it counts as playing for `duration` seconds of game
 // time (or until stopped when it loops). Its particles are plain data, simulated each frame in
-// game time from `look`, in world space: the window draws them, tests read them.
+// game time from `look`, in world space: the window draws them, tests read them. Under a canvas
+// an effect is the HUD's: its units are the canvas's reference pixels, about the middle of its
+// object's rectangle, y up.
 struct Particle {
   Vec3 position{0.0f};
   Vec3 velocity{0.0f};

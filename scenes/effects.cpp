@@ -136,6 +136,34 @@ ParticleLook ScenerySparks() {
   return l;
 }
 
+ParticleLook HudSparks(engine::Color color) {
+  ParticleLook l;
+  l.startColor = color;
+  l.endColor = {color.r, color.g * 0.6f, color.b * 0.4f, 0};
+  l.startSize = 24;
+  l.endSize = 8;
+  l.lifetime = 0.8f;
+  l.speed = 320;
+  l.gravity = -420;
+  l.burst = 28;
+  return l;
+}
+
+ParticleLook HudRisingGlow(engine::Color color) {
+  ParticleLook l;
+  l.startColor = color;
+  l.endColor = {1, 1, 1, 0};
+  l.startSize = 26;
+  l.endSize = 8;
+  l.lifetime = 1.0f;
+  l.speed = 90;
+  l.spread = 35;
+  l.gravity = 60;
+  l.burst = 14;
+  l.rate = 16;
+  return l;
+}
+
 }  // namespace effects
 
 void HitSparks::OnStart() {

@@ -26,6 +26,10 @@ engine::ParticleLook HealthGlow();
 engine::ParticleLook OilSplash();
 engine::ParticleLook CompanionSparkle();
 engine::ParticleLook ScenerySparks();
+// The HUD's flourishes, in the screen's reference pixels: a burst of sparks of a colour (coins
+// counted, a hit) and a glow that rises from its place (money sent up, health taken).
+engine::ParticleLook HudSparks(engine::Color color);
+engine::ParticleLook HudRisingGlow(engine::Color color);
 }  // namespace effects
 
 // On a car: a burst of sparks from its "Hit Sparks" child each time its hit points drop.

@@ -612,6 +612,8 @@ void BuildHud(GameObjectsContainer& registry) {
   // Damage numbers belong to the mission HUD: none pops up over the pause or mission-end panels.
   for (int i = 0; i < 3; ++i) {
     auto* effect = ui::Effect("DamageValue" + std::to_string(i), playing, true);
+    effect->look = effects::HudSparks({1, 0.55f, 0.15f, 1});
+    effect->look.burst = 12;
     auto& rt = ui::Rect(&effect->gameObject());
     rt.sizeDelta = {120, 40};
     rt.atScreenPoint = true;
@@ -631,16 +633,19 @@ void BuildHud(GameObjectsContainer& registry) {
       Caption("FiledToSurvivedText", canvas, "FAILED TO SURVIVE", -120);
   hud.tryAgainTextGameObject = Caption("TryAgainText", canvas, "TRY AGAIN", -200);
 
-  // The rising-money effect is copied from this hidden object, so it is made from a template.
+  // The rising-money effect is copied from this hidden object, so it is made from a template. It
+  // rises from the coin count.
   auto* money = engine::Instantiate(
       engine::MakeTemplate("MoneyUpwords",
                            [rising = Clip("money rising", 1.0f)](GameObject& root) {
-                             root.AddComponent<engine::ParticleSystem>()->playOnAwake = true;
+                             auto* glow = root.AddComponent<engine::ParticleSystem>();
+                             glow->playOnAwake = true;
+                             glow->look = effects::HudRisingGlow(style::kGold);
                              auto* sound = root.AddComponent<engine::AudioSource>();
                              sound->clip = rising;
                              sound->playOnAwake = true;
                            }),
-      &canvas->transform());
+      &coins->transform());
   money->SetActive(false);
   registry.particleMoneyUpwords = money;
 }
@@ -713,12 +718,21 @@ void RegisterGamePlayScene() {
 
     registry->pickUpAudioSource =
         GameObject::Create("PickUpAudio")->AddComponent<engine::AudioSource>();
-    registry->particleRewardOnHealthPickUp = &ui::Effect("HealthReward", nullptr)->gameObject();
-    registry->particleRewardOnMoneyPackPickUp =
-        &ui::Effect("MoneyPackReward", nullptr)->gameObject();
-    registry->particleRewardOnMoneyBriefcasePickUp =
-        &ui::Effect("BriefcaseReward", nullptr)->gameObject();
-    registry->particleMoneyOnKill = &ui::Effect("MoneyOnKill", nullptr, true)->gameObject();
+    // The rewards' flourishes play on the HUD: coins spark from the coin count, health glows up
+    // from the health bar.
+    auto* coinCount = &registry->ui.coinsText->transform().parent()->gameObject();
+    auto coinSparks = [coinCount](const char* name, bool shown) {
+      auto* effect = ui::Effect(name, coinCount, shown);
+      effect->look = effects::HudSparks(ui::style::kGold);
+      ui::Rect(&effect->gameObject()).Place(ui::kLeft, {40, 40}, {10, 0});
+      return &effect->gameObject();
+    };
+    auto* healthGlow = ui::Effect("HealthReward", &registry->ui.healthSlider->gameObject());
+    healthGlow->look = effects::HudRisingGlow({0.4f, 1, 0.5f, 1});
+    registry->particleRewardOnHealthPickUp = &healthGlow->gameObject();
+    registry->particleRewardOnMoneyPackPickUp = coinSparks("MoneyPackReward", false);
+    registry->particleRewardOnMoneyBriefcasePickUp = coinSparks("BriefcaseReward", false);
+    registry->particleMoneyOnKill = coinSparks("MoneyOnKill", true);
 
     auto* rig = GameObject::Create("CameraRig");
     auto* cam = rig->AddComponent<engine::VehicleCamera>();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/physics/physics_world.h"
 #include "platform/world.h"
@@ -62,7 +63,19 @@ void Rigidbody::SetAngularVelocity(Vec3 w) {
   WakeUp();
 }
 
+// A force or torque that is not a number would reach every body this one touches within the
+// step; it is refused, with one error line per body.
+bool Rigidbody::Refused(Vec3 v, const char* what) {
+  if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) return false;
+  if (!refusedInput_)
+    Debug::LogError("Physics: body '" + gameObject().name + "' was given a " + what +
+                    " that is not a number; it is ignored");
+  refusedInput_ = true;
+  return true;
+}
+
 void Rigidbody::AddForce(Vec3 f, ForceMode mode) {
+  if (Refused(f, "force")) return;
   float m = mass > 0 ? mass : 1.0f;
   switch (mode) {
     case ForceMode::Force:
@@ -82,6 +95,7 @@ void Rigidbody::AddForce(Vec3 f, ForceMode mode) {
 }
 
 void Rigidbody::AddTorque(Vec3 t, ForceMode mode) {
+  if (Refused(t, "torque")) return;
   switch (mode) {
     case ForceMode::Force:
       if (bt_) bt_->applyTorque(Bt(t));

@@ -216,7 +216,10 @@ std::optional<Vec3> NavigationMesh::Nearest(Vec3 source, float maxDistance) cons
 
 bool NavigationMesh::Path(Vec3 from, Vec3 to, std::vector<Vec3>& corners) const {
   corners.clear();
-  if (!query_) return false;
+  auto finite = [](Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+  };
+  if (!query_ || !finite(from) || !finite(to)) return false;
   dtQueryFilter filter;
   const float half[3] = {4, 4, 4};
   float a[3] = {from.x, from.y, from.z}, b[3] = {to.x, to.y, to.z};

@@ -19,6 +19,8 @@ namespace {
 // ones, so the broad phase never pairs two of them.
 constexpr int kMovingGroup = 1;
 constexpr int kFixedGroup = 2;
+// A collider's class.
+constexpr int kBox = 1, kSphere = 2, kCapsule = 3, kMesh = 4;
 // User index of a Bullet object: what its user pointer is.
 constexpr int kIsPart = 1;
 constexpr int kIsBody = 2;
@@ -65,6 +67,29 @@ std::string NameOf(const Component& c) {
   return "'" + c.gameObject().name + "'";
 }
 
+// An island of many touching bodies (a crowd of cars piled round the player) is solved in fewer
+// iterations, its overlaps pushed apart within the solve rather than by a second pass; islands
+// of a few bodies, as the game's fights make, keep the full solve.
+class Solver : public btSequentialImpulseConstraintSolver {
+ public:
+  static constexpr int kCrowd = 48;  // contact manifolds in one island
+  btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                      int numManifolds, btTypedConstraint** constraints, int numConstraints,
+                      const btContactSolverInfo& info, btIDebugDraw* draw,
+                      btDispatcher* dispatcher) override {
+    if (numManifolds < kCrowd)
+      return btSequentialImpulseConstraintSolver::solveGroup(
+          bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, draw,
+          dispatcher);
+    btContactSolverInfo crowd = info;
+    crowd.m_numIterations = std::min(info.m_numIterations, 4);
+    crowd.m_splitImpulse = false;
+    return btSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, manifolds,
+                                                           numManifolds, constraints,
+                                                           numConstraints, crowd, draw, dispatcher);
+  }
+};
+
 }  // namespace
 
 // ---- What the Bullet objects stand for
@@ -82,11 +107,14 @@ struct PhysicsWorld::Part {
   std::unique_ptr<btTriangleIndexVertexArray> mesh;
   std::unique_ptr<btCollisionObject> object;
   bool inWorld = false;
-  // Switched off: its object stays in Bullet's world but its broad-phase filter meets nothing,
-  // and nothing reads its collider (which may be gone by then).
+  // A trigger sphere on a body that touches nothing (a shot): it has no object in Bullet's world
+  // and is swept through the broad phase each step instead (Cast).
+  bool cast = false;
+  int kind = 0;  // the collider's class (kBox...), known once rather than asked every step
+  // A cast part switched off: kept for its next use, meeting nothing; nothing reads its
+  // collider (which may be gone by then).
   bool parked = false;
-  int group = 0, mask = 0;  // its broad-phase filter while it takes part
-  int layer = 0;            // its object's layer as of the last step, for the pair filters
+  int layer = 0;  // its object's layer as of the last step, for the pair filters
   bool valid = false;
   bool warned = false;
   // What the shape was built from, to tell when it must be built again.
@@ -96,6 +124,7 @@ struct PhysicsWorld::Part {
   size_t dataSize = 0;
   Vec3 pos{0.0f};
   Quat rot = kIdentity;
+  float radius = 0;  // a cast part's, in the world
   bool placed = false;
 };
 
@@ -160,16 +189,12 @@ PhysicsWorld::PhysicsWorld()
     : config_(std::make_unique<btDefaultCollisionConfiguration>()),
       dispatcher_(std::make_unique<Dispatcher>(config_.get(), this)),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
-      solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      solver_(std::make_unique<Solver>()),
       dynamics_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
                                                           solver_.get(), config_.get())) {
   // Objects the game does not move keep their bounds; the moved ones are updated by hand.
   dynamics_->setForceUpdateAllAabbs(false);
-  // New pairs found once a step, tree against tree, rather than by a query for every moved
-  // object: a burst of shots leaving one gun overlap one another and would each walk the others.
-  static_cast<btDbvtBroadphase*>(broadphase_.get())->m_deferedcollide = true;
-  // Spheres against boxes (shots against cars) in closed form rather than by the general
-  // convex test.
+  // Spheres against boxes in closed form rather than by the general convex test.
   sphereBox_ = std::make_unique<btSphereBoxCollisionAlgorithm::CreateFunc>();
   boxSphere_ = std::make_unique<btSphereBoxCollisionAlgorithm::CreateFunc>();
   boxSphere_->m_swapped = true;
@@ -182,6 +207,8 @@ PhysicsWorld::PhysicsWorld()
   dynamics_->setGravity(Bt(gravity_));
   // A body still for half a second sleeps.
   gDeactivationTime = 0.5f;
+  // Every island goes to the solver on its own, so the solve suits its size.
+  dynamics_->getSolverInfo().m_minimumSolverBatchSize = 1;
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -238,6 +265,11 @@ void PhysicsWorld::Add(Collider* c) {
   auto p = std::make_unique<Part>();
   p->collider = c;
   p->serial = ++nextSerial_;
+  p->kind = dynamic_cast<BoxCollider*>(c)       ? kBox
+            : dynamic_cast<SphereCollider*>(c)  ? kSphere
+            : dynamic_cast<CapsuleCollider*>(c) ? kCapsule
+            : dynamic_cast<MeshCollider*>(c)    ? kMesh
+                                                : 0;
   parts_.push_back(std::move(p));
   membershipDirty_ = true;
 }
@@ -245,12 +277,8 @@ void PhysicsWorld::Add(Collider* c) {
 void PhysicsWorld::Unpark(Part& p) {
   if (!p.parked) return;
   p.parked = false;
-  if (p.inWorld) {
-    btBroadphaseProxy* proxy = p.object->getBroadphaseHandle();
-    proxy->m_collisionFilterGroup = p.group;
-    proxy->m_collisionFilterMask = p.mask;
-  }
-  p.placed = false;  // placed where it is now before the next step
+  p.serial = ++nextSerial_;  // a new use: nothing met before counts as met now
+  p.placed = false;          // placed where it is now before the next step
   membershipDirty_ = true;
 }
 
@@ -258,22 +286,12 @@ void PhysicsWorld::Park(Collider* c) {
   int s = c->slot_;
   if (s < 0) return;
   Part& p = *parts_[s];
-  if (!p.trigger || (p.body && !p.body->parked && p.body->rb->isActiveAndEnabled())) {
-    // Only triggers are parked: a solid's old contacts would still push. A trigger riding a body
-    // that stays goes too, as the body's triggers change.
+  // Only a cast part is kept: it has nothing in Bullet's world that would have to be taken out.
+  if (!p.cast) {
     Forget(c);
     return;
   }
-  if (p.parked) return;
   p.parked = true;
-  if (p.inWorld) {
-    // Out of the broad phase's new pairs; its old pairs meet nothing (ShouldMeet) until they
-    // lapse, so the object never goes through Bullet's object list or pair cache.
-    btBroadphaseProxy* proxy = p.object->getBroadphaseHandle();
-    proxy->m_collisionFilterGroup = 0;
-    proxy->m_collisionFilterMask = 0;
-  }
-  membershipDirty_ = true;
 }
 
 void PhysicsWorld::Forget(Collider* c) {
@@ -362,6 +380,7 @@ void PhysicsWorld::Forget(Rigidbody* rb) {
       RemovePartFromWorld(*p);
       p->body = nullptr;
       p->inCompound = false;
+      p->cast = false;
     }
   rb->bt_ = nullptr;
   bodies_[s] = std::move(bodies_.back());
@@ -397,9 +416,8 @@ void PhysicsWorld::RemoveBodyFromWorld(Body& b) {
 void PhysicsWorld::AddPartToWorld(Part& p) {
   if (p.inWorld || !p.object) return;
   bool fixed = p.body == nullptr;
-  p.group = fixed ? kFixedGroup : kMovingGroup;
-  p.mask = fixed ? kMovingGroup : (kMovingGroup | kFixedGroup);
-  dynamics_->addCollisionObject(p.object.get(), p.group, p.mask);
+  dynamics_->addCollisionObject(p.object.get(), fixed ? kFixedGroup : kMovingGroup,
+                                fixed ? kMovingGroup : (kMovingGroup | kFixedGroup));
   p.object->setActivationState(ISLAND_SLEEPING);  // never simulated; bounds kept by hand
   p.inWorld = true;
 }
@@ -414,10 +432,6 @@ void PhysicsWorld::RemovePartFromWorld(Part& p) {
 
 bool PhysicsWorld::ShouldMeet(const btCollisionObject* a, const btCollisionObject* b) const {
   // A part's own object never simulates; whether it is awake is its body's.
-  auto parked = [](const btCollisionObject* o) {
-    return o->getUserIndex() == kIsPart && static_cast<const Part*>(o->getUserPointer())->parked;
-  };
-  if (parked(a) || parked(b)) return false;
   auto info = [](const btCollisionObject* o, const Body*& body, int& layer, bool& solidStill) {
     // Read from what the last sync cached: no trip to the scene's objects for every pair.
     if (o->getUserIndex() == kIsBody) {
@@ -476,16 +490,27 @@ void PhysicsWorld::SyncMembership() {
       body->shapeDirty = true;
     }
   }
+  for (auto& up : parts_) {
+    Part& p = *up;
+    if (p.parked) continue;
+    bool cast = p.trigger && p.kind == kSphere && p.body && p.body->solids.empty();
+    if (cast == p.cast) continue;
+    p.cast = cast;
+    RemovePartFromWorld(p);
+    p.placed = false;
+  }
 }
 
 namespace {
 
 // The shape's size as a key: what it is built from besides the object's scale.
-Vec4 ShapeKey(const Collider& c) {
-  if (auto* box = dynamic_cast<const BoxCollider*>(&c)) return Vec4(box->size, 1);
-  if (auto* s = dynamic_cast<const SphereCollider*>(&c)) return Vec4(s->radius, 0, 0, 2);
-  if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c))
-    return Vec4(cap->radius, cap->height, static_cast<float>(cap->direction), 3);
+Vec4 ShapeKey(const Collider& c, int kind) {
+  if (kind == kBox) return Vec4(static_cast<const BoxCollider&>(c).size, 1);
+  if (kind == kSphere) return Vec4(static_cast<const SphereCollider&>(c).radius, 0, 0, 2);
+  if (kind == kCapsule) {
+    auto& cap = static_cast<const CapsuleCollider&>(c);
+    return Vec4(cap.radius, cap.height, static_cast<float>(cap.direction), 3);
+  }
   return Vec4(0, 0, 0, 4);
 }
 
@@ -496,9 +521,9 @@ Vec4 ShapeKey(const Collider& c) {
 void PhysicsWorld::SyncPart(Part& p) {
   Collider& c = *p.collider;
   p.layer = c.gameObject().layer;
-  Vec4 key = ShapeKey(c);
+  Vec4 key = ShapeKey(c, p.kind);
   Vec3 scale = Abs(c.transform().lossyScale());
-  const auto* mesh = dynamic_cast<const MeshCollider*>(&c);
+  const auto* mesh = p.kind == kMesh ? static_cast<const MeshCollider*>(&c) : nullptr;
   const void* data = mesh ? static_cast<const void*>(mesh->vertices.data()) : nullptr;
   size_t dataSize = mesh ? mesh->vertices.size() * 7919 + mesh->triangles.size() : 0;
   bool same =
@@ -610,18 +635,6 @@ void PhysicsWorld::SyncPart(Part& p) {
   }
   if (!p.valid || p.inCompound) return;
 
-  // A collider with its own Bullet object: a static solid or a trigger.
-  if (!p.object) {
-    p.object = std::make_unique<btCollisionObject>();
-    p.object->setCollisionShape(p.shape.get());
-    p.object->setUserPointer(&p);
-    p.object->setUserIndex(kIsPart);
-    int flags =
-        p.body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
-    if (p.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-    p.object->setCollisionFlags(flags);
-    p.placed = false;
-  }
   Transform& t = c.transform();
   Vec3 pos = t.TransformPoint(c.center);
   Quat rot = glm::normalize(t.rotation());
@@ -633,6 +646,27 @@ void PhysicsWorld::SyncPart(Part& p) {
     RemovePartFromWorld(p);
     p.placed = false;
     return;
+  }
+  if (p.cast) {
+    // Where its sweep starts in the coming step.
+    p.pos = pos;
+    p.rot = rot;
+    p.radius = static_cast<const btSphereShape*>(p.shape.get())->getRadius();
+    p.placed = true;
+    return;
+  }
+
+  // A collider with its own Bullet object: a static solid or a trigger.
+  if (!p.object) {
+    p.object = std::make_unique<btCollisionObject>();
+    p.object->setCollisionShape(p.shape.get());
+    p.object->setUserPointer(&p);
+    p.object->setUserIndex(kIsPart);
+    int flags =
+        p.body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    if (p.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    p.object->setCollisionFlags(flags);
+    p.placed = false;
   }
   if (!p.placed || pos != p.pos || rot != p.rot) {
     p.pos = pos;
@@ -815,8 +849,11 @@ void PhysicsWorld::MoveFree(Body& b, float dt) {
   w *= btPow(btScalar(1) - body.getAngularDamping(), dt);
   body.setLinearVelocity(v);
   body.setAngularVelocity(w);
-  btTransform next;
-  btTransformUtil::integrateTransform(body.getWorldTransform(), v, w, dt, next);
+  btTransform next = body.getWorldTransform();
+  if (w.isZero())  // a shot: no turning to work out
+    next.setOrigin(next.getOrigin() + v * dt);
+  else
+    btTransformUtil::integrateTransform(body.getWorldTransform(), v, w, dt, next);
   body.setWorldTransform(next);
   body.updateDeactivation(dt);
   if (body.wantsSleeping()) {
@@ -857,17 +894,134 @@ void PhysicsWorld::Step(float dt) {
   dynamics_->stepSimulation(dt, 0, dt);
   for (auto& b : bodies_)
     if (!b->inWorld) MoveFree(*b, dt);
-  pairTests = broadphase_->getOverlappingPairCache()->getNumOverlappingPairs();
+  // Before the placements are written back: the others are where Bullet met them this step.
+  Cast();
+  pairTests = broadphase_->getOverlappingPairCache()->getNumOverlappingPairs() + castTests_;
   WriteBack();
   CollectReports();
   Deliver(reports_);
 }
 
-Collider* PhysicsWorld::ColliderOf(const btCollisionObject* o, int child) const {
-  if (o->getUserIndex() == kIsPart) {
-    auto* p = static_cast<const Part*>(o->getUserPointer());
-    return p->parked ? nullptr : p->collider;
+// ---- Casts
+
+namespace {
+
+struct AabbCandidates : btBroadphaseAabbCallback {
+  std::vector<const btCollisionObject*>* out;
+  bool process(const btBroadphaseProxy* proxy) override {
+    out->push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    return true;
   }
+};
+
+}  // namespace
+
+bool PhysicsWorld::Casting(const Part& p) const {
+  return p.cast && !p.parked && p.placed && p.valid && p.body && !p.body->parked &&
+         !p.body->excluded;
+}
+
+// Each cast part's sphere swept from where the step found it to where it went, against what the
+// broad phase holds, then against the other cast parts. What it touches on the way counts as
+// overlapping in this step, met in the order it came to them; the rules of the pair filters
+// hold (layers, parts of one body, something awake).
+void PhysicsWorld::Cast() {
+  hits_.clear();
+  sweeps_.clear();
+  castTests_ = 0;
+  uint32_t layers = 0;
+  for (auto& up : parts_) {
+    Part& p = *up;
+    if (!Casting(p)) continue;
+    Collider& c = *p.collider;
+    Vec3 from = p.pos, to = c.transform().TransformPoint(c.center);
+    if (!Finite(to)) continue;
+    Vec3 lo = glm::min(from, to) - Vec3(p.radius), hi = glm::max(from, to) + Vec3(p.radius);
+    const bool awake = p.body->body->isActive();
+    sweeps_.push_back({&p, from, to, lo, hi, awake});
+    if (p.layer >= 0 && p.layer <= 31) layers |= 1u << p.layer;
+    Vec3 d = to - from;
+    float len = glm::length(d);
+    Vec3 dir = len > 1e-6f ? d / len : Vec3(0, 0, 1);
+    if (len <= 1e-6f) len = 0;
+    candidates_.clear();
+    AabbCandidates cb;
+    cb.out = &candidates_;
+    broadphase_->aabbTest(Bt(lo), Bt(hi), cb);
+    auto test = [&](const Part& q) {
+      ++castTests_;
+      if (auto t = q.collider->SphereCast(from, dir, p.radius, len))
+        hits_.push_back(
+            {PairKey(p.serial, q.serial), len > 0 ? *t / len : 0.0f, p.collider, q.collider});
+    };
+    for (const btCollisionObject* o : candidates_) {
+      // The broad phase's tree holds grown bounds; the exact ones pass over most near misses.
+      const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+      if (proxy->m_aabbMin.x() > hi.x || proxy->m_aabbMax.x() < lo.x ||
+          proxy->m_aabbMin.y() > hi.y || proxy->m_aabbMax.y() < lo.y ||
+          proxy->m_aabbMin.z() > hi.z || proxy->m_aabbMax.z() < lo.z)
+        continue;
+      const Body* body = nullptr;
+      int layer = 0;
+      const Part* part = nullptr;
+      if (o->getUserIndex() == kIsPart) {
+        part = static_cast<const Part*>(o->getUserPointer());
+        body = part->body;
+        layer = part->layer;
+      } else if (o->getUserIndex() == kIsBody) {
+        body = static_cast<const Body*>(o->getUserPointer());
+        layer = body->layer;
+      } else {
+        continue;
+      }
+      if (body == p.body || LayersIgnored(p.layer, layer)) continue;
+      if (!awake && !(body && body->body->isActive())) continue;
+      if (part)
+        test(*part);
+      else
+        for (const Part* q : body->solids) test(*q);
+    }
+  }
+  // Cast parts among themselves, only when some of their layers meet (shots never meet shots).
+  bool meet = false;
+  for (int l = 0; l < 32 && !meet; ++l)
+    meet = ((layers >> l) & 1u) && (layers & ~ignoredLayers_[l]);
+  if (meet) CastAmong();
+}
+
+// Sweeps against sweeps, pruned along x: a pair meets when the spheres come within their two
+// radii while both move.
+void PhysicsWorld::CastAmong() {
+  std::sort(sweeps_.begin(), sweeps_.end(),
+            [](const Sweep& x, const Sweep& y) { return x.lo.x < y.lo.x; });
+  for (size_t i = 0; i < sweeps_.size(); ++i) {
+    const Sweep& e = sweeps_[i];
+    for (size_t j = i + 1; j < sweeps_.size() && sweeps_[j].lo.x <= e.hi.x; ++j) {
+      const Sweep& f = sweeps_[j];
+      if (f.lo.y > e.hi.y || f.hi.y < e.lo.y || f.lo.z > e.hi.z || f.hi.z < e.lo.z) continue;
+      if (e.part->body == f.part->body || LayersIgnored(e.part->layer, f.part->layer)) continue;
+      if (!e.awake && !f.awake) continue;
+      ++castTests_;
+      // One sphere still, the other moving by the difference of their moves.
+      Vec3 d0 = e.from - f.from, dv = (e.to - e.from) - (f.to - f.from);
+      float r = e.part->radius + f.part->radius;
+      float c0 = glm::dot(d0, d0) - r * r, at = 0;
+      if (c0 > 0) {
+        float a = glm::dot(dv, dv), b = glm::dot(d0, dv);
+        if (a < 1e-12f || b >= 0) continue;
+        float disc = b * b - a * c0;
+        if (disc < 0) continue;
+        at = (-b - std::sqrt(disc)) / a;
+        if (at > 1) continue;
+      }
+      hits_.push_back(
+          {PairKey(e.part->serial, f.part->serial), at, e.part->collider, f.part->collider});
+    }
+  }
+}
+
+Collider* PhysicsWorld::ColliderOf(const btCollisionObject* o, int child) const {
+  if (o->getUserIndex() == kIsPart) return static_cast<const Part*>(o->getUserPointer())->collider;
   auto* b = static_cast<const Body*>(o->getUserPointer());
   if (b->solids.empty()) return nullptr;
   if (!b->compound || child < 0 || child >= static_cast<int>(b->solids.size())) child = 0;
@@ -923,6 +1077,17 @@ void PhysicsWorld::CollectReports() {
     if (!std::binary_search(before.begin(), before.end(), f.key))
       reports_.push_back({f.a, f.b, f.trigger});
   }
+  // The casts' overlaps; the new ones reported in the order they were met in the step.
+  size_t entries = 0;
+  for (const Hit& h : hits_) {
+    nextOverlaps_.push_back(h.key);
+    if (!std::binary_search(overlaps_.begin(), overlaps_.end(), h.key)) hits_[entries++] = h;
+  }
+  if (!hits_.empty()) std::sort(nextOverlaps_.begin(), nextOverlaps_.end());
+  hits_.resize(entries);
+  std::sort(hits_.begin(), hits_.end(),
+            [](const Hit& x, const Hit& y) { return x.at != y.at ? x.at < y.at : x.key < y.key; });
+  for (const Hit& h : hits_) reports_.push_back({h.a, h.b, true});
   std::swap(overlaps_, nextOverlaps_);
   std::swap(contacts_, nextContacts_);
 }
@@ -1001,13 +1166,14 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(Vec3 origin, Vec3 dir, float max
   cb.m_lambda_max = maxDist;
   broadphase_->rayTest(Bt(origin), Bt(origin + dir * maxDist), cb);
   for (const btCollisionObject* o : candidates_) {
-    if (o->getUserIndex() == kIsPart) {
-      auto* p = static_cast<const Part*>(o->getUserPointer());
-      if (!p->parked) consider(p->collider);
-    } else {
+    if (o->getUserIndex() == kIsPart)
+      consider(static_cast<const Part*>(o->getUserPointer())->collider);
+    else
       for (Part* p : static_cast<const Body*>(o->getUserPointer())->solids) consider(p->collider);
-    }
   }
+  if (triggers)  // cast parts are not in the broad phase
+    for (auto& p : parts_)
+      if (Casting(*p)) consider(p->collider);
   return best;
 }
 

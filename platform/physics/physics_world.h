@@ -27,9 +27,9 @@ class PhysicsWorld {
   // The current world's physics if it has been made, else null.
   static PhysicsWorld* Find();
 
-  // Switching a collider or body off parks its Bullet object (kept, meeting nothing) so switching
-  // it on again (a pooled shot launched anew) costs no rebuild and no trip through Bullet's lists;
-  // Forget drops it for good when the component is destroyed.
+  // Switching off a shot's sphere or its body keeps them (meeting nothing), so switching them on
+  // again (a pooled shot launched anew) builds nothing; anything else switched off, and anything
+  // destroyed, is forgotten.
   void Add(Collider* c);
   void Park(Collider* c);
   void Forget(Collider* c);
@@ -83,6 +83,9 @@ class PhysicsWorld {
   void WriteBack();
   void MoveFree(Body& b, float dt);
   void CollectReports();
+  bool Casting(const Part& p) const;
+  void Cast();
+  void CastAmong();
   Collider* ColliderOf(const btCollisionObject* o, int child) const;
   bool Live(const Collider* c) const;
   void Unpark(Part& p);
@@ -115,6 +118,21 @@ class PhysicsWorld {
   std::vector<Report> reports_, delivering_;
   std::vector<Component*> receivers_;
   std::vector<const btCollisionObject*> candidates_;
+  // The casts of a step: each cast part's sweep, and what it touched (`at`, a fraction of it).
+  struct Sweep {
+    Part* part;
+    Vec3 from, to, lo, hi;
+    bool awake;
+  };
+  struct Hit {
+    uint64_t key;
+    float at;
+    Collider* a;
+    Collider* b;
+  };
+  std::vector<Sweep> sweeps_;
+  std::vector<Hit> hits_;
+  long castTests_ = 0;
   uint64_t nextSerial_ = 0;
 
   friend class Dispatcher;

@@ -14,8 +14,9 @@ Vec3 Abs(Vec3 v) {
   return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
 }
 
-// Ray against a box centred at the origin with half extents `half`, in the box's own frame.
-std::optional<float> SlabRaycast(Vec3 o, Vec3 d, Vec3 half, float maxDist) {
+// Ray against a box centred at the origin with half extents `half`, in the box's own frame;
+// `exit` (when asked) is where the ray leaves it, within maxDist.
+std::optional<float> SlabRaycast(Vec3 o, Vec3 d, Vec3 half, float maxDist, float* exit = nullptr) {
   float tmin = 0, tmax = maxDist;
   for (int k = 0; k < 3; ++k) {
     if (std::fabs(d[k]) < 1e-8f) {
@@ -28,7 +29,32 @@ std::optional<float> SlabRaycast(Vec3 o, Vec3 d, Vec3 half, float maxDist) {
     tmax = std::min(tmax, t2);
     if (tmin > tmax) return std::nullopt;
   }
+  if (exit) *exit = tmax;
   return tmin;
+}
+
+// The first t in [t0, t1] at which dist(t) <= r, for a distance that is convex in t (a point
+// moving on a line against a convex shape): the least is found by narrowing thirds, then where
+// it first came within r by halving.
+template <class F>
+std::optional<float> FirstWithin(F&& dist, float t0, float t1, float r) {
+  if (dist(t0) <= r) return t0;
+  float lo = t0, hi = t1;
+  for (int i = 0; i < 40 && hi - lo > 1e-6f * (1 + t1); ++i) {
+    float a = lo + (hi - lo) / 3, b = hi - (hi - lo) / 3;
+    if (dist(a) <= dist(b))
+      hi = b;
+    else
+      lo = a;
+  }
+  float least = (lo + hi) * 0.5f;
+  if (dist(least) > r) return std::nullopt;
+  lo = t0, hi = least;  // dist(lo) > r >= dist(hi)
+  for (int i = 0; i < 40 && hi - lo > 1e-6f * (1 + t1); ++i) {
+    float mid = (lo + hi) * 0.5f;
+    (dist(mid) <= r ? hi : lo) = mid;
+  }
+  return hi;
 }
 
 std::optional<float> SphereRaycast(Vec3 origin, Vec3 dir, Vec3 centre, float r, float maxDist) {
@@ -41,6 +67,30 @@ std::optional<float> SphereRaycast(Vec3 origin, Vec3 dir, Vec3 centre, float r, 
   float t = -b - std::sqrt(disc);
   if (t > maxDist) return std::nullopt;
   return t;
+}
+
+// Ray against a capsule round the segment a-b: the nearer of the two end spheres and the
+// cylinder between them.
+std::optional<float> CapsuleRaycast(Vec3 origin, Vec3 dir, Vec3 a, Vec3 b, float r, float maxDist) {
+  std::optional<float> best = SphereRaycast(origin, dir, a, r, maxDist);
+  if (auto t = SphereRaycast(origin, dir, b, r, maxDist); t && (!best || *t < *best)) best = t;
+  Vec3 ab = b - a;
+  float len = glm::length(ab);
+  if (len > 1e-6f) {
+    Vec3 axis = ab / len;
+    Vec3 m = origin - a;
+    Vec3 dp = dir - axis * glm::dot(dir, axis), mp = m - axis * glm::dot(m, axis);
+    float qa = glm::dot(dp, dp), qb = glm::dot(mp, dp), qc = glm::dot(mp, mp) - r * r;
+    if (qa > 1e-12f) {
+      float disc = qb * qb - qa * qc;
+      if (disc >= 0) {
+        float t = std::max(0.0f, (-qb - std::sqrt(disc)) / qa);
+        float along = glm::dot(m + dir * t, axis);
+        if (t <= maxDist && along >= 0 && along <= len && (!best || t < *best)) best = t;
+      }
+    }
+  }
+  return best;
 }
 
 Vec3 ClosestOnSegment(Vec3 a, Vec3 b, Vec3 p) {
@@ -121,6 +171,39 @@ std::optional<float> BoxCollider::Raycast(Vec3 origin, Vec3 dir, float maxDist) 
   return SlabRaycast(lo, ld, half, maxDist);
 }
 
+std::optional<float> BoxCollider::SphereCast(Vec3 origin, Vec3 dir, float radius,
+                                             float maxDist) const {
+  Vec3 c, axes[3], half;
+  Frame(c, axes, half);
+  Vec3 o = origin - c;
+  Vec3 lo{glm::dot(o, axes[0]), glm::dot(o, axes[1]), glm::dot(o, axes[2])};
+  Vec3 ld{glm::dot(dir, axes[0]), glm::dot(dir, axes[1]), glm::dot(dir, axes[2])};
+  // The box grown by the radius holds every point within the radius of the box.
+  float exit = 0;
+  auto t = SlabRaycast(lo, ld, half + Vec3(radius), maxDist, &exit);
+  if (!t) return std::nullopt;
+  // Entering the grown box beside a face is touching the box. Beside an edge the sphere touches
+  // the box where it touches the capsule round that edge; beside a corner, the nearest of the
+  // three capsules round the edges that meet there.
+  Vec3 q = lo + ld * *t, side(0.0f);
+  int out = 0;
+  for (int k = 0; k < 3; ++k)
+    if (std::fabs(q[k]) > half[k]) {
+      side[k] = q[k] < 0 ? -1.0f : 1.0f;
+      ++out;
+    }
+  if (out <= 1) return t;
+  std::optional<float> best;
+  for (int k = 0; k < 3; ++k) {
+    if (out == 2 && side[k] != 0) continue;
+    Vec3 a = side * half, b = a;
+    a[k] = -half[k];
+    b[k] = half[k];
+    if (auto h = CapsuleRaycast(lo, ld, a, b, radius, exit); h && (!best || *h < *best)) best = h;
+  }
+  return best;
+}
+
 // ---- Sphere
 
 Vec3 SphereCollider::worldCenter() const {
@@ -148,6 +231,11 @@ Vec3 SphereCollider::ClosestPoint(Vec3 p) const {
 
 std::optional<float> SphereCollider::Raycast(Vec3 origin, Vec3 dir, float maxDist) const {
   return SphereRaycast(origin, dir, worldCenter(), worldRadius(), maxDist);
+}
+
+std::optional<float> SphereCollider::SphereCast(Vec3 origin, Vec3 dir, float radius,
+                                                float maxDist) const {
+  return SphereRaycast(origin, dir, worldCenter(), worldRadius() + radius, maxDist);
 }
 
 // ---- Capsule
@@ -186,26 +274,15 @@ std::optional<float> CapsuleCollider::Raycast(Vec3 origin, Vec3 dir, float maxDi
   Vec3 a, b;
   float r;
   Segment(a, b, r);
-  // The nearest of the two end spheres and the cylinder between them.
-  std::optional<float> best = SphereRaycast(origin, dir, a, r, maxDist);
-  if (auto t = SphereRaycast(origin, dir, b, r, maxDist); t && (!best || *t < *best)) best = t;
-  Vec3 ab = b - a;
-  float len = glm::length(ab);
-  if (len > 1e-6f) {
-    Vec3 axis = ab / len;
-    Vec3 m = origin - a;
-    Vec3 dp = dir - axis * glm::dot(dir, axis), mp = m - axis * glm::dot(m, axis);
-    float qa = glm::dot(dp, dp), qb = glm::dot(mp, dp), qc = glm::dot(mp, mp) - r * r;
-    if (qa > 1e-12f) {
-      float disc = qb * qb - qa * qc;
-      if (disc >= 0) {
-        float t = std::max(0.0f, (-qb - std::sqrt(disc)) / qa);
-        float along = glm::dot(m + dir * t, axis);
-        if (t <= maxDist && along >= 0 && along <= len && (!best || t < *best)) best = t;
-      }
-    }
-  }
-  return best;
+  return CapsuleRaycast(origin, dir, a, b, r, maxDist);
+}
+
+std::optional<float> CapsuleCollider::SphereCast(Vec3 origin, Vec3 dir, float radius,
+                                                 float maxDist) const {
+  Vec3 a, b;
+  float r;
+  Segment(a, b, r);
+  return CapsuleRaycast(origin, dir, a, b, r + radius, maxDist);
 }
 
 // ---- Mesh
@@ -254,6 +331,26 @@ std::optional<float> MeshCollider::Raycast(Vec3 origin, Vec3 dir, float maxDist)
   std::optional<float> best;
   ForEachTriangle(*this, [&](Vec3 a, Vec3 b, Vec3 c) {
     if (auto t = TriangleRaycast(origin, dir, a, b, c); t && *t <= maxDist && (!best || *t < *best))
+      best = t;
+  });
+  return best;
+}
+
+std::optional<float> MeshCollider::SphereCast(Vec3 origin, Vec3 dir, float radius,
+                                              float maxDist) const {
+  if (radius <= 0) return Raycast(origin, dir, maxDist);
+  Vec3 end = origin + dir * maxDist;
+  Vec3 lo = glm::min(origin, end) - Vec3(radius), hi = glm::max(origin, end) + Vec3(radius);
+  std::optional<float> best;
+  ForEachTriangle(*this, [&](Vec3 a, Vec3 b, Vec3 c) {
+    Vec3 tlo = glm::min(a, glm::min(b, c)), thi = glm::max(a, glm::max(b, c));
+    if (glm::any(glm::lessThan(thi, lo)) || glm::any(glm::greaterThan(tlo, hi))) return;
+    auto dist = [&](float s) {
+      Vec3 p = origin + dir * s;
+      return glm::length(ClosestOnTriangle(p, a, b, c) - p);
+    };
+    if (auto t = FirstWithin(dist, 0.0f, best ? *best : maxDist, radius);
+        t && (!best || *t < *best))
       best = t;
   });
   return best;

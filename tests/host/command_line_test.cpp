@@ -58,6 +58,28 @@ TEST(CommandLine, RefusesWhatIsNotMeantAndSaysWhatWasWanted) {
       {{"--window-test-frames", "0"},
        "carcombat: --window-test-frames wants a whole decimal number from 1 to 1000000, not '0'"},
       {{"--bogus"}, "carcombat: unknown argument '--bogus'"},
+      {{"--hold", "Fire 1"},
+       "carcombat: --hold wants a key or button name (letters and digits), not 'Fire 1'"},
+      {{"--hold", "W@2-1"},
+       "carcombat: --hold wants NAME or NAME@S-E with S before E (W@0-2.5), not 'W@2-1'"},
+      {{"--hold", "W@1"},
+       "carcombat: --hold wants NAME or NAME@S-E with S before E (W@0-2.5), not 'W@1'"},
+      {{"--press", "btnPasue"},
+       "carcombat: --press wants a button name, '@' and game seconds (btnPasue@3.5), not "
+       "'btnPasue'"},
+      {{"--press", "btnPasue@-1"},
+       "carcombat: --press wants a button name, '@' and game seconds (btnPasue@3.5), not "
+       "'btnPasue@-1'"},
+      {{"--press", "@3"},
+       "carcombat: --press wants a button name, '@' and game seconds (btnPasue@3.5), not '@3'"},
+      {{"--press", "a/b@3"},
+       "carcombat: --press wants a button name, '@' and game seconds (btnPasue@3.5), not "
+       "'a/b@3'"},
+      {{"--after-kill", "61"},
+       "carcombat: --after-kill wants a number of seconds from 0 to 60, not '61'"},
+      {{"--after-kill", "0.2"}, "carcombat: --after-kill needs --screenshot"},
+      {{"--headless", "--hold", "Fire1"},
+       "carcombat: --hold and --press need the window, not --headless, --autoplay or --replay"},
   };
   for (const auto& c : cases) {
     auto r = host::ParseCommandLine(c.args);
@@ -69,10 +91,40 @@ TEST(CommandLine, RefusesWhatIsNotMeantAndSaysWhatWasWanted) {
   EXPECT_TRUE(host::ParseCommandLine({"--seed", "0"}).options);
 }
 
+// What a screenshot script asks for: keys and buttons held, buttons pressed at a time, and the
+// picture a while after a kill (which waits longer by default than a plain picture).
+TEST(CommandLine, TakesHeldKeysButtonsAndTimedPresses) {
+  auto r = host::ParseCommandLine(
+      Words("--screenshot a.png --hold W@0-2.5 --hold Fire1 --hold Alpha3 --press "
+            "btnPlay@1.5 --press btnPasue@0 --after-kill 0.25"));
+  ASSERT_TRUE(r.options) << r.error;
+  using engine::KeyCode;
+  const auto& holds = r.options->holds;
+  ASSERT_EQ(holds.size(), 3u);
+  EXPECT_EQ(holds[0].key, KeyCode::W);
+  EXPECT_EQ(holds[0].from, 0);
+  EXPECT_EQ(holds[0].to, 2.5);
+  EXPECT_FALSE(holds[1].key);
+  EXPECT_EQ(holds[1].button, "Fire1");
+  EXPECT_GT(holds[1].to, 36000);
+  EXPECT_EQ(holds[2].key, KeyCode::Alpha3);
+  ASSERT_EQ(r.options->presses.size(), 2u);
+  EXPECT_EQ(r.options->presses[0].name, "btnPlay");
+  EXPECT_EQ(r.options->presses[0].seconds, 1.5);
+  EXPECT_EQ(r.options->presses[1].seconds, 0);
+  EXPECT_EQ(r.options->afterKill, 0.25);
+  EXPECT_EQ(r.options->seconds, 60.0);
+  EXPECT_EQ(host::ParseCommandLine(Words("--screenshot a.png")).options->seconds, 2.0);
+  EXPECT_EQ(host::KeyByName("Mouse2"), KeyCode::Mouse2);
+  EXPECT_EQ(host::KeyByName("Space"), KeyCode::Space);
+  EXPECT_FALSE(host::KeyByName("w"));
+}
+
 TEST(CommandLine, UsageNamesEveryFlag) {
   const std::string usage = host::Usage();
-  for (const char* flag : {"--headless", "--autoplay", "--seed N", "--data-dir DIR", "--seconds S",
-                           "--scene NAME", "--window-test-frames N"})
+  for (const char* flag :
+       {"--headless", "--autoplay", "--seed N", "--data-dir DIR", "--seconds S", "--scene NAME",
+        "--window-test-frames N", "--hold NAME[@S-E]", "--press NAME@S", "--after-kill S"})
     EXPECT_NE(usage.find(flag), std::string::npos) << flag;
 }
 

@@ -20,6 +20,7 @@
 #include "profile/player_prefs_handler.h"
 #include "scenes/gameplay_scene.h"
 #include "support/world_fixture.h"
+#include "support/xvfb.h"
 
 namespace {
 
@@ -67,12 +68,12 @@ class WindowHostTest : public testsupport::WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    for (auto& [name, value] :
-         {std::pair{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}}) {
+    for (const char* name : {"SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "DISPLAY"}) {
       const char* old = std::getenv(name);
       saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-      setenv(name, value, 1);
     }
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     // The dummy driver's window never has the keyboard focus, without which SDL holds back
     // what pads do.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
@@ -98,8 +99,7 @@ class WindowHostTest : public testsupport::WorldTest {
 
   // Runs the window for `frames` frames; script[n] runs after frame n (from 1), before the
   // window reads its events for the next frame.
-  void Run(long frames, std::map<long, std::function<void()>> script) {
-    host::WindowOptions o;
+  void Run(long frames, std::map<long, std::function<void()>> script, host::WindowOptions o = {}) {
     o.width = 640;
     o.height = 360;
     o.frames = frames;
@@ -144,6 +144,8 @@ class WindowHostTest : public testsupport::WorldTest {
     SDL_PushEvent(&e);
   }
 
+  // An X server outlives the window on it (TearDown closes the window first).
+  std::optional<testsupport::Xvfb> xvfb_;
   std::unique_ptr<host::WindowHost> window_;
   std::map<std::string, std::optional<std::string>> saved_;
 };
@@ -223,6 +225,40 @@ TEST_F(WindowHostTest, UnpluggingAPadMidPressLeavesNothingHeld) {
   EXPECT_EQ(seen[14].steer, 0.0f);
 }
 
+// What a screenshot run asks for on the command line: a button held for a while, a key held
+// all along, a press by name at a game time (made once the button can be pressed), and one
+// that names no button, left unmade.
+TEST_F(WindowHostTest, HeldButtonsAndTimedPressesReachTheGame) {
+  LoadGamePlay();
+  host::WindowOptions o;
+  o.fixedStep = 1.0f / 60;
+  o.holds = {{std::nullopt, "Fire1", 0, 0.25}, {engine::KeyCode::D, "", 0, 1e9}};
+  o.presses = {{"btnPasue", 0.4}, {"NoSuchButton", 0.1}};
+  int shotsAtQuarter = 0, shotsLater = 0;
+  bool fireLater = true, pausedEarly = true;
+  float steer = 0;
+  Run(36,
+      {{16,
+        [&] {
+          shotsAtQuarter = shots();
+          pausedEarly = state().isGamePaused;
+        }},
+       {20,
+        [&] {
+          fireLater = engine::Input::GetButton("Fire1");
+          steer = car()->steer;
+        }},
+       {30, [&] { shotsLater = shots(); }}},
+      o);
+  EXPECT_GT(shotsAtQuarter, 0);
+  EXPECT_FALSE(fireLater) << "let go at 0.25 s";
+  EXPECT_EQ(shotsLater, shotsAtQuarter);
+  EXPECT_GT(steer, 0.9f);
+  EXPECT_FALSE(pausedEarly);
+  EXPECT_TRUE(state().isGamePaused);
+  EXPECT_EQ(window_->pressesMissed(), std::vector<std::string>{"NoSuchButton"});
+}
+
 // Another window taking the focus lets go of the keys; a pad button held all along is neither
 // let go nor pressed again (which would press the focused menu button a second time).
 TEST_F(WindowHostTest, LosingTheFocusLetsGoOfKeysButPressesNoPadButtonAgain) {
@@ -289,6 +325,30 @@ TEST_F(WindowHostTest, AOnePixelOrMinimisedWindowKeepsTheGameRunning) {
   EXPECT_EQ(drawn[20], drawn[10]) << "a minimised window draws nothing";
   EXPECT_GT(window_->framesDrawn(), drawn[20]) << "a restored one draws again";
   EXPECT_GT(world->time() - start, 20 * 0.01) << "the game went on";
+}
+
+// The same through GL on a real X server: a window squeezed to one pixel draws a one-pixel
+// frame and grows back.
+TEST_F(WindowHostTest, TheGlWindowDrawsAtOnePixelAndGrowsBack) {
+  xvfb_.emplace();
+  if (xvfb_->display().empty()) GTEST_SKIP() << "Xvfb cannot be started here";
+  setenv("DISPLAY", xvfb_->display().c_str(), 1);
+  unsetenv("SDL_VIDEODRIVER");
+  LoadGamePlay();
+  std::map<long, engine::FrameImage> frames;
+  Run(12, {{2, [&] { SDL_SetWindowSize(Window(), 1, 1); }},
+           {5,
+            [&] {
+              frames[5] = window_->LastFrame();
+              SDL_SetWindowSize(Window(), 320, 200);
+            }},
+           {8, [&] { frames[8] = window_->LastFrame(); }}});
+  ASSERT_TRUE(window_->drawsWithGl());
+  EXPECT_EQ(frames[5].width, 1);
+  EXPECT_EQ(frames[5].height, 1);
+  EXPECT_EQ(frames[5].rgba.size(), 4u);
+  EXPECT_EQ(frames[8].width, 320);
+  EXPECT_EQ(frames[8].height, 200);
 }
 
 }  // namespace

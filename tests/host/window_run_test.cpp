@@ -66,6 +66,25 @@ TEST_F(WindowRunTest, RunsFramesInAWindowOnTheDummyDriverAndClosesCleanly) {
   EXPECT_EQ(r.out.find("no GL context", line + 1), std::string::npos) << r.out;
 }
 
+// A screenshot whose moment never came (no kill, a press never made) is not taken, says why
+// and fails, so a script making pictures stops there.
+TEST_F(WindowRunTest, AScreenshotWhoseMomentNeverCameFailsWithoutAPicture) {
+  ScopedEnv env({{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
+  const fs::path shot = dir_ / "never.png";
+  GameRun r =
+      RunGame("--screenshot " + shot.string() +
+              " --after-kill 0.1 --seconds 1 --press NoSuchButton@0.5 --data-dir " + dir_.string());
+  ASSERT_TRUE(WIFEXITED(r.status)) << r.out;
+  EXPECT_EQ(WEXITSTATUS(r.status), 1) << r.out;
+  EXPECT_NE(r.out.find("carcombat: no enemy car died within 1.00 s; no screenshot taken"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("carcombat: --press NoSuchButton: no button of that name could be pressed"),
+            std::string::npos)
+      << r.out;
+  EXPECT_FALSE(fs::exists(shot));
+}
+
 // No display named, or one named where no server answers (SDL would otherwise fall back to an
 // offscreen window nobody sees): one line, and the game runs headless.
 TEST_F(WindowRunTest, WithoutADisplayItSaysSoOnceAndRunsHeadless) {

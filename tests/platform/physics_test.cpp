@@ -30,6 +30,8 @@ struct Recorder : engine::Component {
   }
 };
 
+GameObject* MeshFloor(const std::string& name);
+
 class PhysicsTest : public testsupport::WorldTest {
  protected:
   GameObject* Ball(const std::string& name, Vec3 at, float radius = 0.5f, bool body = true) {
@@ -143,6 +145,68 @@ TEST_F(PhysicsTest, AMovingTriggerSwitchedOffMeetsNothingAndOnAgainMeetsWhereItI
             "target");
 }
 
+// A shot is swept along its path each step: what it passes within one step is met, in the order
+// it comes to them; off and on again at once where it was is a new entry (a pooled shot
+// launched anew over what it last hit).
+TEST_F(PhysicsTest, AShotMeetsWhatItPassesWithinAStepInTheOrderItComesToThem) {
+  auto* shot = Ball("shot", {0, 0, 0}, 0.3f);
+  shot->GetComponent<SphereCollider>()->isTrigger = true;
+  auto* seen = shot->AddComponent<Recorder>();
+  auto* body = shot->GetComponent<Rigidbody>();
+  Trigger("far", {0, 0, 7}, {2, 2, 0.1f});
+  Trigger("near", {0, 0, 4}, {2, 2, 0.1f});                 // made later: the order is the path's
+  Trigger("beside", {0, 1.35f, 5.5f}, {0.1f, 0.1f, 0.1f});  // 0.35 off the path: a near miss
+  body->SetVelocity({0, 0, 500});                           // 10 units a step
+  Step(1);
+  EXPECT_EQ(seen->triggers, (std::vector<std::string>{"near", "far"}));
+
+  shot->transform().SetPosition({0, 0, 4});
+  body->SetVelocity({0, 0, 0});
+  Step(1);  // still in it: no new entry
+  shot->SetActive(false);
+  shot->SetActive(true);
+  Step(1);
+  EXPECT_EQ(seen->triggers, (std::vector<std::string>{"near", "far", "near"}));
+}
+
+// Where a moving sphere first touches each kind of shape: faces, the rounded edges and corners
+// of a box, a start already touching, near misses.
+TEST_F(PhysicsTest, SphereCastsTouchShapesWhereTheSphereFirstReachesThem) {
+  auto* box = GameObject::Create("box")->AddComponent<BoxCollider>();
+  box->size = {2, 2, 2};
+  box->transform().SetEulerAngles({0, 90, 0});  // a cube: the same shape, turned
+  auto* ball = Ball("ball", {0, 0, 10}, 1, false)->GetComponent<SphereCollider>();
+  auto* pole = GameObject::Create("pole")->AddComponent<engine::CapsuleCollider>();
+  pole->transform().SetPosition({0, 0, -10});
+  auto* floor = MeshFloor("floor")->GetComponent<engine::MeshCollider>();
+  floor->transform().SetPosition({0, -20, 0});
+  const Vec3 x{1, 0, 0};
+  struct Case {
+    const engine::Collider* shape;
+    Vec3 from, dir;
+    float distance;  // < 0: a miss
+  } cases[] = {
+      {box, {-5, 0, 0}, x, 3.5f},                                             // onto a face
+      {box, {0, 0, 0}, x, 0},                                                 // inside
+      {box, {1.3f, 0, 0}, x, 0},                                              // touching already
+      {box, {-5, 1.3f, 1.3f}, x, 5 - 1 - std::sqrt(0.25f - 0.18f)},           // an edge's end
+      {box, {-5, 1.4f, 1.4f}, x, -1},                                         // past the edge
+      {box, {-5, -5, -5}, glm::normalize(Vec3(1)), std::sqrt(48.0f) - 0.5f},  // a corner
+      {box, {-5, 2, 0}, x, -1},                                               // alongside
+      {ball, {0, 0, 0}, {0, 0, 1}, 8.5f},
+      {pole, {-5, 0, -10}, x, 4},  // radius 0.5 round a segment from y -0.5 to 0.5
+      {pole, {-5, 1.6f, -10}, x, -1},
+      {floor, {0, -15, 0}, {0, -1, 0}, 4.5f},
+  };
+  for (const auto& c : cases) {
+    auto t = c.shape->SphereCast(c.from, c.dir, 0.5f, 20);
+    ASSERT_EQ(t.has_value(), c.distance >= 0) << c.shape->gameObject().name << " " << c.from.y;
+    if (t) {
+      EXPECT_NEAR(*t, c.distance, 1e-3f) << c.shape->gameObject().name << " " << c.from.y;
+    }
+  }
+}
+
 TEST_F(PhysicsTest, CollidersOnChildrenReportToTheBodyToo) {
   auto* car = GameObject::Create("car");
   car->transform().SetPosition({0, 0, 0});
@@ -201,6 +265,26 @@ TEST_F(PhysicsTest, SolidBodiesStopAtWallsAndPushEachOtherApart) {
   float gap = glm::length(b->transform().position() - a->transform().position());
   EXPECT_NEAR(gap, 2.0f, 0.05f);
   EXPECT_NEAR(20.25f - a->transform().position().x, b->transform().position().x - 20.25f, 0.05f);
+}
+
+// A crowd (one island of many touching bodies) is solved more cheaply, yet still pushed apart.
+TEST_F(PhysicsTest, ACrowdOfOverlappingBodiesIsPushedApart) {
+  std::vector<GameObject*> cars;
+  for (int i = 0; i < 100; ++i) {
+    auto* car = GameObject::Create("car");
+    car->transform().SetPosition({(i % 10) * 1.8f, 0, (i / 10) * 1.8f});  // boxes 2 wide
+    car->AddComponent<Rigidbody>()->drag = 2;
+    car->AddComponent<BoxCollider>()->size = {2, 2, 2};
+    cars.push_back(car);
+  }
+  Step(100);
+  float closest = 1e9f;
+  for (size_t i = 0; i < cars.size(); ++i)
+    for (size_t j = i + 1; j < cars.size(); ++j) {
+      Vec3 d = glm::abs(cars[i]->transform().position() - cars[j]->transform().position());
+      closest = std::min(closest, std::max({d.x, d.y, d.z}));
+    }
+  EXPECT_GT(closest, 1.9f);  // boxes no longer inside one another (turned ones may touch)
 }
 
 TEST_F(PhysicsTest, BodiesIntegrateInGameTimeWithDragAndSleep) {
@@ -414,6 +498,37 @@ TEST_F(PhysicsTest, UnsoundBodiesAndShapesAreLeftOutWithOneErrorEach) {
   Step(50);
   EXPECT_NEAR(lost->transform().position().x, 21.0f, 0.05f);
   EXPECT_EQ(Errors("'lost'"), 1);
+}
+
+// A force that is not a number is refused: it never reaches the body, nor those it touches.
+// Queries given such a point answer none.
+TEST_F(PhysicsTest, NonFiniteForcesAndQueryPointsAreRefused) {
+  const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+  auto* a = Ball("pushed", {0, 0, 0});
+  auto* b = Ball("touching", {0.9f, 0, 0});
+  auto* body = a->GetComponent<Rigidbody>();
+  for (auto mode : {engine::ForceMode::Force, engine::ForceMode::Impulse,
+                    engine::ForceMode::VelocityChange, engine::ForceMode::Acceleration}) {
+    body->AddForce({nan, 0, 0}, mode);
+    body->AddTorque({0, inf, 0}, mode);
+  }
+  Step(10);
+  EXPECT_EQ(Errors("'pushed'"), 1);
+  for (auto* o : {a, b}) {
+    Vec3 p = o->transform().position(), v = o->GetComponent<Rigidbody>()->velocity();
+    EXPECT_TRUE(std::isfinite(p.x + p.y + p.z + v.x + v.y + v.z)) << o->name;
+  }
+  EXPECT_GT(glm::length(b->transform().position() - a->transform().position()), 0.95f);
+
+  auto* road = GameObject::Create("road");
+  road->AddComponent<engine::WalkableArea>()->size = {20, 0, 20};
+  std::vector<Vec3> corners;
+  EXPECT_TRUE(engine::NavMesh::CalculatePath({-5, 0, 0}, {5, 0, 0}, corners));
+  EXPECT_FALSE(engine::NavMesh::CalculatePath({nan, 0, 0}, {5, 0, 0}, corners));
+  EXPECT_FALSE(engine::NavMesh::CalculatePath({-5, 0, 0}, {5, inf, 0}, corners));
+  EXPECT_TRUE(corners.empty());
+  EXPECT_FALSE(engine::NavMesh::SamplePosition({0, nan, 0}, 10));
+  EXPECT_FALSE(engine::Physics::Raycast({nan, 5, 0}, {0, -1, 0}, 10, true));
 }
 
 }  // namespace

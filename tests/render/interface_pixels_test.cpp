@@ -9,6 +9,9 @@
 #include "host/canvas_painter.h"
 #include "host/screen_layout.h"
 #include "mission/game_controller.h"
+#include "mission/game_objects_container.h"
+#include "platform/ui.h"
+#include "platform/ui_layout.h"
 #include "profile/constants.h"
 #include "render/headless_gl.h"
 #include "render/renderer.h"
@@ -115,6 +118,25 @@ TEST_F(InterfacePixelsTest, TheHudsKillCountShowsTheGamesValue) {
   const int one = Count(kills, White);
   EXPECT_GT(one, 10);
   EXPECT_LT(one, zero);
+}
+
+// A kill's coins spark on the HUD: gold sparks fly out of the coin count, over what lies round it.
+TEST_F(InterfacePixelsTest, AKillsCoinsSparkGoldRoundTheHudsCoinCount) {
+  world->LoadSceneNow(game::Constants::gamePlayName);
+  RunFrames(2);
+  auto* registry = game::GameObjectsContainer::Instance();
+  ASSERT_NE(registry, nullptr);
+  auto* coins = &registry->ui.coinsText->transform().parent()->gameObject();
+  const auto card = engine::UiLayout(*world, {kW, kH}).RectOf(*coins);
+  // Below and left of the count's card (top-left origin here), where only the game shows.
+  const host::Rect round{card.x - 80, kH - card.y + 2, 240, 80};
+  Draw();
+  auto bright = [](int r, int g, int b) { return r > 200 && g > 140 && b < 130; };
+  EXPECT_LT(Count(round, bright), 20);
+  registry->particleMoneyOnKill->GetComponent<engine::ParticleSystem>()->Play();
+  RunFrames(12);
+  Draw();
+  EXPECT_GT(Count(round, bright), 150);
 }
 
 }  // namespace
