@@ -48,13 +48,15 @@ void BeforeStep(btDynamicsWorld* world, btScalar dt) {
 class VehicleDrive::Rays : public btVehicleRaycaster {
  public:
   btCollisionWorld* world = nullptr;
+  PhysicsWorld* physics = nullptr;
   const btCollisionObject* self = nullptr;
   int layer = 0;
-  std::vector<Ref<Collider>> hits;
+  // Read back within the same step, while every collider met is still there: plain pointers
+  // spare a reference count a ray.
+  std::vector<Collider*> hits;
 
   void* castRay(const btVector3& from, const btVector3& to,
                 btVehicleRaycasterResult& result) override {
-    PhysicsWorld* physics = PhysicsWorld::Find();
     if (!world || !physics) {
       hits.emplace_back();
       return nullptr;
@@ -168,7 +170,6 @@ class VehicleDrive::Rays : public btVehicleRaycaster {
   // One broad-phase query a step for all of a car's wheels: what lies within reach of its body.
   void Gather(const btRigidBody& chassis, btScalar reach) {
     candidates_.clear();
-    PhysicsWorld* physics = PhysicsWorld::Find();
     if (!world || !physics) return;
     btVector3 lo, hi;
     chassis.getCollisionShape()->getAabb(chassis.getWorldTransform(), lo, hi);
@@ -371,9 +372,8 @@ void VehicleDrive::Report() {
       continue;
     }
     Vec3 point = Glm(info.m_raycastInfo.m_contactPointWS);
-    Collider* ground = static_cast<size_t>(i) < rays_->hits.size()
-                           ? rays_->hits[static_cast<size_t>(i)].get()
-                           : nullptr;
+    Collider* ground =
+        static_cast<size_t>(i) < rays_->hits.size() ? rays_->hits[static_cast<size_t>(i)] : nullptr;
     w->contact_ = WheelCollider::Contact{ground, point, glm::length(point - w->worldCenter())};
   }
 }
@@ -393,6 +393,7 @@ void VehicleDrive::Update(btCollisionWorld* world, float dt) {
     rb->WakeUp();
   }
   rays_->world = world;
+  rays_->physics = world_;
   rays_->layer = rb->gameObject().layer;
   rays_->hits.clear();
   rays_->Gather(*chassis, reach_);
