@@ -167,17 +167,27 @@ class VehicleDrive::Rays : public btVehicleRaycaster {
 
  public:
   void Reserve(size_t n) { candidates_.reserve(n); }
-  // One broad-phase query a step for all of a car's wheels: what lies within reach of its body.
-  void Gather(const btRigidBody& chassis, btScalar reach) {
+  // One broad-phase query a step for all of a car's wheels: what lies in the box round the rays
+  // they are about to cast, as Bullet's vehicle casts them (from each wheel's mount on the body,
+  // along its spring, rest length and radius long), with room to spare. Every candidate is
+  // checked again against each ray's own box, so a bigger box would find no more.
+  void Gather(const btRigidBody& chassis, const btRaycastVehicle& vehicle) {
     candidates_.clear();
-    if (!world || !physics) return;
-    btVector3 lo, hi;
-    chassis.getCollisionShape()->getAabb(chassis.getWorldTransform(), lo, hi);
-    const btVector3 grow(reach, reach, reach);
+    if (!world || !physics || vehicle.getNumWheels() == 0) return;
+    const btTransform& pose = chassis.getCenterOfMassTransform();
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    for (int i = 0; i < vehicle.getNumWheels(); ++i) {
+      const btWheelInfo& w = vehicle.getWheelInfo(i);
+      const btVector3 from = pose(w.m_chassisConnectionPointCS);
+      const btVector3 to = from + pose.getBasis() * w.m_wheelDirectionCS *
+                                      (w.getSuspensionRestLength() + w.m_wheelsRadius);
+      lo.setMin(from), lo.setMin(to), hi.setMax(from), hi.setMax(to);
+    }
+    const btVector3 spare(0.25f, 0.25f, 0.25f);
     Candidates found;
     found.rays = this;
     found.physics = physics;
-    world->getBroadphase()->aabbTest(lo - grow, hi + grow, found);
+    world->getBroadphase()->aabbTest(lo - spare, hi + spare, found);
   }
 };
 
@@ -266,13 +276,11 @@ void VehicleDrive::Build(btRigidBody& chassis) {
     rearZ = std::min(rearZ, local.z);
   }
   wheelBase_ = std::max(frontZ - rearZ, 0.5f);
-  reach_ = 0;
   const float middle = (frontZ + rearZ) * 0.5f;
   for (size_t i = 0; i < all.size(); ++i) {
     WheelCollider& w = *all[i];
     const float rest = std::max(w.suspensionDistance, 0.02f);
     const float radius = std::max(w.radius, 0.05f);
-    reach_ = std::max(reach_, 2 * rest + radius + 0.5f);
     // Front: ahead of the middle, or the first half when they all stand level.
     const bool front = frontZ - rearZ > 1e-3f ? places[i].z > middle : i < all.size() / 2;
     Vec3 hang = places[i] + Vec3(0, rest - std::min(sag, rest * 0.9f), 0);
@@ -396,7 +404,7 @@ void VehicleDrive::Update(btCollisionWorld* world, float dt) {
   rays_->physics = world_;
   rays_->layer = rb->gameObject().layer;
   rays_->hits.clear();
-  rays_->Gather(*chassis, reach_);
+  rays_->Gather(*chassis, *vehicle_);
   Steer(*chassis);
   vehicle_->updateVehicle(dt);
   Push(*chassis, dt);

@@ -51,7 +51,6 @@ class VehicleDrive {
   btRigidBody* chassis_ = nullptr;
   PhysicsWorld* world_ = nullptr;  // the physics the drive is attached to
   float wheelBase_ = 2.5f;
-  float reach_ = 2.0f;  // how far below and around its body a wheel's ray may reach
 };
 
 }  // namespace engine
