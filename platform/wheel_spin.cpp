@@ -5,6 +5,7 @@
 
 #include "platform/physics.h"
 #include "platform/vehicle_kit.h"
+#include "platform/wheels.h"
 #include "platform/world.h"
 
 namespace engine {
@@ -12,6 +13,8 @@ namespace engine {
 void WheelSpin::OnStart() {
   car_ = gameObject().GetComponentInParent<ArcadeCar>();
   body_ = gameObject().GetComponentInParent<Rigidbody>();
+  if (Transform* up = transform().parent()) wheel_ = up->gameObject().GetComponent<WheelCollider>();
+  rest_ = transform().localPosition;
 }
 
 void WheelSpin::OnUpdate() {
@@ -28,6 +31,8 @@ void WheelSpin::OnUpdate() {
     const float step = steerRate * dt;
     steer_ = wanted > steer_ ? std::min(steer_ + step, wanted) : std::max(steer_ - step, wanted);
   }
+  if (auto* wheel = wheel_.get())
+    transform().localPosition = rest_ - Vec3(0, wheel->suspensionOffset(), 0);
   transform().localRotation = AngleAxis(steer_, {0, 1, 0}) * AngleAxis(spin_, {1, 0, 0});
 }
 

@@ -2,13 +2,15 @@
 // The visible half of a car's wheel: it rolls by the distance the car covers along its heading
 // (backwards when the car backs up) and, on a steering axle, turns with the car's steer input.
 // It sits on the wheel model's pivot under the car and only moves that pivot, so the wheel
-// colliders and the car's body are left alone.
+// colliders and the car's body are left alone. A pivot on a wheel collider's object also rides
+// that wheel's suspension: pressed up on a bump, hanging at full travel in the air.
 #include "platform/scene_object.h"
 
 namespace engine {
 
 class ArcadeCar;
 class Rigidbody;
+class WheelCollider;
 
 class WheelSpin : public Component {
  public:
@@ -25,6 +27,8 @@ class WheelSpin : public Component {
  private:
   Ref<ArcadeCar> car_;
   Ref<Rigidbody> body_;
+  Ref<WheelCollider> wheel_;
+  Vec3 rest_{0.0f};  // the pivot's place with the spring where the model put it
   float spin_ = 0;
   float steer_ = 0;
 };

@@ -17,4 +17,12 @@ std::optional<WheelHit> WheelCollider::GroundHit() const {
   return WheelHit{hit->collider, hit->point, hit->distance};
 }
 
+float WheelCollider::suspensionOffset() const {
+  if (driven_) return offset_;
+  const float travel = std::max(0.0f, suspensionDistance);
+  auto hit = GroundHit();
+  if (!hit) return travel;
+  return std::clamp(hit->distance - std::max(0.0f, radius), -travel, travel);
+}
+
 }  // namespace engine

@@ -31,6 +31,11 @@ class WheelCollider : public Component {
   std::optional<WheelHit> GroundHit() const;
   Rigidbody* attachedRigidbody() const { return gameObject().GetComponentInParent<Rigidbody>(); }
   Vec3 worldCenter() const { return transform().TransformPoint(center); }
+  // How far below `center`, along the wheel's down axis, the wheel hangs now: more as the spring
+  // stretches, less (below zero) as it is pressed in; at full travel when nothing is under it.
+  float suspensionOffset() const;
+  // Where the wheel's centre is now, its suspension taken into account.
+  Vec3 suspendedCenter() const { return worldCenter() - transform().up() * suspensionOffset(); }
 
  private:
   friend class VehicleDrive;
@@ -41,6 +46,8 @@ class WheelCollider : public Component {
   };
   bool driven_ = false;  // a car's wheel: contact_ is what its last suspension ray met
   std::optional<Contact> contact_;
+  float offset_ = 0;  // a car's wheel: suspensionOffset as its last step left it
+  float droop_ = 0;   // a car's wheel: how far below `center` it hangs with nothing under it
 };
 
 }  // namespace engine

@@ -56,16 +56,18 @@ shot() {
   fi
 }
 
-# The player's car turns round to face the enemy cars coming from behind (and fires).
-turn_and_fire=(--scene GamePlay --hold W@0-1.5 --hold A@0-1.5 --hold Fire1)
+# The player's car turns round to face the enemy cars coming from behind; for the fight and the
+# wreck it then brakes to a stop, so they close in on it in view.
+turn=(--scene GamePlay --seed 1 --hold W@0-2.5 --hold A@0-2.5)
+turn_and_stop=("${turn[@]}" --hold S@2.5-3.3)
 
 pids=()
 shot main-menu --seconds 4 & pids+=($!)
 shot vehicle-selection --press Play@4 --press ArcadeMode@5 --seconds 10 & pids+=($!)
 shot hud --scene GamePlay --seconds 3 & pids+=($!)
-shot fight --scene GamePlay --seed 1 --hold W@0-1.5 --hold A@0-1.5 --seconds 8 & pids+=($!)
-shot explosion "${turn_and_fire[@]}" --seed 1 --after-kill 0.3 & pids+=($!)
-shot kill "${turn_and_fire[@]}" --seed 1 --after-kill 2 & pids+=($!)
+shot fight "${turn_and_stop[@]}" --seconds 8 & pids+=($!)
+shot explosion "${turn[@]}" --hold Fire1 --after-kill 0.3 & pids+=($!)
+shot kill "${turn_and_stop[@]}" --hold Fire1 --after-kill 2 & pids+=($!)
 failed=0
 for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
 exit "$failed"

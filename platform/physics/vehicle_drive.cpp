@@ -283,7 +283,9 @@ void VehicleDrive::Build(btRigidBody& chassis) {
     const float radius = std::max(w.radius, 0.05f);
     // Front: ahead of the middle, or the first half when they all stand level.
     const bool front = frontZ - rearZ > 1e-3f ? places[i].z > middle : i < all.size() / 2;
-    Vec3 hang = places[i] + Vec3(0, rest - std::min(sag, rest * 0.9f), 0);
+    w.droop_ = std::min(sag, rest * 0.9f);
+    w.offset_ = w.droop_;
+    Vec3 hang = places[i] + Vec3(0, rest - w.droop_, 0);
     btWheelInfo& info = vehicle_->addWheel(btVector3(hang.x, hang.y, hang.z), btVector3(0, -1, 0),
                                            btVector3(-1, 0, 0), rest, radius, tuning_, front);
     info.m_suspensionStiffness = k;
@@ -375,6 +377,7 @@ void VehicleDrive::Report() {
     WheelCollider* w = wheels_[static_cast<size_t>(i)].get();
     if (!w) continue;
     const btWheelInfo& info = vehicle_->getWheelInfo(i);
+    w->offset_ = info.m_raycastInfo.m_suspensionLength - info.getSuspensionRestLength() + w->droop_;
     if (!info.m_raycastInfo.m_isInContact) {
       w->contact_.reset();
       continue;

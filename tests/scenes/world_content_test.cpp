@@ -177,8 +177,9 @@ TEST_F(WorldContentTest, EveryCarHasFourWheelsAGunAndItsOwnShapeAndPaint) {
 }
 
 // The wheels turn as the car drives: they roll forward and back with it, and the front pair
-// swings with the steering while the rear pair stays straight.
-TEST_F(WorldContentTest, WheelsRollWithTheCarAndTheFrontPairSteers) {
+// swings with the steering while the rear pair stays straight. They ride the suspension: on the
+// road at rest and in a turn, hanging at full travel when the car is in the air.
+TEST_F(WorldContentTest, WheelsRollWithTheCarSteerAndRideTheSuspension) {
   auto input = engine::ScriptedInput::Install(*world);
   auto* road = GameObject::Create("Road");
   road->transform().localPosition = {0, -1.4f, 0};
@@ -186,6 +187,19 @@ TEST_F(WorldContentTest, WheelsRollWithTheCarAndTheFrontPairSteers) {
   auto* car = engine::Instantiate(content->playerPrefabs[0], engine::Vec3{0.0f}, engine::kIdentity);
   auto wheels = car->GetComponentsInChildren<engine::WheelSpin>();
   ASSERT_EQ(wheels.size(), 4u);
+  // Each drawn wheel is where its collider's suspension puts it, its bottom on the road top.
+  auto onRoad = [&](float slack) {
+    for (auto* w : wheels) {
+      auto* collider = w->gameObject().GetComponentInParent<engine::WheelCollider>();
+      EXPECT_TRUE(collider->isGrounded());
+      EXPECT_NEAR(glm::length(w->transform().position() - collider->suspendedCenter()), 0, 1e-4f);
+      EXPECT_NEAR(w->transform().position().y - w->radius, -0.9f, slack);
+    }
+  };
+  // Dropped from above the road it settles onto it.
+  car->transform().SetPosition({0, 0.5f, 0});
+  RunGameSeconds(1.5);
+  onRoad(0.01f);
 
   input->Press(engine::KeyCode::W);
   input->Press(engine::KeyCode::D);
@@ -194,6 +208,7 @@ TEST_F(WorldContentTest, WheelsRollWithTheCarAndTheFrontPairSteers) {
     EXPECT_NE(w->spinDegrees(), 0.0f);
     EXPECT_NEAR(w->steerDegrees(), w->steers ? w->maxSteerAngle : 0.0f, 1e-3f);
   }
+  onRoad(0.05f);  // the car leans in the turn; its wheels stay down
   // The drawn pivot carries the turn.
   EXPECT_GT(engine::Angle(wheels[0]->transform().localRotation, engine::kIdentity), 1.0f);
 
@@ -218,6 +233,21 @@ TEST_F(WorldContentTest, WheelsRollWithTheCarAndTheFrontPairSteers) {
   turned = wheels[2]->spinDegrees() - before;
   if (turned > 180) turned -= 360;
   EXPECT_LT(turned, 0.0f);  // backing up rolls them backwards
+
+  // In the air every wheel hangs lower under the car than on the road, all by the same travel.
+  std::vector<float> onGround;
+  for (auto* w : wheels) onGround.push_back(w->transform().localPosition.y);
+  car->transform().SetPosition(car->transform().position() + engine::Vec3(0, 30, 0));
+  RunFrames(3);
+  const float droop = onGround[0] - wheels[0]->transform().localPosition.y;
+  EXPECT_GT(droop, 0.02f);
+  for (size_t i = 0; i < wheels.size(); ++i) {
+    auto* collider = wheels[i]->gameObject().GetComponentInParent<engine::WheelCollider>();
+    EXPECT_FALSE(collider->isGrounded());
+    EXPECT_NEAR(onGround[i] - wheels[i]->transform().localPosition.y, droop, 0.01f);
+    EXPECT_NEAR(glm::length(wheels[i]->transform().position() - collider->suspendedCenter()), 0,
+                1e-4f);
+  }
 }
 
 // A car through a shop window swaps the pane for the broken one; the frame round it is solid
