@@ -237,6 +237,7 @@ void VehicleDrive::Release() {
     }
   wheels_.clear();
   front_.clear();
+  centres_.clear();
   vehicle_.reset();
   chassis_ = nullptr;
 }
@@ -298,6 +299,7 @@ void VehicleDrive::Build(btRigidBody& chassis) {
     w.driven_ = true;
     wheels_.emplace_back(&w);
     front_.push_back(front);
+    centres_.emplace_back(places[i].x, places[i].y, places[i].z);
   }
 }
 
@@ -382,10 +384,14 @@ void VehicleDrive::Report() {
       w->contact_.reset();
       continue;
     }
-    Vec3 point = Glm(info.m_raycastInfo.m_contactPointWS);
+    const btVector3& at = info.m_raycastInfo.m_contactPointWS;
+    // The wheel's centre from the body's pose, as its mount is: the same point as the collider's
+    // own, without building its world matrix every step.
+    const btVector3 centre = chassis_->getCenterOfMassTransform()(centres_[static_cast<size_t>(i)]);
+    Vec3 point = Glm(at);
     Collider* ground =
         static_cast<size_t>(i) < rays_->hits.size() ? rays_->hits[static_cast<size_t>(i)] : nullptr;
-    w->contact_ = WheelCollider::Contact{ground, point, glm::length(point - w->worldCenter())};
+    w->contact_ = WheelCollider::Contact{ground, point, (at - centre).length()};
   }
 }
 

@@ -45,6 +45,7 @@ class VehicleDrive {
   Ref<Rigidbody> body_;
   std::vector<Ref<WheelCollider>> wheels_;
   std::vector<bool> front_;
+  std::vector<btVector3> centres_;  // each wheel collider's centre in the body's frame
   std::unique_ptr<Rays> rays_;
   btRaycastVehicle::btVehicleTuning tuning_;
   std::unique_ptr<btRaycastVehicle> vehicle_;
