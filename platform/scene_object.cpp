@@ -59,6 +59,11 @@ const Mat4& Transform::worldToLocalMatrix() const {
   return cache_.inverse;
 }
 
+Transform::WorldPose Transform::worldPose() const {
+  const Placement& c = Cached();
+  return {&c.world, parent_ ? c.worldRot : localRotation, parent_ ? c.worldScale : localScale};
+}
+
 Vec3 Transform::position() const {
   return parent_ ? Vec3(parent_->localToWorldMatrix() * Vec4(localPosition, 1.0f)) : localPosition;
 }

@@ -71,6 +71,16 @@ class Transform {
   Vec3 TransformDirection(Vec3 local) const { return rotation() * local; }
   Vec3 InverseTransformDirection(Vec3 world) const;
 
+  // The world matrix, rotation and scale from one walk up the hierarchy, for callers that need
+  // them together each step (the same values localToWorldMatrix(), rotation() and lossyScale()
+  // give one by one).
+  struct WorldPose {
+    const Mat4* matrix;
+    Quat rotation;
+    Vec3 scale;
+  };
+  WorldPose worldPose() const;
+
  private:
   friend class GameObject;
   friend class World;

@@ -1,6 +1,7 @@
 #include "platform/world.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace engine {
@@ -15,6 +16,11 @@ constexpr int kAsyncLoadFrames = 3;
 
 PrefsStore& CurrentPrefs() {
   return World::Get().Prefs();
+}
+
+size_t World::NextServiceSlot() {
+  static std::atomic<size_t> next{0};
+  return next++;
 }
 
 World::World() : scheduler_(std::make_unique<Scheduler>()) {}

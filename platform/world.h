@@ -144,12 +144,16 @@ class World {
   // ---- Services: the current implementation of each kind
   template <class T>
   void SetService(std::shared_ptr<T> s) {
+    const size_t slot = ServiceSlot<T>();
+    if (serviceSlots_.size() <= slot) serviceSlots_.resize(slot + 1, nullptr);
+    serviceSlots_[slot] = s.get();
     services_[std::type_index(typeid(T))] = std::move(s);
   }
+  // Looked up many times a frame, so by a slot fixed per kind rather than by hashing its name.
   template <class T>
   T* Service() const {
-    auto it = services_.find(std::type_index(typeid(T)));
-    return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+    const size_t slot = ServiceSlot<T>();
+    return slot < serviceSlots_.size() ? static_cast<T*>(serviceSlots_[slot]) : nullptr;
   }
   template <class T>
   std::shared_ptr<T> SharedService() const {
@@ -233,7 +237,15 @@ class World {
   std::mt19937 rng_{12345};
   std::unordered_map<std::string, std::shared_ptr<Asset>> resources_;
   std::unordered_map<std::string, int> resourceLoads_;
+  // The services by slot, declared first so it outlives their owner below.
+  std::vector<void*> serviceSlots_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+  static size_t NextServiceSlot();
+  template <class T>
+  static size_t ServiceSlot() {
+    static const size_t slot = NextServiceSlot();
+    return slot;
+  }
   std::shared_ptr<PrefsStore> prefs_;
   // Shared so a running system stays whole while it adds or removes systems, without copying.
   std::vector<std::shared_ptr<const System>> systems_;

@@ -522,7 +522,8 @@ void PhysicsWorld::SyncPart(Part& p) {
   Collider& c = *p.collider;
   p.layer = c.gameObject().layer;
   Vec4 key = ShapeKey(c, p.kind);
-  Vec3 scale = Abs(c.transform().lossyScale());
+  const Transform::WorldPose pose = c.transform().worldPose();
+  Vec3 scale = Abs(pose.scale);
   const auto* mesh = p.kind == kMesh ? static_cast<const MeshCollider*>(&c) : nullptr;
   const void* data = mesh ? static_cast<const void*>(mesh->vertices.data()) : nullptr;
   size_t dataSize = mesh ? mesh->vertices.size() * 7919 + mesh->triangles.size() : 0;
@@ -635,9 +636,8 @@ void PhysicsWorld::SyncPart(Part& p) {
   }
   if (!p.valid || p.inCompound) return;
 
-  Transform& t = c.transform();
-  Vec3 pos = t.TransformPoint(c.center);
-  Quat rot = glm::normalize(t.rotation());
+  Vec3 pos = Vec3(*pose.matrix * Vec4(c.center, 1.0f));
+  Quat rot = glm::normalize(pose.rotation);
   if (!Finite(pos) || !Finite(rot)) {
     if (!p.warned)
       Debug::LogError("Physics: collider on " + NameOf(c) +
