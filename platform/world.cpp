@@ -110,7 +110,8 @@ void World::RunFixedStep() {
   const size_t n = components_.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = components_[i];
-    if (c->IsAlive() && c->enabledNotified_ && c->started_ && !c->noFixedUpdate_)
+    // Most components have no physics-step call; that flag is tested first.
+    if (!c->noFixedUpdate_ && c->IsAlive() && c->enabledNotified_ && c->started_)
       Guard(c, &Component::OnFixedUpdate);
   }
   for (size_t i = 0; i < systems_.size(); ++i)
@@ -141,7 +142,7 @@ void World::RunUpdates() {
   }
   for (size_t i = 0; i < n; ++i) {
     Component* c = components_[i];
-    if (c->IsAlive() && c->enabledNotified_ && c->started_ && !c->noUpdate_)
+    if (!c->noUpdate_ && c->IsAlive() && c->enabledNotified_ && c->started_)
       Guard(c, &Component::OnUpdate);
   }
 }
