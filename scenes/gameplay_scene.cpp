@@ -583,13 +583,7 @@ void BuildHud(GameObjectsContainer& registry) {
   auto* totals = ui::Place(ui::Panel("Totals", won), ui::kCenter, {600, 170}, {0, 30});
   ui::Group(totals, engine::LayoutGroup::Kind::Vertical, 6);
   auto total = [&](const char* name, const char* caption) {
-    auto* line = ui::Place(ui::Panel(std::string(name) + "Row", totals), ui::kCenter, {600, 50});
-    ui::Place(ui::Label("Caption", line, caption, style::kBody), ui::kLeft, {330, 50})->alignment =
-        engine::Text::Align::Left;
-    auto* value = ui::Place(ui::Label(name, line, "", style::kHeading), ui::kRight, {240, 50});
-    value->alignment = engine::Text::Align::Right;
-    value->color = style::kGold;
-    return value;
+    return ui::TotalRow(totals, name, caption, 50, style::kBody, style::kHeading);
   };
   hud.rewardKillTextLW = total("RewardKillTextLW", "Reward per kill");
   hud.totalKillTextLW = total("TotalKillTextLW", "Kills");

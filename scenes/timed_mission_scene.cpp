@@ -166,13 +166,7 @@ void BuildHud(GameManager& m) {
   auto* totals = ui::Place(ui::Panel("Totals", complete), ui::kCenter, {600, 120}, {0, 0});
   ui::Group(totals, engine::LayoutGroup::Kind::Vertical, 4);
   auto total = [&](const char* name, const char* caption) {
-    auto* line = ui::Place(ui::Panel(std::string(name) + "Row", totals), ui::kCenter, {600, 36});
-    ui::Place(ui::Label("Caption", line, caption), ui::kLeft, {330, 36})->alignment =
-        engine::Text::Align::Left;
-    auto* value = ui::Place(ui::Label(name, line, "", style::kBody), ui::kRight, {240, 36});
-    value->alignment = engine::Text::Align::Right;
-    value->color = style::kGold;
-    return value;
+    return ui::TotalRow(totals, name, caption, 36, style::kBody, style::kBody);
   };
   m.coinsEarnedText = total("CoinsEarnedText", "Coins earned");
   m.levelCompleteRewardText = total("LevelCompleteRewardText", "Completion reward");

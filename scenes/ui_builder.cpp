@@ -183,6 +183,17 @@ engine::Text* Label(std::string name, GameObject* parent, std::string text, int 
   return label;
 }
 
+engine::Text* TotalRow(GameObject* column, const std::string& name, std::string caption,
+                       float height, int captionSize, int valueSize) {
+  auto* line = Place(Panel(name + "Row", column), kCenter, {600, height});
+  Place(Label("Caption", line, std::move(caption), captionSize), kLeft, {330, height})->alignment =
+      engine::Text::Align::Left;
+  auto* value = Place(Label(name, line, "", valueSize), kRight, {240, height});
+  value->alignment = engine::Text::Align::Right;
+  value->color = style::kGold;
+  return value;
+}
+
 engine::Text* Title(GameObject* parent, std::string text, float fromTop) {
   auto* title = Label("Title", parent, std::move(text), style::kTitle);
   return Place(title, kTop, {900, 60}, {0, -fromTop});

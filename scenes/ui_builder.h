@@ -82,6 +82,10 @@ engine::Image* Backdrop(std::string name, GameObject* parent, engine::Color colo
 // A label; it lets presses through to what lies under it.
 engine::Text* Label(std::string name, GameObject* parent, std::string text = "",
                     int fontSize = style::kBody);
+// One line of a column of totals, 600 wide: "<name>Row" with its caption on the left and, on the
+// right, the gold value label called name, which is returned for the game to fill in.
+engine::Text* TotalRow(GameObject* column, const std::string& name, std::string caption,
+                       float height, int captionSize, int valueSize);
 // The screen's title along the top of its parent.
 engine::Text* Title(GameObject* parent, std::string text, float fromTop = 24);
 // A button with its face and, when given, the caption a player reads on it.

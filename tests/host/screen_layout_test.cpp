@@ -298,12 +298,7 @@ TEST_F(MenuCoverTest, TheConsentPanelAndTheCalendarCoverTheFrontPanelUntilClosed
 }
 
 TEST_F(MenuCoverTest, EveryScreenKeepsItsControlsOnScreenAndPressableAtAnyWindowSize) {
-  world->LoadSceneNow(game::Constants::mainMenuName);
-  RunFrames(2);
-  ASSERT_TRUE(Press("AcceptPolicy"));
-  RunFrames(1);
-  ASSERT_TRUE(Press("CloseDailyRewards"));
-  RunFrames(1);
+  ASSERT_TRUE(OpenMainMenu());
   // Each shown screen: every usable control of the panel on top sits inside the window, and a
   // press at its middle reaches it.
   auto check = [&](const std::string& screen) {
@@ -376,12 +371,7 @@ TEST_F(MenuCoverTest, ThePlayCaptionALockedModesPadlockAndTheHudsKillsAreWhereAP
       if (match(d) && Inside(d.rect, r)) return true;
     return false;
   };
-  world->LoadSceneNow(game::Constants::mainMenuName);
-  RunFrames(2);
-  ASSERT_TRUE(Press("AcceptPolicy"));
-  RunFrames(1);
-  ASSERT_TRUE(Press("CloseDailyRewards"));
-  RunFrames(1);
+  ASSERT_TRUE(OpenMainMenu());
   auto menu = host::LayOutInterface(*world, 1280, 720);
   const UiBox* play = boxOf(menu, "Play");
   ASSERT_NE(play, nullptr);

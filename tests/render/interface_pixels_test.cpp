@@ -77,12 +77,7 @@ class InterfacePixelsTest : public testsupport::ScenesTest {
 };
 
 TEST_F(InterfacePixelsTest, PlayIsWrittenOnItsButtonAndALockedModeShowsItsPadlock) {
-  world->LoadSceneNow(game::Constants::mainMenuName);
-  RunFrames(2);
-  ASSERT_TRUE(Press("AcceptPolicy"));
-  RunFrames(1);
-  ASSERT_TRUE(Press("CloseDailyRewards"));
-  RunFrames(1);
+  ASSERT_TRUE(OpenMainMenu());
   auto menu = Draw();
   const host::UiBox* play = Control(menu, "Play");
   ASSERT_NE(play, nullptr);

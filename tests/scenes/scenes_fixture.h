@@ -10,6 +10,7 @@
 #include "ads/ads_fixture.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
+#include "profile/constants.h"
 #include "profile/game_data.h"
 #include "scenes/scenes.h"
 #include "support/http_double.h"
@@ -48,6 +49,17 @@ class ScenesTest : public AdsTest {
   bool RunUntilScene(std::string_view name, int maxFrames = 600) {
     for (int i = 0; i < maxFrames && Scene() != name; ++i) RunFrames(1);
     return Scene() == name;
+  }
+  // Loads the main menu of a first start and closes what stands before it: the consent dialog
+  // (accepted) and the daily prize. False when either was not there to press.
+  bool OpenMainMenu() {
+    world->LoadSceneNow(game::Constants::mainMenuName);
+    RunFrames(2);
+    if (!Press("AcceptPolicy")) return false;
+    RunFrames(1);
+    if (!Press("CloseDailyRewards")) return false;
+    RunFrames(1);
+    return true;
   }
   // Error lines logged so far: a scene that is authored right logs none.
   std::vector<std::string> Errors() const {
