@@ -1028,6 +1028,10 @@ Collider* PhysicsWorld::ColliderOf(const btCollisionObject* o, int child) const 
   return b->solids[child]->collider;
 }
 
+bool PhysicsWorld::Compound(const btCollisionObject* o) const {
+  return o->getUserIndex() != kIsPart && static_cast<const Body*>(o->getUserPointer())->compound;
+}
+
 bool PhysicsWorld::Live(const Collider* c) const {
   return c->slot_ >= 0 && !parts_[c->slot_]->parked;
 }
@@ -1051,6 +1055,9 @@ void PhysicsWorld::CollectReports() {
     const btCollisionObject* o0 = m->getBody0();
     const btCollisionObject* o1 = m->getBody1();
     const size_t first = found.size();
+    // Without a compound on either side every point names the same pair: the first that counts
+    // is enough.
+    const bool single = !Compound(o0) && !Compound(o1);
     for (int k = 0; k < m->getNumContacts(); ++k) {
       const btManifoldPoint& pt = m->getContactPoint(k);
       Collider* a = ColliderOf(o0, pt.m_index0);
@@ -1062,6 +1069,7 @@ void PhysicsWorld::CollectReports() {
       // A manifold's points mostly name one pair (all of them unless a compound is involved).
       if (found.size() > first && found.back().key == key) continue;
       found.push_back({key, static_cast<int>(found.size()), a, b, trigger});
+      if (single) break;
     }
   }
   // Not stable_sort: that takes a buffer from the heap on every call.
