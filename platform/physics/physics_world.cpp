@@ -90,6 +90,30 @@ class Solver : public btSequentialImpulseConstraintSolver {
   }
 };
 
+// Two convex shapes whose bounds (grown by the contact threshold) are apart, with no contact
+// kept from before, have nothing to find or forget: their narrow phase is skipped. The broad
+// phase keeps pairs whose grown tree bounds meet, and most pairs of cars driving near one another
+// are of this kind.
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                  const btDispatcherInfo& info) {
+  const btBroadphaseProxy* a = pair.m_pProxy0;
+  const btBroadphaseProxy* b = pair.m_pProxy1;
+  if (pair.m_algorithm &&
+      !TestAabbAgainstAabb2(a->m_aabbMin, a->m_aabbMax, b->m_aabbMin, b->m_aabbMax)) {
+    auto* o0 = static_cast<const btCollisionObject*>(a->m_clientObject);
+    auto* o1 = static_cast<const btCollisionObject*>(b->m_clientObject);
+    if (o0->getCollisionShape()->isConvex() && o1->getCollisionShape()->isConvex()) {
+      static btManifoldArray manifolds;  // kept, so a steady step allocates nothing
+      manifolds.resize(0);
+      pair.m_algorithm->getAllContactManifolds(manifolds);
+      bool kept = false;
+      for (int i = 0; i < manifolds.size() && !kept; ++i) kept = manifolds[i]->getNumContacts() > 0;
+      if (!kept) return;
+    }
+  }
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 }  // namespace
 
 // ---- What the Bullet objects stand for
@@ -202,6 +226,7 @@ PhysicsWorld::PhysicsWorld()
                                            sphereBox_.get());
   dispatcher_->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
                                            boxSphere_.get());
+  dispatcher_->setNearCallback(NearCallback);
   pairFilter_ = std::make_unique<PairFilter>(this);
   broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(pairFilter_.get());
   dynamics_->setGravity(Bt(gravity_));

@@ -207,13 +207,21 @@ void VehicleDrive::Detach() {
 
 void VehicleDrive::Release() {
   for (auto& ref : colliders_)
-    if (auto* w = ref.get()) {
-      w->driven_ = false;
-      w->contact_.reset();
-    }
+    if (auto* w = ref.get()) w->drive_ = nullptr;
   colliders_.clear();
   wheels_.clear();
   chassis_ = nullptr;
+}
+
+std::optional<WheelHit> VehicleDrive::Hit(size_t i) const {
+  if (i >= wheels_.size() || !wheels_[i].down) return std::nullopt;
+  const Wheel& w = wheels_[i];
+  return WheelHit{w.groundRef.get(), Glm(w.contact), w.distance};
+}
+
+float VehicleDrive::Offset(size_t i) const {
+  if (i >= wheels_.size()) return 0;
+  return wheels_[i].length - wheels_[i].rest + wheels_[i].droop;
 }
 
 void VehicleDrive::Build(btRigidBody& chassis) {
@@ -260,9 +268,9 @@ void VehicleDrive::Build(btRigidBody& chassis) {
     wheel.longest = wheel.rest + wheel.rest;
     // Front: ahead of the middle, or the first half when they all stand level.
     wheel.front = frontZ - rearZ > 1e-3f ? places[i].z > middle : i < all.size() / 2;
-    w.droop_ = std::min(sag, wheel.rest * 0.9f);
-    w.offset_ = w.droop_;
-    const Vec3 hang = places[i] + Vec3(0, wheel.rest - w.droop_, 0);
+    wheel.droop = std::min(sag, wheel.rest * 0.9f);
+    wheel.length = wheel.rest;
+    const Vec3 hang = places[i] + Vec3(0, wheel.rest - wheel.droop, 0);
     wheel.mount = btVector3(hang.x, hang.y, hang.z);
     wheel.centre = btVector3(places[i].x, places[i].y, places[i].z);
     wheel.stiffness = k;
@@ -270,7 +278,8 @@ void VehicleDrive::Build(btRigidBody& chassis) {
     wheel.relaxation = 0.8f * critical;
     wheel.maxForce = mass * 100.0f;
     wheel.slip = std::max(car.grip, 0.0f);
-    w.driven_ = true;
+    w.drive_ = this;
+    w.index_ = i;
     colliders_.emplace_back(&w);
     wheels_.push_back(wheel);
   }
@@ -421,26 +430,13 @@ void VehicleDrive::Push(btRigidBody& chassis, float dt) {
 
 void VehicleDrive::Report() {
   const btTransform& pose = chassis_->getCenterOfMassTransform();
-  for (size_t i = 0; i < wheels_.size(); ++i) {
-    WheelCollider* w = colliders_[i].get();
-    if (!w) continue;
-    const Wheel& wheel = wheels_[i];
-    w->offset_ = wheel.length - wheel.rest + w->droop_;
-    if (!wheel.down) {
-      w->contact_.reset();
-      continue;
-    }
+  for (Wheel& w : wheels_) {
+    if (!w.down) continue;
     // The wheel's centre from the body's pose, as its mount is: the same point as the collider's
     // own, without building its world matrix every step.
-    const float distance = (wheel.contact - pose(wheel.centre)).length();
-    const Vec3 point = Glm(wheel.contact);
+    w.distance = (w.contact - pose(w.centre)).length();
     // Still on the same ground (the usual case): no new handle to it.
-    if (w->contact_ && wheel.ground && w->contact_->collider.get() == wheel.ground) {
-      w->contact_->point = point;
-      w->contact_->distance = distance;
-    } else {
-      w->contact_ = WheelCollider::Contact{wheel.ground, point, distance};
-    }
+    if (w.groundRef.get() != w.ground) w.groundRef = w.ground;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/physics.h"
@@ -31,6 +32,10 @@ class VehicleDrive {
 
   void Update(btCollisionWorld* world, float dt);
 
+  // A wheel's ground as its last step left it, and how far below its collider's centre it hangs.
+  std::optional<WheelHit> Hit(size_t wheel) const;
+  float Offset(size_t wheel) const;
+
  private:
   class Rays;
   // One wheel as it hangs on the body, and what its ray met this step.
@@ -50,6 +55,9 @@ class VehicleDrive {
     btVector3 across;  // the same along the road
     float side = 0;    // the tyre's sideways impulse
     Collider* ground = nullptr;
+    float distance = 0;       // from the wheel's centre to the contact
+    float droop = 0;          // how far below its centre it hangs with nothing under it
+    Ref<Collider> groundRef;  // what it stands on, for readers after the step
   };
   // The wheels as they stand on the body now; made again when the body's Bullet object changes.
   void Build(btRigidBody& chassis);
