@@ -291,10 +291,15 @@ void VehicleDrive::Steer(btRigidBody& chassis) {
   const float v = chassis.getLinearVelocity().dot(ahead);
   // Steering aims for the car's turn rate at this speed (a wheelbase turning about its rear),
   // never past the wheels' lock.
-  const float lock = glm::radians(std::clamp(car.maxSteerAngle, 0.0f, 60.0f));
-  const float needed = std::atan(glm::radians(std::max(car.turnRate, 0.0f)) * wheelBase_ /
-                                 std::max(std::fabs(v), 1.0f));
-  const float angle = std::clamp(car.steer, -1.0f, 1.0f) * std::min(lock, needed);
+  float angle = 0;
+  if (car.steer != 0) {
+    const float lock = glm::radians(std::clamp(car.maxSteerAngle, 0.0f, 60.0f));
+    const float needed = std::atan(glm::radians(std::max(car.turnRate, 0.0f)) * wheelBase_ /
+                                   std::max(std::fabs(v), 1.0f));
+    angle = std::clamp(car.steer, -1.0f, 1.0f) * std::min(lock, needed);
+  }
+  steerCos_ = angle == 0 ? 1.0f : std::cos(angle);
+  steerSin_ = angle == 0 ? 0.0f : std::sin(angle);
   for (Wheel& w : wheels_) w.steering = w.front ? angle : 0.0f;
 }
 
@@ -355,7 +360,7 @@ void VehicleDrive::Grip(btRigidBody& chassis, float dt) {
   const btVector3& com = chassis.getCenterOfMassPosition();
   const btVector3& inertia = chassis.getInvInertiaDiagLocal();
   for (Wheel& w : wheels_) {
-    w.axle = w.steering == 0 ? right : right * std::cos(w.steering) - ahead * std::sin(w.steering);
+    w.axle = w.steering == 0 ? right : right * steerCos_ - ahead * steerSin_;
     w.side = 0;
     if (!w.down) continue;
     btVector3& axle = w.across;

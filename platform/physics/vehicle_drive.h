@@ -76,6 +76,7 @@ class VehicleDrive {
   btRigidBody* chassis_ = nullptr;
   PhysicsWorld* world_ = nullptr;  // the physics the drive is attached to
   float wheelBase_ = 2.5f;
+  float steerCos_ = 1, steerSin_ = 0;  // of the front wheels' angle this step
 };
 
 }  // namespace engine
