@@ -234,7 +234,11 @@ struct WindowHost::Impl : Painter {
   std::string watchable;       // the replay the mission-end panel offers, as last drawn
   std::vector<pid_t> viewers;  // replay windows opened from here
 
-  SDL_FRect WatchButton() const { return {width * 0.5f - 90, height - 64.0f, 180, 40}; }
+  // Scaled as the interface is, just above the bottom banner's strip.
+  SDL_FRect WatchButton() const {
+    const float u = std::min(width / 1280.0f, height / 720.0f);
+    return {width * 0.5f - 90 * u, height - 120 * u, 180 * u, 40 * u};
+  }
 
   // The replay in a window of its own: this executable again, never through a shell.
   void OpenReplay(const std::string& file) {
