@@ -150,6 +150,10 @@ struct PhysicsWorld::Part {
   Quat rot = kIdentity;
   float radius = 0;  // a cast part's, in the world
   bool placed = false;
+  // The collider's placement stamp and centre when last synced: while neither changed (a static
+  // wall), the sync has nothing to redo.
+  uint64_t stamp = 0;
+  Vec3 center{0.0f};
 };
 
 struct PhysicsWorld::Body {
@@ -551,11 +555,28 @@ void PhysicsWorld::SyncPart(Part& p) {
   Collider& c = *p.collider;
   p.layer = c.gameObject().layer;
   Vec4 key = ShapeKey(c, p.kind);
-  const Transform::WorldPose pose = c.transform().worldPose();
-  Vec3 scale = Abs(pose.scale);
   const auto* mesh = p.kind == kMesh ? static_cast<const MeshCollider*>(&c) : nullptr;
   const void* data = mesh ? static_cast<const void*>(mesh->vertices.data()) : nullptr;
   size_t dataSize = mesh ? mesh->vertices.size() * 7919 + mesh->triangles.size() : 0;
+  const uint64_t stamp = c.transform().placementStamp();
+  if (stamp == p.stamp && c.center == p.center && key == p.key && data == p.data &&
+      dataSize == p.dataSize) {
+    // Nothing it is built or placed from has changed since the last sync: what that sync left
+    // stands, as long as nothing else took the part apart since (which clears `placed` or the
+    // shape).
+    if (!p.shape) {
+      if (!p.valid && p.warned) return;  // still unsound, already told
+    } else if (p.inCompound) {
+      return;
+    } else if (p.placed && (p.cast || p.object)) {
+      if (!p.cast) AddPartToWorld(p);
+      return;
+    }
+  }
+  const Transform::WorldPose pose = c.transform().worldPose();
+  p.stamp = stamp;
+  p.center = c.center;
+  Vec3 scale = Abs(pose.scale);
   bool same =
       p.shape && key == p.key && scale == p.scale && data == p.data && dataSize == p.dataSize;
   if (!same && !(p.valid == false && p.warned && key == p.key && scale == p.scale &&
