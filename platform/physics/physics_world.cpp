@@ -90,6 +90,30 @@ class Solver : public btSequentialImpulseConstraintSolver {
   }
 };
 
+// Two convex shapes whose bounds (grown by the contact threshold) are apart, with no contact
+// kept from before, have nothing to find or forget: their narrow phase is skipped. The broad
+// phase keeps pairs whose grown tree bounds meet, and most pairs of cars driving near one another
+// are of this kind.
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                  const btDispatcherInfo& info) {
+  const btBroadphaseProxy* a = pair.m_pProxy0;
+  const btBroadphaseProxy* b = pair.m_pProxy1;
+  if (pair.m_algorithm &&
+      !TestAabbAgainstAabb2(a->m_aabbMin, a->m_aabbMax, b->m_aabbMin, b->m_aabbMax)) {
+    auto* o0 = static_cast<const btCollisionObject*>(a->m_clientObject);
+    auto* o1 = static_cast<const btCollisionObject*>(b->m_clientObject);
+    if (o0->getCollisionShape()->isConvex() && o1->getCollisionShape()->isConvex()) {
+      static btManifoldArray manifolds;  // kept, so a steady step allocates nothing
+      manifolds.resize(0);
+      pair.m_algorithm->getAllContactManifolds(manifolds);
+      bool kept = false;
+      for (int i = 0; i < manifolds.size() && !kept; ++i) kept = manifolds[i]->getNumContacts() > 0;
+      if (!kept) return;
+    }
+  }
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 }  // namespace
 
 // ---- What the Bullet objects stand for
@@ -206,6 +230,7 @@ PhysicsWorld::PhysicsWorld()
                                            sphereBox_.get());
   dispatcher_->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
                                            boxSphere_.get());
+  dispatcher_->setNearCallback(NearCallback);
   pairFilter_ = std::make_unique<PairFilter>(this);
   broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(pairFilter_.get());
   dynamics_->setGravity(Bt(gravity_));
@@ -1055,6 +1080,10 @@ Collider* PhysicsWorld::ColliderOf(const btCollisionObject* o, int child) const 
   return b->solids[child]->collider;
 }
 
+bool PhysicsWorld::Compound(const btCollisionObject* o) const {
+  return o->getUserIndex() != kIsPart && static_cast<const Body*>(o->getUserPointer())->compound;
+}
+
 bool PhysicsWorld::Live(const Collider* c) const {
   return c->slot_ >= 0 && !parts_[c->slot_]->parked;
 }
@@ -1078,6 +1107,9 @@ void PhysicsWorld::CollectReports() {
     const btCollisionObject* o0 = m->getBody0();
     const btCollisionObject* o1 = m->getBody1();
     const size_t first = found.size();
+    // Without a compound on either side every point names the same pair: the first that counts
+    // is enough.
+    const bool single = !Compound(o0) && !Compound(o1);
     for (int k = 0; k < m->getNumContacts(); ++k) {
       const btManifoldPoint& pt = m->getContactPoint(k);
       Collider* a = ColliderOf(o0, pt.m_index0);
@@ -1089,6 +1121,7 @@ void PhysicsWorld::CollectReports() {
       // A manifold's points mostly name one pair (all of them unless a compound is involved).
       if (found.size() > first && found.back().key == key) continue;
       found.push_back({key, static_cast<int>(found.size()), a, b, trigger});
+      if (single) break;
     }
   }
   // Not stable_sort: that takes a buffer from the heap on every call.
