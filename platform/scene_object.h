@@ -24,6 +24,9 @@ using Template = std::shared_ptr<const Prefab>;
 // hierarchy (a collider's body) are cached against it.
 uint64_t HierarchyEpoch();
 void BumpHierarchyEpoch();
+// Bumped only when an object changes parent: what depends on the chain of parents alone (and
+// hears of its own components coming and going) is cached against it.
+uint64_t ParentingEpoch();
 // Bumped whenever an object is shown or hidden: what depends on which objects are shown (the
 // UI's drawing order) is cached against it and the hierarchy's.
 uint64_t ActivationEpoch();
