@@ -10,6 +10,7 @@
 #include "platform/ui.h"
 #include "platform/ui_layout.h"
 #include "profile/constants.h"
+#include "scenes/ad_test_scenes.h"
 #include "scenes/scenes_fixture.h"
 #include "scenes/ui_builder.h"
 #include "support/world_fixture.h"
@@ -369,6 +370,11 @@ TEST_F(MenuCoverTest, EveryScreenKeepsItsControlsOnScreenAndPressableAtAnyWindow
   RunFrames(1);
   ASSERT_TRUE(Shown("PausePanel"));
   check("PausePanel");
+  for (const auto& adTest : {game::scenes::kAdsTestName, game::scenes::kGamePlayTestName}) {
+    world->LoadSceneNow(adTest);
+    RunFrames(2);
+    check(adTest);
+  }
 }
 
 // What a player reads on three screens, from the layout's draw list.
