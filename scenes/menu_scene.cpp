@@ -518,8 +518,10 @@ void BuildMoreApps(GameObject* canvas, engine::Button* opener) {
   auto* page = promo->AddComponent<SelfCrossPromotionHandler>();
   auto* panel = ui::Cover(ui::Panel("MoreAppsPanel", promo, false));
   Dialog(panel, {760, 560}, "More From Us");
-  page->PromoImage = ui::Place(ui::Picture("PromoImage", panel), ui::kCenter, {220, 220}, {0, 50});
+  page->PromoImage = ui::Place(ui::Picture("PromoImage", panel), ui::kCenter, {200, 200}, {0, 70});
   page->PromoImage->color = {1, 1, 1, 1};
+  page->PromoTitle = ui::Place(ui::Label("PromoTitle", panel, "", style::kHeading), ui::kCenter,
+                               {680, 40}, {0, -50});
   Caption(panel, "Our other games are waiting for you.\nOne tap takes you to the store.",
           ui::kCenter, {680, 70}, {0, -115}, style::kSmall)
       ->color = style::kMuted;
