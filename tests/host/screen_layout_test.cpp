@@ -422,6 +422,10 @@ TEST_F(MenuCoverTest, ThePlayCaptionALockedModesPadlockAndTheHudsKillsAreWhereAP
   EXPECT_EQ(kills->text, "1");
   EXPECT_LT(kills->rect.x, target->rect.x) << "read as kills / target";
   EXPECT_NEAR(kills->rect.y, target->rect.y, 1);
+  // The fire pad passes its presses to the game's pointer, which fires ("Fire1").
+  const host::DrawItem* fire = Words(hud, "Fire");
+  ASSERT_NE(fire, nullptr);
+  EXPECT_FALSE(hud.TakesPressAt(fire->rect.x + fire->rect.w / 2, fire->rect.y + fire->rect.h / 2));
 }
 
 TEST_F(ScreenLayoutTest, TheWorldIsDrawnFromAboveRoundThePlayer) {
