@@ -54,14 +54,11 @@ constexpr std::array<AchievementText, 7> kAchievementTexts{{
     {"Veteran", "Unlock level 14"},
 }};
 
-// The daily calendar's prizes, by day.
-constexpr std::array<const char*, 7> kDayPrizes{"1000 coins",
-                                                "A new vehicle",
-                                                "5000 coins",
-                                                "Cash mode",
-                                                "20000 coins",
-                                                "Every vehicle",
-                                                "50000 coins\n+ all levels"};
+// The daily calendar's prizes, by day; the longer ones on two lines, which a small window's
+// narrow cards still show whole.
+constexpr std::array<const char*, 7> kDayPrizes{
+    "1000 coins",    "A new\nvehicle",           "5000 coins", "Cash mode", "20000 coins",
+    "Every vehicle", "50000 coins\n+ all levels"};
 
 // The coin balance with its coin, in the top-right corner of a screen.
 engine::Text* CoinBalance(const std::string& name, GameObject* parent) {
