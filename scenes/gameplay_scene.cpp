@@ -532,8 +532,9 @@ void BuildHud(GameObjectsContainer& registry) {
            8, 0, 8, 0)
       ->color = style::kMuted;
 
+  // Under the keys card, which it would hide while it shows.
   hud.killPopUp =
-      &ui::Place(ui::Picture("KillPopUp", playing), ui::kTop, {300, 70}, {0, -140})->gameObject();
+      &ui::Place(ui::Picture("KillPopUp", playing), ui::kTop, {300, 70}, {0, -172})->gameObject();
   hud.killPopUp->GetComponent<engine::Image>()->color = {0.7f, 0.12f, 0.1f, 0.85f};
   hud.killPopUp->GetComponent<engine::Image>()->raycastTarget = false;
   hud.killPopUp->SetActive(false);
