@@ -96,6 +96,10 @@ struct FittedText {
 FittedText FitText(const std::string& text, float fontPx, float width, float height,
                    const std::function<float(const std::string&, float)>& measure = {});
 
+// Where a banner ad goes on a screen of that size, scaled as the interface is: a strip centred
+// on the bottom edge (or the top). The screens keep their controls out of the bottom one.
+Rect BannerStrip(float width, float height, bool top = false);
+
 ScreenLayout LayOutInterface(const engine::World& world, int width, int height,
                              const LayoutExtras& extras = {});
 

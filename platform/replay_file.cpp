@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 namespace engine::replay {
 
@@ -578,12 +577,23 @@ std::optional<Replay> Decode(std::span<const uint8_t> bytes, std::string& error)
 }
 
 std::optional<Replay> ReadFile(const std::filesystem::path& file, std::string& error) {
+  // A directory or a device opens as a stream too, and reading one throws or never ends.
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec)) {
+    error = file.string() + " is not a file";
+    return std::nullopt;
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     error = "cannot open " + file.string();
     return std::nullopt;
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read through the stream, not its buffer: a read error then marks the stream bad instead of
+  // throwing past us.
+  std::string bytes;
+  char chunk[1 << 14];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+    bytes.append(chunk, static_cast<size_t>(in.gcount()));
   if (in.bad()) {
     error = "cannot read " + file.string();
     return std::nullopt;

@@ -90,6 +90,7 @@ class PhysicsWorld {
   void Cast();
   void CastAmong();
   bool Live(const Collider* c) const;
+  bool Compound(const btCollisionObject* o) const;
   void Unpark(Part& p);
   void Deliver(std::vector<Report>& reports);
   bool ShouldMeet(const btCollisionObject* a, const btCollisionObject* b) const;

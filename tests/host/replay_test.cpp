@@ -166,9 +166,11 @@ TEST_F(ReplayTest, FilesThatAreNoWholeReplayAreRefusedWithOneLine) {
     EXPECT_EQ(g.out.rfind("carcombat: cannot replay ", 0), 0u) << c.name << "\n" << g.out;
     EXPECT_NE(g.out.find(c.says), std::string::npos) << c.name << "\n" << g.out;
   }
-  GameRun missing = Replaying(tmp_->path() / "nowhere.ccr");
-  EXPECT_NE(missing.status, 0);
-  EXPECT_EQ(Lines(missing.out), 1u) << missing.out;
+  for (const fs::path& file : {tmp_->path() / "nowhere.ccr", tmp_->path()}) {
+    GameRun g = Replaying(file);
+    EXPECT_EQ(g.status >> 8, 2) << file << "\n" << g.out;
+    EXPECT_EQ(Lines(g.out), 1u) << file << "\n" << g.out;
+  }
 }
 
 // A run in the window (SDL's dummy driver) plays back the same headless and in the window.

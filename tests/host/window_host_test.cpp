@@ -259,6 +259,38 @@ TEST_F(WindowHostTest, HeldButtonsAndTimedPressesReachTheGame) {
   EXPECT_EQ(window_->pressesMissed(), std::vector<std::string>{"NoSuchButton"});
 }
 
+// A playback in the window: Space stops its frames until pressed again, and the viewer's other
+// keys never reach the game.
+TEST_F(WindowHostTest, SpacePausesAPlaybackAndTheViewersKeysDoNotReachTheGame) {
+  LoadGamePlay();
+  host::WindowOptions o;
+  o.fixedStep = 1.0f / 60;
+  std::vector<double> times;  // the game time at each turn of the window's loop
+  o.replayOver = [&] {
+    times.push_back(world->time());
+    if (times.size() == 12) {  // paused for some turns by now
+      Key(SDLK_SPACE, true);
+      Key(SDLK_SPACE, false);
+    }
+    return times.size() > 40;
+  };
+  bool throttle = true;
+  Run(8,
+      {{2,
+        [&] {
+          Key(SDLK_SPACE, true);
+          Key(SDLK_SPACE, false);
+          Key(SDLK_w, true);
+        }},
+       {6, [&] { throttle = engine::Input::GetKey(engine::KeyCode::W); }}},
+      o);
+  ASSERT_GT(times.size(), 12u);
+  EXPECT_EQ(times[3], times[11]) << "no frame runs while paused";
+  EXPECT_GT(times.back(), times[11]) << "Space again resumes";
+  EXPECT_LE(times.size(), 20u) << "resumed, it ran to its frame limit";
+  EXPECT_FALSE(throttle);
+}
+
 // Another window taking the focus lets go of the keys; a pad button held all along is neither
 // let go nor pressed again (which would press the focused menu button a second time).
 TEST_F(WindowHostTest, LosingTheFocusLetsGoOfKeysButPressesNoPadButtonAgain) {
