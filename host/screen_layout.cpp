@@ -484,6 +484,17 @@ bool PressAt(const ScreenLayout& layout, float x, float y) {
   return engine::PressByPlayer(*control);
 }
 
+Rect WatchReplayButton(const ScreenLayout& layout, int width, int height) {
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  float bottom = h - 24;
+  for (const auto& box : layout.boxes) {
+    if (box.kind != UiBox::Kind::Ad) continue;
+    if (box.fullScreen) return {};
+    if (box.rect.y > h / 2) bottom = std::min(bottom, box.rect.y - 8);
+  }
+  return {w / 2 - 90, bottom - 40, 180, 40};
+}
+
 WorldView LayOutWorld(const engine::World& world, int width, int height) {
   WorldView view;
   auto players = world.FindWithTag("Player");
