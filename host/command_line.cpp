@@ -60,8 +60,8 @@ const std::vector<Flag>& Flags() {
          return std::string();
        }},
       {"--seconds", "S",
-       "most game seconds to run (default 5 headless, 7200 with --autoplay; no limit in a "
-       "window)",
+       "most seconds to run: of game time headless, of the run in a window, paused or not "
+       "(default 5 headless, 7200 with --autoplay; no limit in a window)",
        [](Options& o, const std::string& v) {
          auto s = ParseDecimal(v);
          if (!s || !(*s > 0) || *s > 36000)
@@ -99,8 +99,7 @@ const std::vector<Flag>& Flags() {
          o.debugView = true;
          return std::string();
        }},
-      {"--screenshot", "FILE",
-       "runs the window --seconds of game time (default 2), writes a PNG of it, exits",
+      {"--screenshot", "FILE", "runs the window --seconds (default 2), writes a PNG of it, exits",
        [](Options& o, const std::string& v) {
          if (v.empty()) return std::string("wants a file name");
          o.screenshot = v;
@@ -108,7 +107,7 @@ const std::vector<Flag>& Flags() {
        }},
       {"--hold", "NAME[@S-E]",
        "holds a key (W, Space, LeftShift...) or virtual button (Fire1...) in the window, the whole "
-       "run or from S to E game seconds; repeatable",
+       "run or from S to E seconds of the run; repeatable",
        [](Options& o, const std::string& v) {
          const auto at = v.find('@');
          TimedHold h;
@@ -135,8 +134,8 @@ const std::vector<Flag>& Flags() {
          return std::string();
        }},
       {"--press", "NAME@S",
-       "presses the interface button named NAME once the window run reaches S game seconds; "
-       "repeatable",
+       "presses the interface button named NAME once the window run reaches S seconds, paused "
+       "or not; repeatable",
        [](Options& o, const std::string& v) {
          const auto at = v.rfind('@');
          const std::string name = at == std::string::npos ? v : v.substr(0, at);

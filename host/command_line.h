@@ -11,14 +11,14 @@
 
 namespace host {
 
-// A key or virtual button held from one game time of the run to another.
+// A key or virtual button held from one time of the window run to another.
 struct TimedHold {
   std::optional<engine::KeyCode> key;  // else the virtual button
   std::string button;
   double from = 0, to = 1e9;
 };
 
-// A UI button pressed by its object's name once the run has reached a game time.
+// A UI button pressed by its object's name once the window run has reached a time.
 struct TimedPress {
   std::string name;
   double seconds = 0;

@@ -258,6 +258,12 @@ bool ScreenLayout::TakesPressAt(float x, float y) const {
   return false;
 }
 
+Rect BannerStrip(float width, float height, bool top) {
+  const float unit = std::min(width / 1280, height / 720);
+  const float w = std::min(728 * unit, width), h = 70 * unit;
+  return {width / 2 - w / 2, top ? 0 : height - h, w, h};
+}
+
 ScreenLayout LayOutInterface(const engine::World& world, int width, int height,
                              const LayoutExtras& extras) {
   ScreenLayout out;
@@ -433,15 +439,15 @@ ScreenLayout LayOutInterface(const engine::World& world, int width, int height,
     paint.Frame(t, {1, 1, 1, 0.6f}, 1);
     paint.Words(t, extras.toast, 20 * unit, DrawItem::Align::Center, Flat(look::kText));
   }
-  const float bannerW = std::min(728 * unit, w), bannerH = 70 * unit;
-  float topY = 0, bottomY = h - bannerH;
+  float topShift = 0, bottomShift = 0;  // a second banner on the same edge goes inside the first
   for (const auto& ad : engine::AdOverlaysOnScreen(world)) {
     auto& box = addBox(UiBox::Kind::Ad, {}, ad.network + ": " + ad.text);
     box.catches = true;
     if (Contains(ad.text, "Banner")) {
       const bool top = Contains(ad.text, "top");
-      box.rect = {w / 2 - bannerW / 2, top ? topY : bottomY, bannerW, bannerH};
-      (top ? topY : bottomY) += top ? bannerH : -bannerH;
+      box.rect = BannerStrip(w, h, top);
+      box.rect.y += top ? topShift : -bottomShift;
+      (top ? topShift : bottomShift) += box.rect.h;
       const Rect b = box.rect;
       paint.Fill(b, {0.98f, 0.82f, 0.2f, 1});
       paint.Frame(b, {0.2f, 0.2f, 0.2f, 1}, 2);
@@ -486,13 +492,15 @@ bool PressAt(const ScreenLayout& layout, float x, float y) {
 
 Rect WatchReplayButton(const ScreenLayout& layout, int width, int height) {
   const float w = static_cast<float>(width), h = static_cast<float>(height);
-  float bottom = h - 24;
+  const float u = std::min(w / 1280, h / 720);  // scaled as the interface is
+  const Rect strip = BannerStrip(w, h);
+  float bottom = strip.y - 10 * u;
   for (const auto& box : layout.boxes) {
     if (box.kind != UiBox::Kind::Ad) continue;
     if (box.fullScreen) return {};
-    if (box.rect.y > h / 2) bottom = std::min(bottom, box.rect.y - 8);
+    if (box.rect.y > h / 2) bottom = std::min(bottom, box.rect.y - 10 * u);  // banners stacked
   }
-  return {w / 2 - 90, bottom - 40, 180, 40};
+  return {w / 2 - 90 * u, bottom - 40 * u, 180 * u, 40 * u};
 }
 
 WorldView LayOutWorld(const engine::World& world, int width, int height) {

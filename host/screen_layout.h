@@ -96,6 +96,10 @@ struct FittedText {
 FittedText FitText(const std::string& text, float fontPx, float width, float height,
                    const std::function<float(const std::string&, float)>& measure = {});
 
+// Where a banner ad goes on a screen of that size, scaled as the interface is: a strip centred
+// on the bottom edge (or the top). The screens keep their controls out of the bottom one.
+Rect BannerStrip(float width, float height, bool top = false);
+
 ScreenLayout LayOutInterface(const engine::World& world, int width, int height,
                              const LayoutExtras& extras = {});
 
@@ -103,9 +107,9 @@ ScreenLayout LayOutInterface(const engine::World& world, int width, int height,
 // there to the point's place along it. False when no usable control is at the point.
 bool PressAt(const ScreenLayout& layout, float x, float y);
 
-// Where the host's own "Watch replay" button goes on a mission-end panel: centred near the
-// bottom, above any banner there. Empty (no width) while a full-screen ad is up: ads stay above
-// everything.
+// Where the host's own "Watch replay" button goes on a mission-end panel: centred just above
+// the bottom banner's strip, and above any banners stacked over it. Empty (no width) while a
+// full-screen ad is up: ads stay above everything.
 Rect WatchReplayButton(const ScreenLayout& layout, int width, int height);
 
 // The top-down view of the gameplay world round the player.

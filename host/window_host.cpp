@@ -898,14 +898,16 @@ long WindowHost::Run(engine::World& world, const std::function<void()>& afterFra
   d.minimised = SDL_GetWindowFlags(d.window) & SDL_WINDOW_MINIMIZED;
   d.pressesDue = d.options.presses;
 
-  const double start = world.time();
+  // The run's own clock: it goes on while the game is paused or slowed (pause and mission-end
+  // panels stop game time), so a run still ends and its presses still come.
+  const double start = world.unscaledTime();
   const Uint64 freq = SDL_GetPerformanceFrequency();
   Uint64 last = SDL_GetPerformanceCounter();
   long frames = 0;
   while (d.HandleEvents(world)) {
     if (engine::Device::Current().quitRequested()) break;
     if (d.options.frames > 0 && frames >= d.options.frames) break;
-    if (d.options.seconds && world.time() - start + 1e-9 >= *d.options.seconds) break;
+    if (d.options.seconds && world.unscaledTime() - start + 1e-9 >= *d.options.seconds) break;
 
     if (d.options.replayOver && d.options.replayOver()) break;
     d.ReapViewers(false);
@@ -922,8 +924,8 @@ long WindowHost::Run(engine::World& world, const std::function<void()>& afterFra
     }
     Uint64 now = SDL_GetPerformanceCounter();
     if (!d.paused) {
-      d.Hold(world.time() - start);
-      d.PressWhenDue(world, world.time() - start);
+      d.Hold(world.unscaledTime() - start);
+      d.PressWhenDue(world, world.unscaledTime() - start);
       // Game code projecting points this frame sees the size the frame is drawn at.
       render::SyncCameras(world, d.width, d.height);
       // The world clamps a long stall (a dragged window, a breakpoint) to its largest step.

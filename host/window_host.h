@@ -23,7 +23,8 @@ struct WindowOptions {
   int height = 720;
   // Closes by itself after this many frames when above 0 (checks without a player).
   long frames = 0;
-  // Closes by itself after this much game time, when set.
+  // Closes by itself after this many seconds of the run, when set; the run's clock goes on
+  // while the game is paused.
   std::optional<double> seconds;
   // Set for a playback: it runs at the recorded pace and Space or P pauses it; the player's keys
   // and clicks do not reach the game; the window closes once this says the playback is over.
@@ -40,7 +41,7 @@ struct WindowOptions {
   // Each frame a step of this many game seconds instead of the real time since the last one,
   // when above 0: a run with the same seed and input then repeats (screenshots).
   float fixedStep = 0;
-  // Keys (or, without one, virtual buttons) held from one game time of the run to another,
+  // Keys (or, without one, virtual buttons) held from one time of the run to another,
   // whatever the player does.
   struct Hold {
     std::optional<engine::KeyCode> key;
@@ -49,7 +50,7 @@ struct WindowOptions {
   };
   std::vector<Hold> holds;
   // Interface buttons pressed by their object's name, each at the first frame at or after its
-  // game time (from the start of the run) where the player could press it.
+  // time (from the start of the run) where the player could press it.
   struct Press {
     std::string name;
     double seconds = 0;

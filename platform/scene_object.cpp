@@ -11,6 +11,7 @@ namespace engine {
 
 namespace {
 uint64_t hierarchyEpoch = 1;
+uint64_t parentingEpoch = 1;
 uint64_t activationEpoch = 1;
 uint64_t NextStamp() {
   static uint64_t stamp = 0;
@@ -24,30 +25,33 @@ uint64_t HierarchyEpoch() {
 void BumpHierarchyEpoch() {
   ++hierarchyEpoch;
 }
+uint64_t ParentingEpoch() {
+  return parentingEpoch;
+}
 uint64_t ActivationEpoch() {
   return activationEpoch;
 }
 
-const Transform::Placement& Transform::Cached() const {
+const Transform::Placement& Transform::Rebuild() const {
   Placement& c = cache_;
   const Placement* up = parent_ ? &parent_->Cached() : nullptr;
-  if (c.valid && c.pos == localPosition && c.rot == localRotation && c.scale == localScale &&
-      (!up || up->stamp == c.parentStamp))
-    return c;
-  Mat4 local = glm::translate(Mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
-               glm::scale(Mat4(1.0f), localScale);
-  c.pos = localPosition;
-  c.rot = localRotation;
-  c.scale = localScale;
+  const Vec3 pos = localPosition, scale = localScale;
+  const Quat rot = localRotation;
+  Mat4 local =
+      glm::translate(Mat4(1.0f), pos) * glm::mat4_cast(rot) * glm::scale(Mat4(1.0f), scale);
   c.world = up ? up->world * local : local;
-  c.worldRot = up ? up->worldRot * localRotation : localRotation;
-  c.worldScale = up ? up->worldScale * localScale : localScale;
-  c.parentStamp = up ? up->stamp : 0;
+  c.worldRot = up ? up->worldRot * rot : rot;
+  c.worldScale = up ? up->worldScale * scale : scale;
   c.stamp = NextStamp();
-  // NaN never compares equal, so a broken placement is rebuilt on every query; that is fine.
   c.valid = true;
   c.inverseValid = false;
   return c;
+}
+
+void Transform::MarkStale() {
+  if (!cache_.valid) return;
+  cache_.valid = false;
+  for (Transform* child : children_) child->MarkStale();
 }
 
 const Mat4& Transform::worldToLocalMatrix() const {
@@ -61,11 +65,13 @@ const Mat4& Transform::worldToLocalMatrix() const {
 
 Transform::WorldPose Transform::worldPose() const {
   const Placement& c = Cached();
-  return {&c.world, parent_ ? c.worldRot : localRotation, parent_ ? c.worldScale : localScale};
+  return {&c.world, parent_ ? c.worldRot : localRotation.value(),
+          parent_ ? c.worldScale : localScale.value()};
 }
 
 Vec3 Transform::position() const {
-  return parent_ ? Vec3(parent_->localToWorldMatrix() * Vec4(localPosition, 1.0f)) : localPosition;
+  return parent_ ? Vec3(parent_->localToWorldMatrix() * Vec4(localPosition.value(), 1.0f))
+                 : localPosition.value();
 }
 
 void Transform::SetPosition(Vec3 world) {
@@ -73,7 +79,7 @@ void Transform::SetPosition(Vec3 world) {
 }
 
 Quat Transform::rotation() const {
-  return parent_ ? Cached().worldRot : localRotation;
+  return parent_ ? Cached().worldRot : localRotation.value();
 }
 
 void Transform::SetRotation(Quat world) {
@@ -94,7 +100,7 @@ void Transform::SetLocalEulerAngles(Vec3 degrees) {
 }
 
 Vec3 Transform::lossyScale() const {
-  return parent_ ? Cached().worldScale : localScale;
+  return parent_ ? Cached().worldScale : localScale.value();
 }
 
 Vec3 Transform::TransformPoint(Vec3 local) const {
@@ -119,8 +125,9 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent_) std::erase(parent_->children_, this);
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
-  cache_.valid = false;
+  MarkStale();
   BumpHierarchyEpoch();
+  ++parentingEpoch;
   if (worldPositionStays) {
     SetPosition(pos);
     SetRotation(rot);

@@ -24,15 +24,81 @@ using Template = std::shared_ptr<const Prefab>;
 // hierarchy (a collider's body) are cached against it.
 uint64_t HierarchyEpoch();
 void BumpHierarchyEpoch();
+// Bumped only when an object changes parent: what depends on the chain of parents alone (and
+// hears of its own components coming and going) is cached against it.
+uint64_t ParentingEpoch();
 // Bumped whenever an object is shown or hidden: what depends on which objects are shown (the
 // UI's drawing order) is cached against it and the hierarchy's.
 uint64_t ActivationEpoch();
 
+class Transform;
+
+// A transform's local position, rotation or scale. Reads as the value; assigning it (whole, or
+// by a compound operator) marks the world placement of its transform and of every object below
+// it as stale, so a query of an unchanged placement costs no walk up the hierarchy. The parts of
+// the value (`.x`) read through `value()`.
+template <class T>
+class LocalValue {
+ public:
+  LocalValue(const LocalValue&) = delete;  // bound to its transform
+  LocalValue& operator=(const LocalValue& other) { return *this = other.value_; }
+  LocalValue& operator=(const T& v);
+  operator const T&() const { return value_; }
+  const T& value() const { return value_; }
+  template <class U>
+  LocalValue& operator+=(const U& u) {
+    return *this = T(value_ + u);
+  }
+  template <class U>
+  LocalValue& operator-=(const U& u) {
+    return *this = T(value_ - u);
+  }
+  template <class U>
+  LocalValue& operator*=(const U& u) {
+    return *this = T(value_ * u);
+  }
+  friend bool operator==(const LocalValue& a, const T& b) { return a.value_ == b; }
+  template <class U>
+  friend auto operator*(const LocalValue& a, const U& b) -> decltype(a.value() * b) {
+    return a.value_ * b;
+  }
+  template <class U>
+  friend auto operator*(const U& a, const LocalValue& b) -> decltype(a * b.value()) {
+    return a * b.value_;
+  }
+  template <class U>
+  friend auto operator+(const LocalValue& a, const U& b) -> decltype(a.value() + b) {
+    return a.value_ + b;
+  }
+  template <class U>
+  friend auto operator+(const U& a, const LocalValue& b) -> decltype(a + b.value()) {
+    return a + b.value_;
+  }
+  template <class U>
+  friend auto operator-(const LocalValue& a, const U& b) -> decltype(a.value() - b) {
+    return a.value_ - b;
+  }
+  template <class U>
+  friend auto operator-(const U& a, const LocalValue& b) -> decltype(a - b.value()) {
+    return a - b.value_;
+  }
+  template <class U>
+  friend auto operator/(const LocalValue& a, const U& b) -> decltype(a.value() / b) {
+    return a.value_ / b;
+  }
+
+ private:
+  friend class Transform;
+  LocalValue(Transform* owner, const T& v) : owner_(owner), value_(v) {}
+  Transform* owner_;
+  T value_;
+};
+
 class Transform {
  public:
-  Vec3 localPosition{0.0f};
-  Quat localRotation = kIdentity;
-  Vec3 localScale{1.0f};
+  LocalValue<Vec3> localPosition{this, Vec3(0.0f)};
+  LocalValue<Quat> localRotation{this, kIdentity};
+  LocalValue<Vec3> localScale{this, Vec3(1.0f)};
 
   GameObject& gameObject() const { return *owner_; }
 
@@ -80,32 +146,42 @@ class Transform {
     Vec3 scale;
   };
   WorldPose worldPose() const;
+  // Changes whenever the world placement is built anew (after this transform or one above it
+  // was moved, or its parent changed): a caller that keeps something worked out from the
+  // placement can tell whether it still holds.
+  uint64_t placementStamp() const { return Cached().stamp; }
 
  private:
   friend class GameObject;
   friend class World;
-  // The world placement, kept until the local values (public, so compared rather than flagged)
-  // or the parent's placement change. `stamp` is unique per rebuild, so a child can tell that
-  // its parent moved without walking further than the parent.
+  template <class T>
+  friend class LocalValue;
+  // The world placement, kept until it is marked stale. A stale transform's children are
+  // always stale too, so marking stops at the first one that already is.
   struct Placement {
-    Vec3 pos{0.0f};
-    Quat rot = kIdentity;
-    Vec3 scale{1.0f};
     Mat4 world{1.0f};
     Mat4 inverse{1.0f};
     Quat worldRot = kIdentity;
     Vec3 worldScale{1.0f};
     uint64_t stamp = 0;
-    uint64_t parentStamp = 0;
     bool valid = false;
     bool inverseValid = false;
   };
-  const Placement& Cached() const;
+  const Placement& Cached() const { return cache_.valid ? cache_ : Rebuild(); }
+  const Placement& Rebuild() const;
+  void MarkStale();
   GameObject* owner_ = nullptr;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   mutable Placement cache_;
 };
+
+template <class T>
+LocalValue<T>& LocalValue<T>::operator=(const T& v) {
+  value_ = v;
+  owner_->MarkStale();
+  return *this;
+}
 
 class Component : public Object {
  public:

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/physics/vehicle_drive.h"
+
 namespace engine {
 
 std::optional<WheelHit> WheelCollider::GroundHit() const {
   if (!isActiveAndEnabled()) return std::nullopt;
-  if (driven_) {
-    if (!contact_) return std::nullopt;
-    return WheelHit{contact_->collider.get(), contact_->point, contact_->distance};
-  }
+  if (drive_) return drive_->Hit(index_);
   Vec3 down = -transform().up();
   float reach = std::max(0.0f, radius) + std::max(0.0f, suspensionDistance);
   auto hit = Physics::Raycast(worldCenter(), down, reach, false, attachedRigidbody());
@@ -18,7 +17,7 @@ std::optional<WheelHit> WheelCollider::GroundHit() const {
 }
 
 float WheelCollider::suspensionOffset() const {
-  if (driven_) return offset_;
+  if (drive_) return drive_->Offset(index_);
   const float travel = std::max(0.0f, suspensionDistance);
   auto hit = GroundHit();
   if (!hit) return travel;

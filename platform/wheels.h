@@ -39,15 +39,9 @@ class WheelCollider : public Component {
 
  private:
   friend class VehicleDrive;
-  struct Contact {
-    Ref<Collider> collider;
-    Vec3 point{0.0f};
-    float distance = 0;
-  };
-  bool driven_ = false;  // a car's wheel: contact_ is what its last suspension ray met
-  std::optional<Contact> contact_;
-  float offset_ = 0;  // a car's wheel: suspensionOffset as its last step left it
-  float droop_ = 0;   // a car's wheel: how far below `center` it hangs with nothing under it
+  // A car's wheel: what its last suspension ray met is kept by the car's drive, read from there.
+  const VehicleDrive* drive_ = nullptr;
+  size_t index_ = 0;
 };
 
 }  // namespace engine

@@ -107,13 +107,7 @@ void World::Frame(float realDelta) {
 void World::RunFixedStep() {
   inFixedStep_ = true;
   fixedTime_ += fixedDeltaTime;
-  const size_t n = components_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
-    // Most components have no physics-step call; that flag is tested first.
-    if (!c->noFixedUpdate_ && c->IsAlive() && c->enabledNotified_ && c->started_)
-      Guard(c, &Component::OnFixedUpdate);
-  }
+  RunEach(fixedUpdaters_, &Component::noFixedUpdate_, &Component::OnFixedUpdate);
   for (size_t i = 0; i < systems_.size(); ++i)
     if (systems_[i]->step) {
       auto system = systems_[i];
@@ -140,11 +134,25 @@ void World::RunUpdates() {
       }
     }
   }
+  RunEach(updaters_, &Component::noUpdate_, &Component::OnUpdate);
+}
+
+void World::RunEach(std::vector<Component*>& list, bool Component::*none,
+                    void (Component::*call)()) {
+  // Components added during this pass wait for the next one.
+  const size_t n = list.size();
+  size_t gone = 0;
   for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
-    if (!c->noUpdate_ && c->IsAlive() && c->enabledNotified_ && c->started_)
-      Guard(c, &Component::OnUpdate);
+    Component* c = list[i];
+    if (c->*none || !c->IsAlive()) {
+      ++gone;
+    } else if (c->enabledNotified_ && c->started_) {
+      Guard(c, call);
+      if (c->*none) ++gone;  // the base call: it has none
+    }
   }
+  // Those found to have no such call, or dead, leave the list, the others keep their order.
+  if (gone > 0) std::erase_if(list, [none](Component* c) { return c->*none || !c->IsAlive(); });
 }
 
 void World::Guard(Component* c, void (Component::*call)()) {
@@ -162,6 +170,8 @@ void World::Guard(Component* c, void (Component::*call)()) {
 void World::OnComponentAttached(Component* c) {
   BumpHierarchyEpoch();
   components_.push_back(c);
+  updaters_.push_back(c);
+  fixedUpdaters_.push_back(c);
   if (buildDepth_ > 0) {
     pending_.push_back(c);
   } else if (c->owner_->activeInHierarchy()) {
@@ -352,6 +362,8 @@ void World::Compact() {
   anyDead_ = false;
   deadSinceCompact_ = 0;
   std::erase_if(components_, [](Component* c) { return !c->IsAlive(); });
+  std::erase_if(updaters_, [](Component* c) { return !c->IsAlive(); });
+  std::erase_if(fixedUpdaters_, [](Component* c) { return !c->IsAlive(); });
   std::erase_if(pending_, [](Component* c) { return !c->IsAlive(); });
   for (auto& o : objects_)
     if (o->IsAlive()) std::erase_if(o->components_, [](const auto& c) { return !c->IsAlive(); });

@@ -192,6 +192,9 @@ class World {
   void DoLoad(const SceneDef& def);
   void RunFixedStep();
   void RunUpdates();
+  // Runs `call` on each enabled, started component of `list`, and drops from it those that
+  // turn out to have no such call (`none` set) or are dead.
+  void RunEach(std::vector<Component*>& list, bool Component::*none, void (Component::*call)());
   void FlushDestructions();
   void DestroyNow(GameObject* obj);
   void DestroyComponentNow(Component* c);
@@ -213,6 +216,9 @@ class World {
   // another tag since are dropped when their list is next read.
   mutable std::unordered_map<std::string, std::vector<GameObject*>> tagged_;
   std::vector<Component*> components_;
+  // The components that may have a per-frame or physics-step call, in the order of
+  // components_: the frame's passes walk only these.
+  std::vector<Component*> updaters_, fixedUpdaters_;
   std::vector<Component*> pending_;  // attached during a build scope
   std::vector<Object*> destroyQueue_;
   int buildDepth_ = 0;

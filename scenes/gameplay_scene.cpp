@@ -511,14 +511,15 @@ void BuildHud(GameObjectsContainer& registry) {
   hud.healthSlider->gameObject().AddComponent<DangerZoneWatch>();
 
   // The weapon in use, bottom left, and the keys under the status.
-  auto* weapon = ui::Place(ui::Picture("Weapon", playing), ui::kBottomLeft, {300, 84}, {20, 20});
+  // Clear of the bottom banner's strip, as are the NOS buttons.
+  auto* weapon = ui::Place(ui::Picture("Weapon", playing), ui::kBottomLeft, {250, 84}, {20, 20});
   weapon->color = style::kCard;
   weapon->raycastTarget = false;
   ui::Place(ui::Label("WeaponCaption", &weapon->gameObject(), "Weapon", style::kSmall),
             ui::kTopLeft, {120, 34}, {14, -4})
       ->alignment = engine::Text::Align::Left;
   auto* weaponName = ui::Place(ui::Label("WeaponName", &weapon->gameObject(), "", style::kHeading),
-                               ui::kBottomLeft, {270, 44}, {14, 4});
+                               ui::kBottomLeft, {225, 44}, {14, 4});
   weaponName->alignment = engine::Text::Align::Left;
   weapon->gameObject().AddComponent<WeaponReadout>()->label = weaponName;
   // On a card of its own, so it reads over a bright sky too.
@@ -554,14 +555,14 @@ void BuildHud(GameObjectsContainer& registry) {
                   if (auto* gc = GameController::Instance()) gc->GetButtonDownNOSGas();
                 },
                 "NOS", style::kGood),
-            ui::kBottomRight, {130, 110}, {-170, 30});
+            ui::kBottomRight, {130, 110}, {-170, 90});
   ui::Place(ui::MakeButton(
                 "btnNosOff", controls,
                 [] {
                   if (auto* gc = GameController::Instance()) gc->GetButtonUpNOSGas();
                 },
                 "NOS\nOff", style::kSecondary),
-            ui::kBottomRight, {130, 110}, {-24, 30});
+            ui::kBottomRight, {130, 110}, {-24, 90});
 
   auto* pausePanel = ui::Cover(ui::Panel("PausePanel", canvas, false));
   hud.pausePanel = pausePanel;
@@ -643,15 +644,19 @@ void BuildHud(GameObjectsContainer& registry) {
     effect->gameObject().AddComponent<DamageNumber>()->label = number;
     hud.damageValueParticles.push_back(&effect->gameObject());
   }
-  hud.levelWinEffectsContainer = ui::Panel("LevelWinEffects", canvas);
-  hud.survivedTextGameObject = Caption("SurvivedText", canvas, "SURVIVED", -200);
-  auto* congratulations = Caption("CongratulationsText", canvas, "CONGRATULATIONS", -120);
+  // The mission-end captions belong to the effects containers, which hide as the won or
+  // game-over panel comes up: they would cover the panel's title.
+  auto* winEffects = ui::Panel("LevelWinEffects", canvas);
+  hud.levelWinEffectsContainer = winEffects;
+  hud.survivedTextGameObject = Caption("SurvivedText", winEffects, "SURVIVED", -200);
+  auto* congratulations = Caption("CongratulationsText", winEffects, "CONGRATULATIONS", -120);
   congratulations->AddComponent<TextGradient>()->EndColor = {255, 170, 0, 255};
   hud.congratulationsTextGameObject = congratulations;
-  hud.levelFailEffectsContainer = ui::Panel("LevelFailEffects", canvas);
+  auto* failEffects = ui::Panel("LevelFailEffects", canvas);
+  hud.levelFailEffectsContainer = failEffects;
   hud.filedToSurvivedTextGameObject =
-      Caption("FiledToSurvivedText", canvas, "FAILED TO SURVIVE", -120);
-  hud.tryAgainTextGameObject = Caption("TryAgainText", canvas, "TRY AGAIN", -200);
+      Caption("FiledToSurvivedText", failEffects, "FAILED TO SURVIVE", -120);
+  hud.tryAgainTextGameObject = Caption("TryAgainText", failEffects, "TRY AGAIN", -200);
 
   // The rising-money effect is copied from this hidden object, so it is made from a template. It
   // rises from the coin count.

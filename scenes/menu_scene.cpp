@@ -77,8 +77,9 @@ engine::Text* CoinBalance(const std::string& name, GameObject* parent) {
 }
 
 // A screen's own window, with its title.
-GameObject* Dialog(GameObject* panel, Vec2 size, const std::string& title) {
-  auto* window = ui::Window(panel, size);
+GameObject* Dialog(GameObject* panel, Vec2 size, const std::string& title,
+                   Vec2 offset = Vec2{0.0f}) {
+  auto* window = ui::Window(panel, size, offset);
   ui::Title(&window->gameObject(), title, 18);
   return panel;
 }
@@ -409,21 +410,22 @@ GameObject* BuildSettings(GameObject* canvas, MainMenu* menu, SoundManager* inte
 
 AchievementsManager* BuildAchievements(GameObject* canvas, engine::Button* opener) {
   auto* panel = ui::Cover(ui::Panel("AchievementsPanel", canvas, false));
-  Dialog(panel, {1000, 660}, "Achievements");
+  // Above the strip a bottom banner takes.
+  Dialog(panel, {1000, 620}, "Achievements", {0, 30});
   auto* am = panel->AddComponent<AchievementsManager>();
-  auto* list = ui::Place(ui::Panel("List", panel), ui::kCenter, {920, 470}, {0, 0});
-  ui::Group(list, Kind::Vertical, 6);
+  auto* list = ui::Place(ui::Panel("List", panel), ui::kCenter, {920, 422}, {0, 39});
+  ui::Group(list, Kind::Vertical, 5);
   for (int i = 0; i < static_cast<int>(kAchievementRewards.size()); ++i) {
     const auto& text = kAchievementTexts[static_cast<size_t>(i)];
     auto* card = ui::Picture("Achievement" + std::to_string(i), list);
     card->color = style::kCard;
-    ui::Rect(&card->gameObject()).sizeDelta = {920, 62};
+    ui::Rect(&card->gameObject()).sizeDelta = {920, 56};
     auto* row = &card->gameObject();
     auto* title = ui::Place(ui::Label("AchievementTitle", row, text.title, style::kBody), ui::kLeft,
-                            {330, 34}, {16, 12});
+                            {330, 34}, {16, 11});
     title->alignment = engine::Text::Align::Left;
     auto* goal = ui::Place(ui::Label("Goal", row, text.goal, style::kSmall), ui::kLeft, {400, 26},
-                           {16, -16});
+                           {16, -14});
     goal->alignment = engine::Text::Align::Left;
     goal->color = style::kMuted;
     const int reward = kAchievementRewards[static_cast<size_t>(i)];
@@ -461,7 +463,7 @@ AchievementsManager* BuildAchievements(GameObject* canvas, engine::Button* opene
   auto* back = ui::Place(ui::MakeButton(
                              "AchievementsBack", panel, [panel] { engine::SetShown(panel, false); },
                              "Back", style::kSecondary),
-                         ui::kBottom, {240, 56}, {0, 26});
+                         ui::kBottom, {240, 56}, {0, 100});
   ui::Scope(panel, back);
   opener->onClick.AddListener([panel] { engine::SetShown(panel, true); });
   return am;
@@ -496,14 +498,14 @@ void BuildDailyRewards(GameObject* canvas, engine::Button* opener) {
   calendar->claimButton = ui::Place(
       ui::MakeButton(
           "ClaimPrize", panel, [calendar] { calendar->ClaimPrize(); }, "Claim", style::kGood),
-      ui::kBottom, {260, 60}, {-150, 60});
-  auto* next = ui::Place(ui::Panel("Countdown", panel), ui::kBottom, {500, 30}, {0, 130});
+      ui::kBottom, {260, 60}, {-150, 120});
+  auto* next = ui::Place(ui::Panel("Countdown", panel), ui::kBottom, {500, 30}, {0, 205});
   calendar->countdownText = ui::Fill(ui::Label("DailyCountdown", next, "", style::kBody));
   calendar->countdownText->color = style::kGold;
   auto* close = ui::Place(ui::MakeButton(
                               "CloseDailyRewards", panel, [calendar] { calendar->Close(); },
                               "Close", style::kSecondary),
-                          ui::kBottom, {260, 60}, {150, 60});
+                          ui::kBottom, {260, 60}, {150, 120});
   ui::Scope(panel, close);
   // Brings the calendar back after it was closed, to see when the next prize is due.
   opener->onClick.AddListener([calendar] { calendar->Open(); });
@@ -618,11 +620,11 @@ void RegisterMainMenuScene() {
     ui::Place(
         ui::MakeButton(
             "Vehicles", modes, [menu] { menu->OpenBikesPanel(); }, "Vehicles", style::kSecondary),
-        ui::kBottomRight, {240, 60}, {-40, 40});
+        ui::kBottomRight, {230, 60}, {-40, 40});
     auto* modeBack = ui::Place(ui::MakeButton(
                                    "ModeBack", modes, [menu] { menu->BackFromModeSelection(); },
                                    "Back", style::kSecondary),
-                               ui::kBottomLeft, {240, 60}, {40, 40});
+                               ui::kBottomLeft, {230, 60}, {40, 40});
     ui::Scope(modes, modeBack);
 
     auto* vs = BuildVehicleSelection(canvas, modes);

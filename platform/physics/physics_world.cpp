@@ -90,6 +90,30 @@ class Solver : public btSequentialImpulseConstraintSolver {
   }
 };
 
+// Two convex shapes whose bounds (grown by the contact threshold) are apart, with no contact
+// kept from before, have nothing to find or forget: their narrow phase is skipped. The broad
+// phase keeps pairs whose grown tree bounds meet, and most pairs of cars driving near one another
+// are of this kind.
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                  const btDispatcherInfo& info) {
+  const btBroadphaseProxy* a = pair.m_pProxy0;
+  const btBroadphaseProxy* b = pair.m_pProxy1;
+  if (pair.m_algorithm &&
+      !TestAabbAgainstAabb2(a->m_aabbMin, a->m_aabbMax, b->m_aabbMin, b->m_aabbMax)) {
+    auto* o0 = static_cast<const btCollisionObject*>(a->m_clientObject);
+    auto* o1 = static_cast<const btCollisionObject*>(b->m_clientObject);
+    if (o0->getCollisionShape()->isConvex() && o1->getCollisionShape()->isConvex()) {
+      static btManifoldArray manifolds;  // kept, so a steady step allocates nothing
+      manifolds.resize(0);
+      pair.m_algorithm->getAllContactManifolds(manifolds);
+      bool kept = false;
+      for (int i = 0; i < manifolds.size() && !kept; ++i) kept = manifolds[i]->getNumContacts() > 0;
+      if (!kept) return;
+    }
+  }
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 }  // namespace
 
 // ---- What the Bullet objects stand for
@@ -126,6 +150,10 @@ struct PhysicsWorld::Part {
   Quat rot = kIdentity;
   float radius = 0;  // a cast part's, in the world
   bool placed = false;
+  // The collider's placement stamp and centre when last synced: while neither changed (a static
+  // wall), the sync has nothing to redo.
+  uint64_t stamp = 0;
+  Vec3 center{0.0f};
 };
 
 struct PhysicsWorld::Body {
@@ -202,6 +230,7 @@ PhysicsWorld::PhysicsWorld()
                                            sphereBox_.get());
   dispatcher_->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
                                            boxSphere_.get());
+  dispatcher_->setNearCallback(NearCallback);
   pairFilter_ = std::make_unique<PairFilter>(this);
   broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(pairFilter_.get());
   dynamics_->setGravity(Bt(gravity_));
@@ -366,7 +395,11 @@ void PhysicsWorld::Park(Rigidbody* rb) {
 
 void PhysicsWorld::Forget(Rigidbody* rb) {
   int s = rb->slot_;
-  if (s < 0) return;
+  if (s < 0) {
+    // A switched-off body going: colliders below it may now move with one further up.
+    membershipDirty_ = true;
+    return;
+  }
   Body& b = *bodies_[s];
   if (!b.parked) {
     rb->velocity_ = Glm(b.body->getLinearVelocity());
@@ -463,7 +496,7 @@ bool PhysicsWorld::ShouldMeet(const btCollisionObject* a, const btCollisionObjec
 
 void PhysicsWorld::SyncMembership() {
   membershipDirty_ = false;
-  epoch_ = HierarchyEpoch();
+  epoch_ = ParentingEpoch();
   for (auto& up : parts_) {
     Part& p = *up;
     if (p.parked) continue;
@@ -522,11 +555,28 @@ void PhysicsWorld::SyncPart(Part& p) {
   Collider& c = *p.collider;
   p.layer = c.gameObject().layer;
   Vec4 key = ShapeKey(c, p.kind);
-  const Transform::WorldPose pose = c.transform().worldPose();
-  Vec3 scale = Abs(pose.scale);
   const auto* mesh = p.kind == kMesh ? static_cast<const MeshCollider*>(&c) : nullptr;
   const void* data = mesh ? static_cast<const void*>(mesh->vertices.data()) : nullptr;
   size_t dataSize = mesh ? mesh->vertices.size() * 7919 + mesh->triangles.size() : 0;
+  const uint64_t stamp = c.transform().placementStamp();
+  if (stamp == p.stamp && c.center == p.center && key == p.key && data == p.data &&
+      dataSize == p.dataSize) {
+    // Nothing it is built or placed from has changed since the last sync: what that sync left
+    // stands, as long as nothing else took the part apart since (which clears `placed` or the
+    // shape).
+    if (!p.shape) {
+      if (!p.valid && p.warned) return;  // still unsound, already told
+    } else if (p.inCompound) {
+      return;
+    } else if (p.placed && (p.cast || p.object)) {
+      if (!p.cast) AddPartToWorld(p);
+      return;
+    }
+  }
+  const Transform::WorldPose pose = c.transform().worldPose();
+  p.stamp = stamp;
+  p.center = c.center;
+  Vec3 scale = Abs(pose.scale);
   bool same =
       p.shape && key == p.key && scale == p.scale && data == p.data && dataSize == p.dataSize;
   if (!same && !(p.valid == false && p.warned && key == p.key && scale == p.scale &&
@@ -821,7 +871,9 @@ void PhysicsWorld::SyncBody(Body& b) {
 }
 
 void PhysicsWorld::Sync() {
-  if (membershipDirty_ || epoch_ != HierarchyEpoch()) SyncMembership();
+  // Which body a collider moves with changes only when it, a body, or a parent changes: each
+  // body and collider coming, going or switched marks membership dirty itself.
+  if (membershipDirty_ || epoch_ != ParentingEpoch()) SyncMembership();
   if (refilter_) {
     refilter_ = false;
     btCollisionObjectArray& all = dynamics_->getCollisionObjectArray();
@@ -1028,6 +1080,10 @@ Collider* PhysicsWorld::ColliderOf(const btCollisionObject* o, int child) const 
   return b->solids[child]->collider;
 }
 
+bool PhysicsWorld::Compound(const btCollisionObject* o) const {
+  return o->getUserIndex() != kIsPart && static_cast<const Body*>(o->getUserPointer())->compound;
+}
+
 bool PhysicsWorld::Live(const Collider* c) const {
   return c->slot_ >= 0 && !parts_[c->slot_]->parked;
 }
@@ -1051,6 +1107,9 @@ void PhysicsWorld::CollectReports() {
     const btCollisionObject* o0 = m->getBody0();
     const btCollisionObject* o1 = m->getBody1();
     const size_t first = found.size();
+    // Without a compound on either side every point names the same pair: the first that counts
+    // is enough.
+    const bool single = !Compound(o0) && !Compound(o1);
     for (int k = 0; k < m->getNumContacts(); ++k) {
       const btManifoldPoint& pt = m->getContactPoint(k);
       Collider* a = ColliderOf(o0, pt.m_index0);
@@ -1062,6 +1121,7 @@ void PhysicsWorld::CollectReports() {
       // A manifold's points mostly name one pair (all of them unless a compound is involved).
       if (found.size() > first && found.back().key == key) continue;
       found.push_back({key, static_cast<int>(found.size()), a, b, trigger});
+      if (single) break;
     }
   }
   // Not stable_sort: that takes a buffer from the heap on every call.
@@ -1147,7 +1207,7 @@ struct RayCandidates : btBroadphaseRayCallback {
 std::optional<RaycastHit> PhysicsWorld::Raycast(Vec3 origin, Vec3 dir, float maxDist, bool triggers,
                                                 const Rigidbody* ignoreBody) {
   if (!Finite(origin) || !Finite(dir) || !std::isfinite(maxDist)) return std::nullopt;
-  if (membershipDirty_ || epoch_ != HierarchyEpoch()) Sync();  // colliders came or went
+  if (membershipDirty_ || epoch_ != ParentingEpoch()) Sync();  // colliders came or went
   std::optional<RaycastHit> best;
   auto consider = [&](Collider* c) {
     if (c->isTrigger && !triggers) return;

@@ -44,36 +44,26 @@ void BeforeStep(btDynamicsWorld* world, btScalar dt) {
 }  // namespace
 
 // Suspension rays through Bullet's world, past the car's own shell, triggers, and layers the car
-// ignores. Records which collider each ray met, in the order the wheels are cast.
-class VehicleDrive::Rays : public btVehicleRaycaster {
+// ignores.
+class VehicleDrive::Rays {
  public:
   btCollisionWorld* world = nullptr;
   PhysicsWorld* physics = nullptr;
   const btCollisionObject* self = nullptr;
   int layer = 0;
-  // Read back within the same step, while every collider met is still there: plain pointers
-  // spare a reference count a ray.
-  std::vector<Collider*> hits;
 
-  void* castRay(const btVector3& from, const btVector3& to,
-                btVehicleRaycasterResult& result) override {
-    if (!world || !physics) {
-      hits.emplace_back();
-      return nullptr;
-    }
-    // The candidates Gather found near the car, each tested on its own: boxes (the road, kerbs,
-    // walls) in closed form, anything else by Bullet's own test of that one object.
+  // The nearest solid the ray from `from` to `to` meets among the candidates Gather found, as a
+  // fraction of the way, with the face's normal. Boxes (the road, kerbs, walls) are tested in
+  // closed form, anything else by Bullet's own test of that one object. Plain pointers to what
+  // was met: they are read back within the same step, while every collider met is still there.
+  bool Cast(const btVector3& from, const btVector3& to, btScalar& fraction, btVector3& normal,
+            Collider*& ground) const {
     const btVector3 d = to - from;
-    if (d.length2() < 1e-12f) {
-      hits.emplace_back();
-      return nullptr;
-    }
+    if (!world || !physics || d.length2() < 1e-12f) return false;
     const btCollisionObject* best = nullptr;
     btScalar bestFraction = 1;
     btVector3 bestNormal(0, 1, 0);
     int bestChild = 0;
-    const btTransform fromT(btQuaternion::getIdentity(), from),
-        toT(btQuaternion::getIdentity(), to);
     btVector3 lo = from, hi = from;
     lo.setMin(to);
     hi.setMax(to);
@@ -93,6 +83,8 @@ class VehicleDrive::Rays : public btVehicleRaycaster {
         }
         continue;
       }
+      const btTransform fromT(btQuaternion::getIdentity(), from),
+          toT(btQuaternion::getIdentity(), to);
       Closest cb(from, to);
       cb.m_closestHitFraction = bestFraction;
       btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(o), shape,
@@ -102,16 +94,26 @@ class VehicleDrive::Rays : public btVehicleRaycaster {
         bestNormal = cb.m_hitNormalWorld;
       }
     }
-    if (!best) {
-      hits.emplace_back();
-      return nullptr;
-    }
-    result.m_hitPointInWorld = from + d * bestFraction;
-    result.m_hitNormalInWorld = bestNormal.safeNormalize();
-    result.m_distFraction = bestFraction;
-    hits.emplace_back(physics->ColliderOf(best, bestChild));
-    return const_cast<btCollisionObject*>(best);
+    if (!best) return false;
+    fraction = bestFraction;
+    normal = bestNormal.safeNormalize();
+    ground = physics->ColliderOf(best, bestChild);
+    return true;
   }
+
+  // One broad-phase query a step for all of a car's wheels: what lies in the box round the rays
+  // they are about to cast, with room to spare. Every candidate is checked again against each
+  // ray's own box, so a bigger box would find no more.
+  void Gather(btVector3 lo, btVector3 hi) {
+    candidates_.clear();
+    if (!world || !physics) return;
+    const btVector3 spare(0.25f, 0.25f, 0.25f);
+    Candidates found;
+    found.rays = this;
+    found.physics = physics;
+    world->getBroadphase()->aabbTest(lo - spare, hi + spare, found);
+  }
+  void Reserve(size_t n) { candidates_.reserve(n); }
 
  private:
   struct Candidates : btBroadphaseAabbCallback {
@@ -164,37 +166,11 @@ class VehicleDrive::Rays : public btVehicleRaycaster {
     return true;
   }
   std::vector<const btBroadphaseProxy*> candidates_;
-
- public:
-  void Reserve(size_t n) { candidates_.reserve(n); }
-  // One broad-phase query a step for all of a car's wheels: what lies in the box round the rays
-  // they are about to cast, as Bullet's vehicle casts them (from each wheel's mount on the body,
-  // along its spring, rest length and radius long), with room to spare. Every candidate is
-  // checked again against each ray's own box, so a bigger box would find no more.
-  void Gather(const btRigidBody& chassis, const btRaycastVehicle& vehicle) {
-    candidates_.clear();
-    if (!world || !physics || vehicle.getNumWheels() == 0) return;
-    const btTransform& pose = chassis.getCenterOfMassTransform();
-    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
-    for (int i = 0; i < vehicle.getNumWheels(); ++i) {
-      const btWheelInfo& w = vehicle.getWheelInfo(i);
-      const btVector3 from = pose(w.m_chassisConnectionPointCS);
-      const btVector3 to = from + pose.getBasis() * w.m_wheelDirectionCS *
-                                      (w.getSuspensionRestLength() + w.m_wheelsRadius);
-      lo.setMin(from), lo.setMin(to), hi.setMax(from), hi.setMax(to);
-    }
-    const btVector3 spare(0.25f, 0.25f, 0.25f);
-    Candidates found;
-    found.rays = this;
-    found.physics = physics;
-    world->getBroadphase()->aabbTest(lo - spare, hi + spare, found);
-  }
 };
 
 VehicleDrive::VehicleDrive(ArcadeCar& car, Rigidbody& body)
     : car_(&car), body_(&body), rays_(std::make_unique<Rays>()) {
   // Room enough up front that a steady step allocates nothing.
-  rays_->hits.reserve(8);
   rays_->Reserve(64);
 }
 
@@ -230,16 +206,22 @@ void VehicleDrive::Detach() {
 }
 
 void VehicleDrive::Release() {
-  for (auto& ref : wheels_)
-    if (auto* w = ref.get()) {
-      w->driven_ = false;
-      w->contact_.reset();
-    }
+  for (auto& ref : colliders_)
+    if (auto* w = ref.get()) w->drive_ = nullptr;
+  colliders_.clear();
   wheels_.clear();
-  front_.clear();
-  centres_.clear();
-  vehicle_.reset();
   chassis_ = nullptr;
+}
+
+std::optional<WheelHit> VehicleDrive::Hit(size_t i) const {
+  if (i >= wheels_.size() || !wheels_[i].down) return std::nullopt;
+  const Wheel& w = wheels_[i];
+  return WheelHit{w.groundRef.get(), Glm(w.contact), w.distance};
+}
+
+float VehicleDrive::Offset(size_t i) const {
+  if (i >= wheels_.size()) return 0;
+  return wheels_[i].length - wheels_[i].rest + wheels_[i].droop;
 }
 
 void VehicleDrive::Build(btRigidBody& chassis) {
@@ -248,8 +230,6 @@ void VehicleDrive::Build(btRigidBody& chassis) {
   Rigidbody& rb = *body_.get();
   chassis_ = &chassis;
   rays_->self = &chassis;
-  vehicle_ = std::make_unique<btRaycastVehicle>(tuning_, &chassis, rays_.get());
-  vehicle_->setCoordinateSystem(0, 1, 2);  // x right, y up, z ahead
   // Car against car: slick shells, so a ram pushes and spins the other car rather than giving
   // the rammer a grip to climb it by.
   chassis.setFriction(0.1f);
@@ -280,26 +260,28 @@ void VehicleDrive::Build(btRigidBody& chassis) {
   const float middle = (frontZ + rearZ) * 0.5f;
   for (size_t i = 0; i < all.size(); ++i) {
     WheelCollider& w = *all[i];
-    const float rest = std::max(w.suspensionDistance, 0.02f);
-    const float radius = std::max(w.radius, 0.05f);
+    Wheel wheel;
+    wheel.rest = std::max(w.suspensionDistance, 0.02f);
+    wheel.radius = std::max(w.radius, 0.05f);
+    // The spring gives as far as its length at rest, either way.
+    wheel.shortest = wheel.rest - wheel.rest;
+    wheel.longest = wheel.rest + wheel.rest;
     // Front: ahead of the middle, or the first half when they all stand level.
-    const bool front = frontZ - rearZ > 1e-3f ? places[i].z > middle : i < all.size() / 2;
-    w.droop_ = std::min(sag, rest * 0.9f);
-    w.offset_ = w.droop_;
-    Vec3 hang = places[i] + Vec3(0, rest - w.droop_, 0);
-    btWheelInfo& info = vehicle_->addWheel(btVector3(hang.x, hang.y, hang.z), btVector3(0, -1, 0),
-                                           btVector3(-1, 0, 0), rest, radius, tuning_, front);
-    info.m_suspensionStiffness = k;
-    info.m_wheelsDampingCompression = 0.6f * critical;
-    info.m_wheelsDampingRelaxation = 0.8f * critical;
-    info.m_maxSuspensionTravelCm = rest * 100.0f;
-    info.m_maxSuspensionForce = mass * 100.0f;
-    info.m_frictionSlip = std::max(car.grip, 0.0f);
-    info.m_rollInfluence = kRollInfluence;
-    w.driven_ = true;
-    wheels_.emplace_back(&w);
-    front_.push_back(front);
-    centres_.emplace_back(places[i].x, places[i].y, places[i].z);
+    wheel.front = frontZ - rearZ > 1e-3f ? places[i].z > middle : i < all.size() / 2;
+    wheel.droop = std::min(sag, wheel.rest * 0.9f);
+    wheel.length = wheel.rest;
+    const Vec3 hang = places[i] + Vec3(0, wheel.rest - wheel.droop, 0);
+    wheel.mount = btVector3(hang.x, hang.y, hang.z);
+    wheel.centre = btVector3(places[i].x, places[i].y, places[i].z);
+    wheel.stiffness = k;
+    wheel.compression = 0.6f * critical;
+    wheel.relaxation = 0.8f * critical;
+    wheel.maxForce = mass * 100.0f;
+    wheel.slip = std::max(car.grip, 0.0f);
+    w.drive_ = this;
+    w.index_ = i;
+    colliders_.emplace_back(&w);
+    wheels_.push_back(wheel);
   }
 }
 
@@ -309,15 +291,96 @@ void VehicleDrive::Steer(btRigidBody& chassis) {
   const float v = chassis.getLinearVelocity().dot(ahead);
   // Steering aims for the car's turn rate at this speed (a wheelbase turning about its rear),
   // never past the wheels' lock.
-  const float lock = glm::radians(std::clamp(car.maxSteerAngle, 0.0f, 60.0f));
-  const float needed = std::atan(glm::radians(std::max(car.turnRate, 0.0f)) * wheelBase_ /
-                                 std::max(std::fabs(v), 1.0f));
-  const float angle = std::clamp(car.steer, -1.0f, 1.0f) * std::min(lock, needed);
-  for (int i = 0; i < vehicle_->getNumWheels(); ++i) {
-    // Bullet's wheels hold the car sideways only; the push along the road is ours (Push).
-    vehicle_->applyEngineForce(0, i);
-    vehicle_->setBrake(0, i);
-    vehicle_->setSteeringValue(front_[static_cast<size_t>(i)] ? angle : 0.0f, i);
+  float angle = 0;
+  if (car.steer != 0) {
+    const float lock = glm::radians(std::clamp(car.maxSteerAngle, 0.0f, 60.0f));
+    const float needed = std::atan(glm::radians(std::max(car.turnRate, 0.0f)) * wheelBase_ /
+                                   std::max(std::fabs(v), 1.0f));
+    angle = std::clamp(car.steer, -1.0f, 1.0f) * std::min(lock, needed);
+  }
+  steerCos_ = angle == 0 ? 1.0f : std::cos(angle);
+  steerSin_ = angle == 0 ? 0.0f : std::sin(angle);
+  for (Wheel& w : wheels_) w.steering = w.front ? angle : 0.0f;
+}
+
+// Each wheel's ray, from the top of its spring straight down the body, rest length and radius
+// long; the spring and damper push the body up along the road's normal where the ray met it.
+void VehicleDrive::Suspend(btRigidBody& chassis, float dt) {
+  const btTransform& pose = chassis.getCenterOfMassTransform();
+  const btVector3 down = -pose.getBasis().getColumn(1);
+  const btVector3& com = chassis.getCenterOfMassPosition();
+  btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+  for (Wheel& w : wheels_) {
+    const btVector3 from = pose(w.mount);
+    w.contact = from + down * (w.rest + w.radius);  // the ray's end until it meets something
+    lo.setMin(from), lo.setMin(w.contact), hi.setMax(from), hi.setMax(w.contact);
+  }
+  rays_->Gather(lo, hi);
+  const float mass = 1.0f / chassis.getInvMass();
+  for (Wheel& w : wheels_) {
+    const float reach = w.rest + w.radius;
+    const btVector3 from = w.contact - down * reach;
+    btScalar fraction = 1;
+    btVector3 normal;
+    w.ground = nullptr;
+    w.down = rays_->Cast(from, w.contact, fraction, normal, w.ground);
+    if (!w.down) {
+      w.length = w.rest;
+      w.force = 0;
+      w.normal = -down;
+      continue;
+    }
+    w.length = std::clamp(fraction * reach - w.radius, w.shortest, w.longest);
+    w.contact = from + (w.contact - from) * fraction;
+    w.normal = normal;
+    // How fast the spring closes: the body's speed at the contact along the normal, over the
+    // share of the normal the spring lies along (no more than ten times it, on a steep face).
+    const float facing = normal.dot(down);
+    const btVector3 v = chassis.getVelocityInLocalPoint(w.contact - com);
+    float inv = 10.0f, closing = 0;
+    if (facing < -0.1f) {
+      inv = -1.0f / facing;
+      closing = normal.dot(v) * inv;
+    }
+    float force = w.stiffness * (w.rest - w.length) * inv;
+    force -= (closing < 0 ? w.compression : w.relaxation) * closing;
+    w.force = std::max(force * mass, 0.0f);
+  }
+  for (const Wheel& w : wheels_)
+    if (w.down)
+      chassis.applyImpulse(w.normal * (std::min(w.force, w.maxForce) * dt), w.contact - com);
+}
+
+// The tyres' side grip: each wheel on the ground takes out a share of the body's sideways speed
+// at its contact, along its axle as steered, no more than its load holds; pushed at a tenth of
+// the height of the centre of mass, so a hard turn keeps the car on its wheels.
+void VehicleDrive::Grip(btRigidBody& chassis, float dt) {
+  const btMatrix3x3& basis = chassis.getCenterOfMassTransform().getBasis();
+  const btVector3 right = basis.getColumn(0), up = basis.getColumn(1), ahead = basis.getColumn(2);
+  const btVector3& com = chassis.getCenterOfMassPosition();
+  const btVector3& inertia = chassis.getInvInertiaDiagLocal();
+  for (Wheel& w : wheels_) {
+    w.axle = w.steering == 0 ? right : right * steerCos_ - ahead * steerSin_;
+    w.side = 0;
+    if (!w.down) continue;
+    btVector3& axle = w.across;
+    axle = w.axle - w.normal * w.axle.dot(w.normal);
+    if (axle.length2() < 1e-12f) continue;
+    axle.normalize();
+    const btVector3 at = w.contact - com;
+    const float slide = axle.dot(chassis.getVelocityInLocalPoint(at));
+    // What an impulse along the axle there does to that speed: the body's mass and its turning.
+    const btVector3 turn = at.cross(axle) * basis;  // in the body's frame
+    const float reach = chassis.getInvMass() + (inertia * turn).dot(turn);
+    if (reach <= 0) continue;
+    const float most = w.force * dt * w.slip;
+    w.side = std::clamp(-0.2f * slide / reach, -most, most);
+  }
+  for (Wheel& w : wheels_) {
+    if (w.side == 0) continue;
+    btVector3 at = w.contact - com;
+    at -= up * (up.dot(at) * (1.0f - kRollInfluence));
+    chassis.applyImpulse(w.across * w.side, at);
   }
 }
 
@@ -343,55 +406,42 @@ void VehicleDrive::Push(btRigidBody& chassis, float dt) {
     else
       brake = gap < -kEase ? kEngineBraking : kCoast;
   }
-  const int n = vehicle_->getNumWheels();
   int down = 0;
-  for (int i = 0; i < n; ++i) down += vehicle_->getWheelInfo(i).m_raycastInfo.m_isInContact;
+  for (const Wheel& w : wheels_) down += w.down;
   if (down == 0 || (drive == 0 && brake == 0)) return;
-  const float mass = chassis.getInvMass() > 0 ? 1.0f / chassis.getInvMass() : 1.0f;
+  const float mass = 1.0f / chassis.getInvMass();
   // Each wheel on the ground takes its share of the whole car's push: all four drive, so none
   // spins out on its own, and a car with two wheels down pushes half as hard. Brakes take off
   // no more than the speed there is.
   float total = drive * mass * dt;
   if (brake > 0) total = -std::copysign(std::min(brake * dt, std::fabs(v)) * mass, v);
-  const float share = total / static_cast<float>(n);
-  for (int i = 0; i < n; ++i) {
-    const btWheelInfo& w = vehicle_->getWheelInfo(i);
-    if (!w.m_raycastInfo.m_isInContact) continue;
+  const float share = total / static_cast<float>(wheels_.size());
+  for (const Wheel& w : wheels_) {
+    if (!w.down) continue;
     // Along the road under the wheel, the way the wheel points.
-    const btVector3 normal = w.m_raycastInfo.m_contactNormalWS;
-    btVector3 along = normal.cross(-w.m_worldTransform.getBasis().getColumn(0));
+    btVector3 along = w.normal.cross(-w.axle);
     if (along.length2() < 1e-8f) continue;
     along.normalize();
     // No more than the tyre holds under its load.
-    const float most = w.m_wheelsSuspensionForce * dt * w.m_frictionSlip;
+    const float most = w.force * dt * w.slip;
     const float j = std::clamp(share, -most, most);
     // Pushed near the height of the centre of mass, so a hard start or stop pitches the car a
     // little rather than lifting its nose wheels off the road.
-    btVector3 at = w.m_raycastInfo.m_contactPointWS - chassis.getCenterOfMassPosition();
+    btVector3 at = w.contact - chassis.getCenterOfMassPosition();
     at -= up * (up.dot(at) * (1.0f - kPitchInfluence));
     chassis.applyImpulse(along * j, at);
   }
 }
 
 void VehicleDrive::Report() {
-  const int n = vehicle_->getNumWheels();
-  for (int i = 0; i < n; ++i) {
-    WheelCollider* w = wheels_[static_cast<size_t>(i)].get();
-    if (!w) continue;
-    const btWheelInfo& info = vehicle_->getWheelInfo(i);
-    w->offset_ = info.m_raycastInfo.m_suspensionLength - info.getSuspensionRestLength() + w->droop_;
-    if (!info.m_raycastInfo.m_isInContact) {
-      w->contact_.reset();
-      continue;
-    }
-    const btVector3& at = info.m_raycastInfo.m_contactPointWS;
+  const btTransform& pose = chassis_->getCenterOfMassTransform();
+  for (Wheel& w : wheels_) {
+    if (!w.down) continue;
     // The wheel's centre from the body's pose, as its mount is: the same point as the collider's
     // own, without building its world matrix every step.
-    const btVector3 centre = chassis_->getCenterOfMassTransform()(centres_[static_cast<size_t>(i)]);
-    Vec3 point = Glm(at);
-    Collider* ground =
-        static_cast<size_t>(i) < rays_->hits.size() ? rays_->hits[static_cast<size_t>(i)] : nullptr;
-    w->contact_ = WheelCollider::Contact{ground, point, (at - centre).length()};
+    w.distance = (w.contact - pose(w.centre)).length();
+    // Still on the same ground (the usual case): no new handle to it.
+    if (w.groundRef.get() != w.ground) w.groundRef = w.ground;
   }
 }
 
@@ -399,23 +449,23 @@ void VehicleDrive::Update(btCollisionWorld* world, float dt) {
   Rigidbody* rb = body_.get();
   ArcadeCar* car = car_.get();
   btRigidBody* chassis = rb ? rb->bt_ : nullptr;
-  if (!car || !chassis || !chassis->isInWorld() || rb->isKinematic) {
+  if (!car || !chassis || !chassis->isInWorld() || rb->isKinematic || chassis->getInvMass() <= 0) {
     Release();  // no body to stand on: the wheels touch nothing
     return;
   }
-  if (chassis != chassis_ || !vehicle_) Build(*chassis);
+  if (chassis != chassis_) Build(*chassis);
   const bool input = car->throttle != 0 || car->steer != 0;
   if (!chassis->isActive()) {
     if (!input) return;  // parked: it stays as it stands, wheels down
     rb->WakeUp();
   }
+  if (wheels_.empty()) return;
   rays_->world = world;
   rays_->physics = world_;
   rays_->layer = rb->gameObject().layer;
-  rays_->hits.clear();
-  rays_->Gather(*chassis, *vehicle_);
   Steer(*chassis);
-  vehicle_->updateVehicle(dt);
+  Suspend(*chassis, dt);
+  Grip(*chassis, dt);
   Push(*chassis, dt);
   Report();
 }

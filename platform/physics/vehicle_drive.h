@@ -1,14 +1,14 @@
 #pragma once
-// A car on Bullet's raycast vehicle: the car's body is the chassis, its wheel colliders are the
-// wheels (suspension rays cast down from each), and the driver's inputs become engine force,
+// A car on raycast wheels: the car's body is the chassis, its wheel colliders are the wheels
+// (suspension rays cast down from each), and the driver's inputs become the push along the road,
 // brakes and the front pair's steering. Runs at the start of each Bullet step, after the
 // components' physics-step calls and the sync of placements, and before Bullet integrates, so
 // the springs hold the car against this step's gravity and a car at rest reads no speed.
 // Internal to the engine: game code drives cars through ArcadeCar.
 #include <btBulletDynamicsCommon.h>
 
-#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/physics.h"
@@ -32,26 +32,51 @@ class VehicleDrive {
 
   void Update(btCollisionWorld* world, float dt);
 
+  // A wheel's ground as its last step left it, and how far below its collider's centre it hangs.
+  std::optional<WheelHit> Hit(size_t wheel) const;
+  float Offset(size_t wheel) const;
+
  private:
   class Rays;
+  // One wheel as it hangs on the body, and what its ray met this step.
+  struct Wheel {
+    btVector3 mount;   // top of the spring, in the body's frame
+    btVector3 centre;  // the collider's centre, in the body's frame
+    float rest = 0, radius = 0, shortest = 0, longest = 0;
+    float stiffness = 0, compression = 0, relaxation = 0, maxForce = 0, slip = 0;
+    bool front = false;
+    float steering = 0;
+    // This step.
+    bool down = false;
+    btVector3 contact, normal;
+    float length = 0;  // of the spring
+    float force = 0;   // the spring's push, before the cap on what it applies
+    btVector3 axle;    // the axle as steered
+    btVector3 across;  // the same along the road
+    float side = 0;    // the tyre's sideways impulse
+    Collider* ground = nullptr;
+    float distance = 0;       // from the wheel's centre to the contact
+    float droop = 0;          // how far below its centre it hangs with nothing under it
+    Ref<Collider> groundRef;  // what it stands on, for readers after the step
+  };
   // The wheels as they stand on the body now; made again when the body's Bullet object changes.
   void Build(btRigidBody& chassis);
   void Steer(btRigidBody& chassis);
+  void Suspend(btRigidBody& chassis, float dt);
+  void Grip(btRigidBody& chassis, float dt);
   void Push(btRigidBody& chassis, float dt);
   void Report();
   void Release();
 
   Ref<ArcadeCar> car_;
   Ref<Rigidbody> body_;
-  std::vector<Ref<WheelCollider>> wheels_;
-  std::vector<bool> front_;
-  std::vector<btVector3> centres_;  // each wheel collider's centre in the body's frame
+  std::vector<Ref<WheelCollider>> colliders_;
+  std::vector<Wheel> wheels_;
   std::unique_ptr<Rays> rays_;
-  btRaycastVehicle::btVehicleTuning tuning_;
-  std::unique_ptr<btRaycastVehicle> vehicle_;
   btRigidBody* chassis_ = nullptr;
   PhysicsWorld* world_ = nullptr;  // the physics the drive is attached to
   float wheelBase_ = 2.5f;
+  float steerCos_ = 1, steerSin_ = 0;  // of the front wheels' angle this step
 };
 
 }  // namespace engine

@@ -31,9 +31,9 @@ class LevelSelectionTest : public testsupport::MenuTest {
     return out;
   }
   float Scale() const {
-    auto s = l->levelButtons[0]->transform().localScale;
+    engine::Vec3 s = l->levelButtons[0]->transform().localScale;
     for (auto& b : l->levelButtons) {
-      auto t = b->transform().localScale;
+      engine::Vec3 t = b->transform().localScale;
       EXPECT_TRUE(t.x == s.x && t.y == s.x && t.z == s.x) << "one uniform scale for all";
     }
     return s.x;

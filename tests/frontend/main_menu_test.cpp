@@ -267,7 +267,7 @@ TEST_F(MainMenuTest, DaySevenSetsTwentyFourLevelsAndRefreshesTheShownLevelScreen
     EXPECT_EQ(PlayerPrefsHandler::Coins(), 50000);
     for (auto& b : screen->levelButtons) EXPECT_FALSE(Locked(b.get())) << before;
     RunFrames(1);
-    EXPECT_FLOAT_EQ(screen->levelButtons[0]->transform().localScale.x, 0.0f)
+    EXPECT_FLOAT_EQ(screen->levelButtons[0]->transform().localScale.value().x, 0.0f)
         << "the animation plays again";
     TearDown();
   }

@@ -299,11 +299,15 @@ TEST_F(MenuCoverTest, TheConsentPanelAndTheCalendarCoverTheFrontPanelUntilClosed
 
 TEST_F(MenuCoverTest, EveryScreenKeepsItsControlsOnScreenAndPressableAtAnyWindowSize) {
   ASSERT_TRUE(OpenMainMenu());
-  // Each shown screen: every usable control of the panel on top sits inside the window, and a
-  // press at its middle reaches it.
+  // Each shown screen: every usable control of the panel on top sits inside the window, clear
+  // of the bottom banner's strip, and a press at its middle reaches it.
+  auto apart = [](const host::Rect& a, const host::Rect& b) {
+    return a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
+  };
   auto check = [&](const std::string& screen) {
     for (auto [w, h] : {std::pair{640, 360}, {1280, 720}, {1920, 1080}, {800, 600}, {700, 1000}}) {
       SCOPED_TRACE(screen + " at " + std::to_string(w) + "x" + std::to_string(h));
+      const host::Rect banner = host::BannerStrip(static_cast<float>(w), static_cast<float>(h));
       const engine::UiLayout ui(*world, {static_cast<float>(w), static_cast<float>(h)});
       engine::FocusScope* top = nullptr;
       for (auto* s : world->FindObjectsOfType<engine::FocusScope>())
@@ -320,6 +324,7 @@ TEST_F(MenuCoverTest, EveryScreenKeepsItsControlsOnScreenAndPressableAtAnyWindow
         EXPECT_TRUE(Inside(box->rect, {0, 0, static_cast<float>(w), static_cast<float>(h)}))
             << c->gameObject().name;
         EXPECT_EQ(layout.ControlAt(MidX(*box), MidY(*box)), box) << c->gameObject().name;
+        EXPECT_TRUE(apart(box->rect, banner)) << c->gameObject().name << " under the banner";
       }
       // No caption spills out of its control.
       for (const auto& d : layout.draws)
@@ -357,6 +362,13 @@ TEST_F(MenuCoverTest, EveryScreenKeepsItsControlsOnScreenAndPressableAtAnyWindow
     }
     RunFrames(1);
   }
+  world->LoadSceneNow(game::Constants::gamePlayName);
+  RunFrames(2);
+  check("GamePlayHud");
+  ASSERT_TRUE(Press("btnPasue"));
+  RunFrames(1);
+  ASSERT_TRUE(Shown("PausePanel"));
+  check("PausePanel");
 }
 
 // What a player reads on three screens, from the layout's draw list.
@@ -459,8 +471,8 @@ TEST(WatchReplayButtonTest, SitsAboveTheBottomBannersAndGivesWayToAFullScreenAd)
 
   const host::Rect plain = host::WatchReplayButton(none, 1280, 720);
   EXPECT_GT(plain.w, 0);
-  EXPECT_GT(plain.y, 600) << "at the bottom";
-  EXPECT_LE(plain.y + plain.h, 720);
+  EXPECT_GT(plain.y, 550) << "at the bottom";
+  EXPECT_LE(plain.y + plain.h, host::BannerStrip(1280, 720).y) << "clear of the banner's strip";
   const host::Rect above = host::WatchReplayButton(banners, 1280, 720);
   for (const auto& b : banners.boxes) EXPECT_FALSE(overlaps(above, b.rect));
   EXPECT_GT(above.y, 500) << "just above them";

@@ -85,6 +85,22 @@ TEST_F(WindowRunTest, AScreenshotWhoseMomentNeverCameFailsWithoutAPicture) {
   EXPECT_FALSE(fs::exists(shot));
 }
 
+// Pausing stops game time; the run's own clock goes on, so the presses after it come and the
+// picture of the paused game is taken at --seconds (the frame cap only stops a hang).
+TEST_F(WindowRunTest, APausedGameStillEndsTheRunAndTakesItsLaterPresses) {
+  ScopedEnv env({{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
+  const fs::path shot = dir_ / "paused.png";
+  GameRun r = RunGame("--screenshot " + shot.string() +
+                      " --scene GamePlay --press btnPasue@0.3 --press btnResume@0.6 --seconds 1"
+                      " --window-test-frames 300 --data-dir " +
+                      dir_.string());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("pressed btnPasue at 0.30 s"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("pressed btnResume at 0.60 s"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ran 60 frames"), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::exists(shot));
+}
+
 // No display named, or one named where no server answers (SDL would otherwise fall back to an
 // offscreen window nobody sees): one line, and the game runs headless.
 TEST_F(WindowRunTest, WithoutADisplayItSaysSoOnceAndRunsHeadless) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/world_fixture.h"
@@ -164,6 +166,41 @@ TEST_F(EngineTest, FixedStepsFollowGameTime) {
   EXPECT_NEAR(p->fixedSteps, 50, 1);
   EXPECT_EQ(world->deltaTime(), 0.0f);
   EXPECT_GT(world->unscaledDeltaTime(), 0.0f);
+}
+
+// Per-frame calls run in the order components were added, whatever is switched off, destroyed
+// or added in the middle of a frame, and past components that have none.
+TEST_F(EngineTest, PerFrameCallsKeepTheirOrderThroughChangesMadeDuringTheFrame) {
+  struct Ticker : engine::Component {
+    std::string id;
+    std::function<void()> then;
+    explicit Ticker(std::string i) : id(std::move(i)) {}
+    void OnStart() override { journal.push_back("start " + id); }
+    void OnUpdate() override {
+      journal.push_back("update " + id);
+      if (then) std::exchange(then, nullptr)();
+    }
+  };
+  auto* obj = GameObject::Create("x");
+  auto* a = obj->AddComponent<Ticker>("a");
+  obj->AddComponent<engine::Component>();  // no per-frame call
+  auto* b = obj->AddComponent<Ticker>("b");
+  auto* c = GameObject::Create("y")->AddComponent<Ticker>("c");
+  RunFrames(2);
+  journal.clear();
+
+  a->then = [&] {
+    b->SetEnabled(false);
+    engine::Destroy(&c->gameObject());  // still runs this frame
+    obj->AddComponent<Ticker>("d");     // waits for the next frame
+  };
+  RunFrames(1);
+  EXPECT_EQ(journal, (std::vector<std::string>{"update a", "update c"}));
+
+  journal.clear();
+  a->then = [&] { b->SetEnabled(true); };  // on again, later in the same pass
+  RunFrames(1);
+  EXPECT_EQ(journal, (std::vector<std::string>{"start d", "update a", "update b", "update d"}));
 }
 
 TEST_F(EngineTest, ExceptionInAComponentIsLoggedAndTheFrameGoesOn) {

@@ -74,6 +74,29 @@ TEST_F(PhysicsTest, TriggerReportsTheEnteringColliderOncePerEntry) {
   EXPECT_EQ(seen->triggers.size(), 2u);
 }
 
+// A collider without a body is placed again only when it or an object above it moved, or its
+// size changed: each must still reach the simulation.
+TEST_F(PhysicsTest, AColliderWithoutABodyMeetsWhereItsParentOrSizeNowPutIt) {
+  auto* holder = GameObject::Create("holder");
+  auto* pickup = Trigger("pickup", {0, 0, 0});
+  pickup->transform().SetParent(&holder->transform());
+  auto* seen = pickup->AddComponent<Recorder>();
+  auto* car = Ball("car", {10, 0, 0});
+  car->GetComponent<Rigidbody>()->SetVelocity({0, 0, 0.1f});  // stays awake, stays put
+  Step(5);
+  EXPECT_TRUE(seen->triggers.empty());
+
+  holder->transform().localPosition = {10, 0, 0};
+  Step(5);
+  EXPECT_EQ(seen->triggers, (std::vector<std::string>{"car"}));
+
+  holder->transform().localPosition = {0, 0, 0};
+  Step(5);
+  pickup->GetComponent<BoxCollider>()->size = {30, 2, 2};
+  Step(5);
+  EXPECT_EQ(seen->triggers.size(), 2u);
+}
+
 TEST_F(PhysicsTest, SwitchingAColliderOffEndsItsOverlapAndOnAgainReportsANewEntry) {
   auto* pickup = Trigger("pickup", {0, 0, 0});
   auto* seen = pickup->AddComponent<Recorder>();

@@ -37,6 +37,8 @@ TEST_F(WorldCachesTest, WorldPlacementFollowsEveryKindOfChangeUpTheChain) {
   ExpectNear(leaf->transform().position(), {12, 0, -1});
   ExpectNear(leaf->transform().lossyScale(), {2, 2, 2});
   ExpectNear(leaf->transform().InverseTransformPoint({12, 0, -1}), {0, 0, 0});
+  mid->transform().localPosition += Vec3{0, 1, 0};  // a compound assignment marks it too
+  ExpectNear(leaf->transform().position(), {12, 1, -1});
 
   auto* other = GameObject::Create("other");
   other->transform().localPosition = {0, 5, 0};
@@ -86,6 +88,11 @@ TEST_F(WorldCachesTest, ACollidersBodyFollowsBodiesComingGoingAndReparenting) {
   auto* shape = part->AddComponent<engine::BoxCollider>();
   EXPECT_EQ(shape->attachedRigidbody(), nullptr);
   auto* body = car->AddComponent<engine::Rigidbody>();
+  EXPECT_EQ(shape->attachedRigidbody(), body);
+  auto* own = part->AddComponent<engine::Rigidbody>();  // nearer
+  EXPECT_EQ(shape->attachedRigidbody(), own);
+  engine::Destroy(own);
+  RunFrames(1);
   EXPECT_EQ(shape->attachedRigidbody(), body);
   part->transform().SetParent(nullptr);
   EXPECT_EQ(shape->attachedRigidbody(), nullptr);

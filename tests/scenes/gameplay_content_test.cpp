@@ -206,7 +206,8 @@ TEST_F(GamePlayFlowsTest, LowHealthOffersRecoveryOnce) {
 }
 
 // The driving controls and the damage numbers go with the mission HUD: none can be pressed or
-// pops up behind the pause or the mission-end panels.
+// pops up behind the pause or the mission-end panels. The mission-end captions show first and
+// make way for the panel, whose title they would cover.
 TEST_F(GamePlayFlowsTest, TheMissionHudGoesWholeBehindThePauseAndWinPanels) {
   Load(0, 0, 0);
   ASSERT_TRUE(Press("btnPasue"));
@@ -217,9 +218,22 @@ TEST_F(GamePlayFlowsTest, TheMissionHudGoesWholeBehindThePauseAndWinPanels) {
   RunFrames(1);
   EXPECT_TRUE(Press("btnNos"));
   Kill(3);
-  RunGameSeconds(3);
+  RunGameSeconds(1);
+  EXPECT_TRUE(Shown("CongratulationsText"));
+  RunGameSeconds(2);
   ASSERT_TRUE(Shown("GameWinPanel"));
   EXPECT_FALSE(Press("btnNos"));
+  EXPECT_FALSE(Shown("CongratulationsText"));
+  EXPECT_FALSE(Shown("SurvivedText"));
+
+  Load(0, 0, 0);
+  PlayerDamage().ApplyDamage(PlayerDamage().hitPoints);
+  RunGameSeconds(1);
+  EXPECT_TRUE(Shown("TryAgainText"));
+  RunGameSeconds(2.5);
+  ASSERT_TRUE(Shown("GameOverPanel"));
+  EXPECT_FALSE(Shown("TryAgainText"));
+  EXPECT_FALSE(Shown("FiledToSurvivedText"));
 }
 
 // "Next" is offered only when there is a next level to load.

@@ -166,7 +166,8 @@ TEST_F(WorldContentTest, EveryCarHasFourWheelsAGunAndItsOwnShapeAndPaint) {
     ASSERT_NE(body, nullptr);
     const auto& paint = body->gameObject().GetComponent<MeshRenderer>()->material.baseColor;
     paints.insert({paint.r, paint.g, paint.b});
-    shapes.insert({body->localScale.x, body->localScale.y, body->localScale.z});
+    shapes.insert(
+        {body->localScale.value().x, body->localScale.value().y, body->localScale.value().z});
     engine::Destroy(car);
     RunFrames(1);
   };
@@ -236,15 +237,15 @@ TEST_F(WorldContentTest, WheelsRollWithTheCarSteerAndRideTheSuspension) {
 
   // In the air every wheel hangs lower under the car than on the road, all by the same travel.
   std::vector<float> onGround;
-  for (auto* w : wheels) onGround.push_back(w->transform().localPosition.y);
+  for (auto* w : wheels) onGround.push_back(w->transform().localPosition.value().y);
   car->transform().SetPosition(car->transform().position() + engine::Vec3(0, 30, 0));
   RunFrames(3);
-  const float droop = onGround[0] - wheels[0]->transform().localPosition.y;
+  const float droop = onGround[0] - wheels[0]->transform().localPosition.value().y;
   EXPECT_GT(droop, 0.02f);
   for (size_t i = 0; i < wheels.size(); ++i) {
     auto* collider = wheels[i]->gameObject().GetComponentInParent<engine::WheelCollider>();
     EXPECT_FALSE(collider->isGrounded());
-    EXPECT_NEAR(onGround[i] - wheels[i]->transform().localPosition.y, droop, 0.01f);
+    EXPECT_NEAR(onGround[i] - wheels[i]->transform().localPosition.value().y, droop, 0.01f);
     EXPECT_NEAR(glm::length(wheels[i]->transform().position() - collider->suspendedCenter()), 0,
                 1e-4f);
   }
