@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
                                       : engine::replay::HostKind::Headless,
                     options->scene);
   if (window && !options->replay && !services.dataDir.empty())
-    replay.KeepMissions(services.dataDir / "replays");
+    replay.KeepMissions(services.dataDir / "replays", options->scene);
   services.outsideReady = [&](engine::World& w) {
     attached = replay.Attach(w, services.dataDir, options->seed);
   };

@@ -212,9 +212,12 @@ void ReplaySession::RecordTo(fs::path file, engine::replay::HostKind host, std::
   recordScene_ = std::move(scene);
 }
 
-void ReplaySession::KeepMissions(fs::path dir) {
+void ReplaySession::KeepMissions(fs::path dir, std::string scene) {
   missionsDir_ = std::move(dir);
-  if (recordFile_.empty()) recordHost_ = engine::replay::HostKind::Window;
+  if (recordFile_.empty()) {
+    recordHost_ = engine::replay::HostKind::Window;
+    recordScene_ = std::move(scene);  // a playback goes where the run went, or it diverges
+  }
 }
 
 void ReplaySession::AfterFrame(engine::World& world) {

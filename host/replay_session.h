@@ -48,8 +48,9 @@ class ReplaySession {
   void RecordTo(std::filesystem::path file, engine::replay::HostKind host, std::string scene);
   bool recording() const { return !recordFile_.empty(); }
   // In the window: the run is recorded (in memory unless --record) and each mission's end keeps
-  // a replay of the run up to then in dir, the last kMissionReplaysKept of them.
-  void KeepMissions(std::filesystem::path dir);
+  // a replay of the run up to then in dir, the last kMissionReplaysKept of them. scene is the
+  // one the run was asked to go to after the splash, as for RecordTo.
+  void KeepMissions(std::filesystem::path dir, std::string scene);
   // After each frame: a mission-end panel coming up saves that mission's replay.
   void AfterFrame(engine::World& world);
   // The replay of the mission that has just ended, while its panel is up; empty otherwise.

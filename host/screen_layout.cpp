@@ -490,6 +490,19 @@ bool PressAt(const ScreenLayout& layout, float x, float y) {
   return engine::PressByPlayer(*control);
 }
 
+Rect WatchReplayButton(const ScreenLayout& layout, int width, int height) {
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  const float u = std::min(w / 1280, h / 720);  // scaled as the interface is
+  const Rect strip = BannerStrip(w, h);
+  float bottom = strip.y - 10 * u;
+  for (const auto& box : layout.boxes) {
+    if (box.kind != UiBox::Kind::Ad) continue;
+    if (box.fullScreen) return {};
+    if (box.rect.y > h / 2) bottom = std::min(bottom, box.rect.y - 10 * u);  // banners stacked
+  }
+  return {w / 2 - 90 * u, bottom - 40 * u, 180 * u, 40 * u};
+}
+
 WorldView LayOutWorld(const engine::World& world, int width, int height) {
   WorldView view;
   auto players = world.FindWithTag("Player");

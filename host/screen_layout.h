@@ -107,6 +107,11 @@ ScreenLayout LayOutInterface(const engine::World& world, int width, int height,
 // there to the point's place along it. False when no usable control is at the point.
 bool PressAt(const ScreenLayout& layout, float x, float y);
 
+// Where the host's own "Watch replay" button goes on a mission-end panel: centred just above
+// the bottom banner's strip, and above any banners stacked over it. Empty (no width) while a
+// full-screen ad is up: ads stay above everything.
+Rect WatchReplayButton(const ScreenLayout& layout, int width, int height);
+
 // The top-down view of the gameplay world round the player.
 struct WorldShape {
   enum class Kind { Player, Enemy, Companion, Pickup, Projectile };

@@ -234,10 +234,9 @@ struct WindowHost::Impl : Painter {
   std::string watchable;       // the replay the mission-end panel offers, as last drawn
   std::vector<pid_t> viewers;  // replay windows opened from here
 
-  // Scaled as the interface is, just above the bottom banner's strip.
   SDL_FRect WatchButton() const {
-    const float u = std::min(width / 1280.0f, height / 720.0f);
-    return {width * 0.5f - 90 * u, height - 120 * u, 180 * u, 40 * u};
+    Rect r = WatchReplayButton(layout, width, height);
+    return {r.x, r.y, r.w, r.h};
   }
 
   // The replay in a window of its own: this executable again, never through a shell.
@@ -483,9 +482,9 @@ struct WindowHost::Impl : Painter {
 
   // The host's own: the mission-end panel's "Watch replay", and a playback's caption.
   void DrawReplayControls(Painter& p) {
-    watchable = options.watchReplay ? options.watchReplay() : std::string();
+    SDL_FRect r = WatchButton();
+    watchable = options.watchReplay && r.w > 0 ? options.watchReplay() : std::string();
     if (!watchable.empty()) {
-      SDL_FRect r = WatchButton();
       bool hover = mouseX >= r.x && mouseX < r.x + r.w && mouseY >= r.y && mouseY < r.y + r.h;
       p.Fill(r, hover ? Rgba{150, 110, 40, 240} : Rgba{120, 85, 30, 230});
       p.Outline(r, {240, 210, 150});

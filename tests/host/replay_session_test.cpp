@@ -30,7 +30,7 @@ TEST_F(ReplaySessionTest, AMissionEndKeepsAReplayShownFromTheMissionsStart) {
   world->RegisterScene("MainMenu", 1, [] {});
   world->RegisterScene("GamePlay", 2, [] {});
   const fs::path dir = tmp.path() / "replays";
-  session.KeepMissions(dir);
+  session.KeepMissions(dir, "GamePlay");  // the run was asked to go straight to the mission
   ASSERT_TRUE(session.Attach(*world, tmp.path(), 3));
   world->LoadSceneNow("MainMenu");
   Frames(250);
@@ -48,6 +48,7 @@ TEST_F(ReplaySessionTest, AMissionEndKeepsAReplayShownFromTheMissionsStart) {
   ASSERT_TRUE(replay) << error;
   EXPECT_EQ(replay->frames.size(), 351u);
   EXPECT_EQ(replay->header.host, engine::replay::HostKind::Window);
+  EXPECT_EQ(replay->header.scene, "GamePlay");
   EXPECT_EQ(replay->header.watchFrom, 251u - 180u);
   ASSERT_TRUE(replay->frames.back().digest);
   EXPECT_EQ(replay->frames.back().digest->parts[0], "GamePlay");

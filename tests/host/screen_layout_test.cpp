@@ -461,4 +461,32 @@ TEST_F(ScreenLayoutTest, TheWorldIsDrawnFromAboveRoundThePlayer) {
   EXPECT_NEAR(foe.forward.y, 0, 1e-4);
 }
 
+// The host's "Watch replay" button never lies on a banner, and is not offered over a full-screen
+// ad.
+TEST(WatchReplayButtonTest, SitsAboveTheBottomBannersAndGivesWayToAFullScreenAd) {
+  auto ad = [](host::Rect r, bool fullScreen) {
+    UiBox b;
+    b.kind = UiBox::Kind::Ad;
+    b.rect = r;
+    b.fullScreen = fullScreen;
+    return b;
+  };
+  auto overlaps = [](host::Rect a, host::Rect b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+  };
+  host::ScreenLayout none, banners, covered;
+  const host::Rect bottom{276, 650, 728, 70}, stacked{276, 580, 728, 70}, top{276, 0, 728, 70};
+  banners.boxes = {ad(top, false), ad(bottom, false), ad(stacked, false)};
+  covered.boxes = {ad(bottom, false), ad({0, 0, 1280, 720}, true)};
+
+  const host::Rect plain = host::WatchReplayButton(none, 1280, 720);
+  EXPECT_GT(plain.w, 0);
+  EXPECT_GT(plain.y, 550) << "at the bottom";
+  EXPECT_LE(plain.y + plain.h, host::BannerStrip(1280, 720).y) << "clear of the banner's strip";
+  const host::Rect above = host::WatchReplayButton(banners, 1280, 720);
+  for (const auto& b : banners.boxes) EXPECT_FALSE(overlaps(above, b.rect));
+  EXPECT_GT(above.y, 500) << "just above them";
+  EXPECT_EQ(host::WatchReplayButton(covered, 1280, 720).w, 0);
+}
+
 }  // namespace
