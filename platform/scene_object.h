@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/math.h"
@@ -59,31 +60,31 @@ class LocalValue {
   }
   friend bool operator==(const LocalValue& a, const T& b) { return a.value_ == b; }
   template <class U>
-  friend auto operator*(const LocalValue& a, const U& b) -> decltype(a.value() * b) {
+  friend auto operator*(const LocalValue& a, const U& b) -> decltype(std::declval<const T&>() * b) {
     return a.value_ * b;
   }
   template <class U>
-  friend auto operator*(const U& a, const LocalValue& b) -> decltype(a * b.value()) {
+  friend auto operator*(const U& a, const LocalValue& b) -> decltype(a * std::declval<const T&>()) {
     return a * b.value_;
   }
   template <class U>
-  friend auto operator+(const LocalValue& a, const U& b) -> decltype(a.value() + b) {
+  friend auto operator+(const LocalValue& a, const U& b) -> decltype(std::declval<const T&>() + b) {
     return a.value_ + b;
   }
   template <class U>
-  friend auto operator+(const U& a, const LocalValue& b) -> decltype(a + b.value()) {
+  friend auto operator+(const U& a, const LocalValue& b) -> decltype(a + std::declval<const T&>()) {
     return a + b.value_;
   }
   template <class U>
-  friend auto operator-(const LocalValue& a, const U& b) -> decltype(a.value() - b) {
+  friend auto operator-(const LocalValue& a, const U& b) -> decltype(std::declval<const T&>() - b) {
     return a.value_ - b;
   }
   template <class U>
-  friend auto operator-(const U& a, const LocalValue& b) -> decltype(a - b.value()) {
+  friend auto operator-(const U& a, const LocalValue& b) -> decltype(a - std::declval<const T&>()) {
     return a - b.value_;
   }
   template <class U>
-  friend auto operator/(const LocalValue& a, const U& b) -> decltype(a.value() / b) {
+  friend auto operator/(const LocalValue& a, const U& b) -> decltype(std::declval<const T&>() / b) {
     return a.value_ / b;
   }
 
