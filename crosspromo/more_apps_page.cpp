@@ -71,7 +71,9 @@ engine::Routine SelfCrossPromotionHandler::updateUI(bool forceReplace) {
       ShowNothing();
     } else {
       id = *picked.Id;
-      if (id == engine::Device::identifier()) {
+      const bool ours = id == engine::Device::identifier();
+      if (auto* title = PromoTitle.get()) title->text = ours ? "" : picked.AppTitle.value_or("");
+      if (ours) {
         engine::SetShown(closeBtn, false);
         if (auto* image = PromoImage.get()) image->SetEnabled(false);
       } else {
@@ -156,6 +158,7 @@ void SelfCrossPromotionHandler::ShowNothing() {
     image->SetEnabled(false);
     image->sprite = nullptr;
   }
+  if (auto* title = PromoTitle.get()) title->text.clear();
 }
 
 }  // namespace game

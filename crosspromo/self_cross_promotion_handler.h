@@ -65,6 +65,8 @@ class SelfCrossPromotionHandler : public engine::Component {
   // What the icons of one descriptor may take on the device, all together.
   size_t iconBudgetBytes = 32 * 1024 * 1024;
   engine::Ref<engine::Image> PromoImage;
+  // The promoted app's title, shown with its icon; empty while no icon shows.
+  engine::Ref<engine::Text> PromoTitle;
   engine::Ref<engine::Button> PlayBtn;
   engine::Ref<engine::Button> OkBtn;
   engine::Ref<engine::GameObject> closeBtn;

@@ -22,7 +22,7 @@ GameObject* PlacementPanel(const char* name, GameObject* parent, AdLocation loca
   return panel;
 }
 
-// A row of buttons along the bottom of a test screen.
+// A row of buttons along the bottom of a test screen, above the bottom banner's strip.
 GameObject* Row(GameObject* parent, float y) {
   auto* row = ui::Place(ui::Panel("Buttons", parent), ui::kBottom, {1100, 70}, {0, y});
   ui::Group(row, engine::LayoutGroup::Kind::Horizontal, 20);
@@ -59,7 +59,7 @@ void BuildAdsTest() {
   screen->selectionPannel = PlacementPanel("selectionPannel", canvas, AdLocation::Selection);
   Explain(screen->selectionPannel.get(), "Selection Panel",
           "Showing this panel runs the selection screens' ad placement.");
-  auto* row = Row(canvas, 60);
+  auto* row = Row(canvas, 100);
   RowButton(
       "BtnMainMenu", row, [screen] { screen->BtnMainMenu(); }, "Main Menu Panel");
   RowButton(
@@ -79,7 +79,7 @@ void BuildGamePlayTest() {
   screen->gameOn = on;
   ui::Title(on, "Ad Test: Gameplay Side", 30);
   Explain(on, "In Play", "Open a panel to run its ad placement.");
-  auto* row = Row(on, 60);
+  auto* row = Row(on, 100);
   RowButton(
       "btnPause", row, [screen] { screen->btnPause(); }, "Pause");
   RowButton(

@@ -532,8 +532,9 @@ void BuildHud(GameObjectsContainer& registry) {
            8, 0, 8, 0)
       ->color = style::kMuted;
 
+  // Under the keys card, which it would hide while it shows.
   hud.killPopUp =
-      &ui::Place(ui::Picture("KillPopUp", playing), ui::kTop, {300, 70}, {0, -140})->gameObject();
+      &ui::Place(ui::Picture("KillPopUp", playing), ui::kTop, {300, 70}, {0, -172})->gameObject();
   hud.killPopUp->GetComponent<engine::Image>()->color = {0.7f, 0.12f, 0.1f, 0.85f};
   hud.killPopUp->GetComponent<engine::Image>()->raycastTarget = false;
   hud.killPopUp->SetActive(false);
@@ -548,6 +549,11 @@ void BuildHud(GameObjectsContainer& registry) {
   // mission-end panels.
   auto* controls = ui::Panel("PlayerControlsPanel", playing);
   hud.playerControlsPanel = controls;
+  // The fire pad lets presses through to the game: a press held there is the pointer's, which
+  // "Fire1" reads, so it fires for as long as it is held, as the pad's own button would.
+  auto* fire = ui::Place(Decoration("FirePad", controls), ui::kBottomRight, {150, 110}, {-316, 90});
+  fire->GetComponent<engine::Image>()->color = {0.78f, 0.2f, 0.16f, 0.9f};
+  ui::Fill(ui::Label("FireCaption", fire, "Fire", style::kHeading));
   // The touch button's press and release, as two controls.
   ui::Place(ui::MakeButton(
                 "btnNos", controls,

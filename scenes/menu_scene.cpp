@@ -54,14 +54,11 @@ constexpr std::array<AchievementText, 7> kAchievementTexts{{
     {"Veteran", "Unlock level 14"},
 }};
 
-// The daily calendar's prizes, by day.
-constexpr std::array<const char*, 7> kDayPrizes{"1000 coins",
-                                                "A new vehicle",
-                                                "5000 coins",
-                                                "Cash mode",
-                                                "20000 coins",
-                                                "Every vehicle",
-                                                "50000 coins\n+ all levels"};
+// The daily calendar's prizes, by day; the longer ones on two lines, which a small window's
+// narrow cards still show whole.
+constexpr std::array<const char*, 7> kDayPrizes{
+    "1000 coins",    "A new\nvehicle",           "5000 coins", "Cash mode", "20000 coins",
+    "Every vehicle", "50000 coins\n+ all levels"};
 
 // The coin balance with its coin, in the top-right corner of a screen.
 engine::Text* CoinBalance(const std::string& name, GameObject* parent) {
@@ -518,8 +515,10 @@ void BuildMoreApps(GameObject* canvas, engine::Button* opener) {
   auto* page = promo->AddComponent<SelfCrossPromotionHandler>();
   auto* panel = ui::Cover(ui::Panel("MoreAppsPanel", promo, false));
   Dialog(panel, {760, 560}, "More From Us");
-  page->PromoImage = ui::Place(ui::Picture("PromoImage", panel), ui::kCenter, {220, 220}, {0, 50});
+  page->PromoImage = ui::Place(ui::Picture("PromoImage", panel), ui::kCenter, {200, 200}, {0, 70});
   page->PromoImage->color = {1, 1, 1, 1};
+  page->PromoTitle = ui::Place(ui::Label("PromoTitle", panel, "", style::kHeading), ui::kCenter,
+                               {680, 40}, {0, -50});
   Caption(panel, "Our other games are waiting for you.\nOne tap takes you to the store.",
           ui::kCenter, {680, 70}, {0, -115}, style::kSmall)
       ->color = style::kMuted;

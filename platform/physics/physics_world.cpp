@@ -231,6 +231,10 @@ PhysicsWorld::PhysicsWorld()
   dispatcher_->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
                                            boxSphere_.get());
   dispatcher_->setNearCallback(NearCallback);
+  // A moving body's tree bounds reach a little ahead of it (0.15 of its half size, the way it
+  // goes), so a car driving along moves its tree leaf every few steps rather than every step;
+  // the extra pairs this makes are passed over by NearCallback.
+  static_cast<btDbvtBroadphase*>(broadphase_.get())->setVelocityPrediction(0.15f);
   pairFilter_ = std::make_unique<PairFilter>(this);
   broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(pairFilter_.get());
   dynamics_->setGravity(Bt(gravity_));

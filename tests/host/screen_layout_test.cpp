@@ -10,6 +10,7 @@
 #include "platform/ui.h"
 #include "platform/ui_layout.h"
 #include "profile/constants.h"
+#include "scenes/ad_test_scenes.h"
 #include "scenes/scenes_fixture.h"
 #include "scenes/ui_builder.h"
 #include "support/world_fixture.h"
@@ -369,6 +370,11 @@ TEST_F(MenuCoverTest, EveryScreenKeepsItsControlsOnScreenAndPressableAtAnyWindow
   RunFrames(1);
   ASSERT_TRUE(Shown("PausePanel"));
   check("PausePanel");
+  for (const auto& adTest : {game::scenes::kAdsTestName, game::scenes::kGamePlayTestName}) {
+    world->LoadSceneNow(adTest);
+    RunFrames(2);
+    check(adTest);
+  }
 }
 
 // What a player reads on three screens, from the layout's draw list.
@@ -416,6 +422,10 @@ TEST_F(MenuCoverTest, ThePlayCaptionALockedModesPadlockAndTheHudsKillsAreWhereAP
   EXPECT_EQ(kills->text, "1");
   EXPECT_LT(kills->rect.x, target->rect.x) << "read as kills / target";
   EXPECT_NEAR(kills->rect.y, target->rect.y, 1);
+  // The fire pad passes its presses to the game's pointer, which fires ("Fire1").
+  const host::DrawItem* fire = Words(hud, "Fire");
+  ASSERT_NE(fire, nullptr);
+  EXPECT_FALSE(hud.TakesPressAt(fire->rect.x + fire->rect.w / 2, fire->rect.y + fire->rect.h / 2));
 }
 
 TEST_F(ScreenLayoutTest, TheWorldIsDrawnFromAboveRoundThePlayer) {

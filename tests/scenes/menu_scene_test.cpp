@@ -151,6 +151,7 @@ TEST_F(MenuSceneTest, MoreAppsPageIsPreparedWhileClosed) {
 
   ASSERT_TRUE(Press("MoreApps"));
   RunFrames(1);
+  EXPECT_EQ(Text("PromoTitle"), "Other");
   ASSERT_TRUE(Press("PromoPlay"));
   EXPECT_NE(std::find(device->openedUrls.begin(), device->openedUrls.end(),
                       defaults.storePagePrefix + "com.x"),
