@@ -237,7 +237,11 @@ class Component : public Object {
   bool noUpdate_ = false;
   bool noFixedUpdate_ = false;
   bool destroyRequested_ = false;
+  // In the world's per-frame and physics-step lists (which hold the switched-on ones only).
+  bool inUpdates_ = false;
+  bool inFixedUpdates_ = false;
   double destroyAt_ = 0;
+  uint64_t order_ = 0;  // rises with each component added to the world
 };
 
 // An object's tag: reads as a string; assigning it keeps the world's tag index current.

@@ -107,7 +107,8 @@ void World::Frame(float realDelta) {
 void World::RunFixedStep() {
   inFixedStep_ = true;
   fixedTime_ += fixedDeltaTime;
-  RunEach(fixedUpdaters_, &Component::noFixedUpdate_, &Component::OnFixedUpdate);
+  RunEach(fixedUpdaters_, &Component::noFixedUpdate_, &Component::inFixedUpdates_,
+          &Component::OnFixedUpdate);
   for (size_t i = 0; i < systems_.size(); ++i)
     if (systems_[i]->step) {
       auto system = systems_[i];
@@ -134,25 +135,51 @@ void World::RunUpdates() {
       }
     }
   }
-  RunEach(updaters_, &Component::noUpdate_, &Component::OnUpdate);
+  RunEach(updaters_, &Component::noUpdate_, &Component::inUpdates_, &Component::OnUpdate);
 }
 
-void World::RunEach(std::vector<Component*>& list, bool Component::*none,
+void World::RunEach(std::vector<Component*>& list, bool Component::*none, bool Component::*in,
                     void (Component::*call)()) {
-  // Components added during this pass wait for the next one.
-  const size_t n = list.size();
+  // Components added during this pass wait for the next one; one switched on during it runs in
+  // it when it comes later in the order.
+  passList_ = &list;
+  const uint64_t last = lastOrder_;
   size_t gone = 0;
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = list[i];
-    if (c->*none || !c->IsAlive()) {
+  for (passAt_ = 0; passAt_ < list.size() && list[passAt_]->order_ <= last; ++passAt_) {
+    Component* c = list[passAt_];
+    if (c->*none || !c->IsAlive() || !c->enabledNotified_) {
       ++gone;
-    } else if (c->enabledNotified_ && c->started_) {
+    } else if (c->started_) {
       Guard(c, call);
       if (c->*none) ++gone;  // the base call: it has none
     }
   }
-  // Those found to have no such call, or dead, leave the list, the others keep their order.
-  if (gone > 0) std::erase_if(list, [none](Component* c) { return c->*none || !c->IsAlive(); });
+  passList_ = nullptr;
+  // Those found to have no such call, switched off or dead leave the list, the others keep their
+  // order; a switched-off one comes back when it is switched on.
+  if (gone > 0)
+    std::erase_if(list, [none, in](Component* c) {
+      bool leaves = c->*none || !c->IsAlive() || !c->enabledNotified_;
+      if (leaves) c->*in = false;
+      return leaves;
+    });
+}
+
+void World::List(Component* c) {
+  ListIn(updaters_, &Component::noUpdate_, &Component::inUpdates_, c);
+  ListIn(fixedUpdaters_, &Component::noFixedUpdate_, &Component::inFixedUpdates_, c);
+}
+
+void World::ListIn(std::vector<Component*>& list, bool Component::*none, bool Component::*in,
+                   Component* c) {
+  if (c->*none || c->*in) return;
+  c->*in = true;
+  auto at = std::upper_bound(list.begin(), list.end(), c,
+                             [](Component* a, Component* b) { return a->order_ < b->order_; });
+  const size_t pos = static_cast<size_t>(at - list.begin());
+  list.insert(at, c);
+  // Put in behind the pass under way: not this time, and the pass keeps its place.
+  if (passList_ == &list && pos <= passAt_) ++passAt_;
 }
 
 void World::Guard(Component* c, void (Component::*call)()) {
@@ -170,8 +197,7 @@ void World::Guard(Component* c, void (Component::*call)()) {
 void World::OnComponentAttached(Component* c) {
   BumpHierarchyEpoch();
   components_.push_back(c);
-  updaters_.push_back(c);
-  fixedUpdaters_.push_back(c);
+  c->order_ = ++lastOrder_;
   if (buildDepth_ > 0) {
     pending_.push_back(c);
   } else if (c->owner_->activeInHierarchy()) {
@@ -190,6 +216,7 @@ void World::CreateAndEnable(const std::vector<Component*>& list) {
         c->owner_->activeInHierarchy()) {
       c->enabledNotified_ = true;
       startsPending_ = true;
+      List(c);
       Guard(c, &Component::OnEnable);
     }
 }
@@ -230,6 +257,7 @@ void World::OnEnabledChanged(Component* c) {
   if (should && !c->enabledNotified_) {
     c->enabledNotified_ = true;
     startsPending_ = true;
+    List(c);
     Guard(c, &Component::OnEnable);
   } else if (!should && c->enabledNotified_) {
     c->enabledNotified_ = false;

@@ -193,8 +193,13 @@ class World {
   void RunFixedStep();
   void RunUpdates();
   // Runs `call` on each enabled, started component of `list`, and drops from it those that
-  // turn out to have no such call (`none` set) or are dead.
-  void RunEach(std::vector<Component*>& list, bool Component::*none, void (Component::*call)());
+  // turn out to have no such call (`none` set), are switched off or dead (`in` cleared).
+  void RunEach(std::vector<Component*>& list, bool Component::*none, bool Component::*in,
+               void (Component::*call)());
+  // Puts a switched-on component back in the lists, in its order.
+  void List(Component* c);
+  void ListIn(std::vector<Component*>& list, bool Component::*none, bool Component::*in,
+              Component* c);
   void FlushDestructions();
   void DestroyNow(GameObject* obj);
   void DestroyComponentNow(Component* c);
@@ -216,9 +221,14 @@ class World {
   // another tag since are dropped when their list is next read.
   mutable std::unordered_map<std::string, std::vector<GameObject*>> tagged_;
   std::vector<Component*> components_;
-  // The components that may have a per-frame or physics-step call, in the order of
+  // The switched-on components that may have a per-frame or physics-step call, in the order of
   // components_: the frame's passes walk only these.
   std::vector<Component*> updaters_, fixedUpdaters_;
+  // The pass under way over one of them and where it is, moved along when a component is put in
+  // behind it.
+  const std::vector<Component*>* passList_ = nullptr;
+  size_t passAt_ = 0;
+  uint64_t lastOrder_ = 0;
   std::vector<Component*> pending_;  // attached during a build scope
   std::vector<Object*> destroyQueue_;
   int buildDepth_ = 0;

@@ -201,6 +201,16 @@ TEST_F(EngineTest, PerFrameCallsKeepTheirOrderThroughChangesMadeDuringTheFrame) 
   a->then = [&] { b->SetEnabled(true); };  // on again, later in the same pass
   RunFrames(1);
   EXPECT_EQ(journal, (std::vector<std::string>{"start d", "update a", "update b", "update d"}));
+
+  b->then = [&] { a->SetEnabled(false); };
+  RunFrames(1);
+  journal.clear();
+  b->then = [&] { a->SetEnabled(true); };  // on again, earlier in the pass: from the next frame
+  RunFrames(1);
+  EXPECT_EQ(journal, (std::vector<std::string>{"update b", "update d"}));
+  journal.clear();
+  RunFrames(1);
+  EXPECT_EQ(journal, (std::vector<std::string>{"update a", "update b", "update d"}));
 }
 
 TEST_F(EngineTest, ExceptionInAComponentIsLoggedAndTheFrameGoesOn) {
