@@ -65,8 +65,14 @@ class Collider : public Component {
  private:
   friend class PhysicsWorld;
   int slot_ = -1;  // index in the physics world's list while registered (or parked)
-  mutable Rigidbody* body_ = nullptr;
-  mutable uint64_t bodyEpoch_ = 0;  // HierarchyEpoch() when body_ was looked up
+  // The body as last looked up. It stands while no object changed parent and no body was made
+  // since, and it is alive: only a new body can be nearer, and a farther one going changes
+  // nothing.
+  mutable Ref<Rigidbody> body_;
+  mutable bool bodyKnown_ = false;
+  mutable bool bodyNone_ = false;       // the lookup found none
+  mutable uint64_t bodyParenting_ = 0;  // ParentingEpoch() at the lookup
+  mutable uint64_t bodiesMade_ = 0;     // Rigidbody::Made() at the lookup
 };
 
 // An oriented box of `size` (scaled by the object's scale) around `center`.
@@ -150,6 +156,10 @@ class Rigidbody : public Component {
   void Sleep();
   void WakeUp();
   bool IsSleeping() const;
+
+  Rigidbody();
+  // How many bodies have been made so far.
+  static uint64_t Made();
 
   void OnEnable() override;
   void OnDisable() override;

@@ -254,6 +254,14 @@ Handle Connect(const std::filesystem::path& file, std::string* why) {
   Handle db(raw);
   if (rc != SQLITE_OK) {
     *why = raw ? Why(raw) : sqlite3_errstr(rc);
+    // SQLite's last try opens a missing file read-only, so a folder that cannot take a new file
+    // would read "No such file or directory"; the folder's own answer is the one to give.
+    std::error_code ec;
+    const std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
+    if (!std::filesystem::exists(file, ec) && std::filesystem::is_directory(dir, ec) &&
+        ::access(dir.c_str(), W_OK) != 0) {
+      *why = "cannot create a file in " + dir.string() + ": " + std::strerror(errno);
+    }
     return nullptr;
   }
   sqlite3_extended_result_codes(raw, 1);

@@ -11,6 +11,7 @@ namespace engine {
 
 namespace {
 uint64_t hierarchyEpoch = 1;
+uint64_t parentingEpoch = 1;
 uint64_t activationEpoch = 1;
 uint64_t NextStamp() {
   static uint64_t stamp = 0;
@@ -23,6 +24,9 @@ uint64_t HierarchyEpoch() {
 }
 void BumpHierarchyEpoch() {
   ++hierarchyEpoch;
+}
+uint64_t ParentingEpoch() {
+  return parentingEpoch;
 }
 uint64_t ActivationEpoch() {
   return activationEpoch;
@@ -123,6 +127,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent_) parent_->children_.push_back(this);
   MarkStale();
   BumpHierarchyEpoch();
+  ++parentingEpoch;
   if (worldPositionStays) {
     SetPosition(pos);
     SetRotation(rot);

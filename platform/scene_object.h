@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/math.h"
@@ -24,6 +25,9 @@ using Template = std::shared_ptr<const Prefab>;
 // hierarchy (a collider's body) are cached against it.
 uint64_t HierarchyEpoch();
 void BumpHierarchyEpoch();
+// Bumped only when an object changes parent: what depends on the chain of parents alone (and
+// hears of its own components coming and going) is cached against it.
+uint64_t ParentingEpoch();
 // Bumped whenever an object is shown or hidden: what depends on which objects are shown (the
 // UI's drawing order) is cached against it and the hierarchy's.
 uint64_t ActivationEpoch();
@@ -56,31 +60,31 @@ class LocalValue {
   }
   friend bool operator==(const LocalValue& a, const T& b) { return a.value_ == b; }
   template <class U>
-  friend auto operator*(const LocalValue& a, const U& b) -> decltype(a.value() * b) {
+  friend auto operator*(const LocalValue& a, const U& b) -> decltype(std::declval<const T&>() * b) {
     return a.value_ * b;
   }
   template <class U>
-  friend auto operator*(const U& a, const LocalValue& b) -> decltype(a * b.value()) {
+  friend auto operator*(const U& a, const LocalValue& b) -> decltype(a * std::declval<const T&>()) {
     return a * b.value_;
   }
   template <class U>
-  friend auto operator+(const LocalValue& a, const U& b) -> decltype(a.value() + b) {
+  friend auto operator+(const LocalValue& a, const U& b) -> decltype(std::declval<const T&>() + b) {
     return a.value_ + b;
   }
   template <class U>
-  friend auto operator+(const U& a, const LocalValue& b) -> decltype(a + b.value()) {
+  friend auto operator+(const U& a, const LocalValue& b) -> decltype(a + std::declval<const T&>()) {
     return a + b.value_;
   }
   template <class U>
-  friend auto operator-(const LocalValue& a, const U& b) -> decltype(a.value() - b) {
+  friend auto operator-(const LocalValue& a, const U& b) -> decltype(std::declval<const T&>() - b) {
     return a.value_ - b;
   }
   template <class U>
-  friend auto operator-(const U& a, const LocalValue& b) -> decltype(a - b.value()) {
+  friend auto operator-(const U& a, const LocalValue& b) -> decltype(a - std::declval<const T&>()) {
     return a - b.value_;
   }
   template <class U>
-  friend auto operator/(const LocalValue& a, const U& b) -> decltype(a.value() / b) {
+  friend auto operator/(const LocalValue& a, const U& b) -> decltype(std::declval<const T&>() / b) {
     return a.value_ / b;
   }
 

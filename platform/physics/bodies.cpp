@@ -22,11 +22,17 @@ Vec3 Glm(const btVector3& v) {
 // ---- Colliders
 
 Rigidbody* Collider::attachedRigidbody() const {
-  if (bodyEpoch_ != HierarchyEpoch()) {
-    body_ = gameObject().GetComponentInParent<Rigidbody>();
-    bodyEpoch_ = HierarchyEpoch();
-  }
-  return body_;
+  Rigidbody* body = body_.get();
+  if (bodyKnown_ && bodyParenting_ == ParentingEpoch() && bodiesMade_ == Rigidbody::Made() &&
+      (body || bodyNone_))
+    return body;
+  body = gameObject().GetComponentInParent<Rigidbody>();
+  body_ = body;
+  bodyNone_ = body == nullptr;
+  bodyKnown_ = true;
+  bodyParenting_ = ParentingEpoch();
+  bodiesMade_ = Rigidbody::Made();
+  return body;
 }
 
 void Collider::OnEnable() {
@@ -42,6 +48,18 @@ void Collider::OnDestroy() {
 }
 
 // ---- Bodies
+
+namespace {
+uint64_t bodiesMade = 0;
+}  // namespace
+
+Rigidbody::Rigidbody() {
+  ++bodiesMade;
+}
+
+uint64_t Rigidbody::Made() {
+  return bodiesMade;
+}
 
 Vec3 Rigidbody::velocity() const {
   return bt_ ? Glm(bt_->getLinearVelocity()) : velocity_;

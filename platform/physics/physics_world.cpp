@@ -231,6 +231,10 @@ PhysicsWorld::PhysicsWorld()
   dispatcher_->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
                                            boxSphere_.get());
   dispatcher_->setNearCallback(NearCallback);
+  // A moving body's tree bounds reach a little ahead of it (0.15 of its half size, the way it
+  // goes), so a car driving along moves its tree leaf every few steps rather than every step;
+  // the extra pairs this makes are passed over by NearCallback.
+  static_cast<btDbvtBroadphase*>(broadphase_.get())->setVelocityPrediction(0.15f);
   pairFilter_ = std::make_unique<PairFilter>(this);
   broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(pairFilter_.get());
   dynamics_->setGravity(Bt(gravity_));
@@ -395,7 +399,11 @@ void PhysicsWorld::Park(Rigidbody* rb) {
 
 void PhysicsWorld::Forget(Rigidbody* rb) {
   int s = rb->slot_;
-  if (s < 0) return;
+  if (s < 0) {
+    // A switched-off body going: colliders below it may now move with one further up.
+    membershipDirty_ = true;
+    return;
+  }
   Body& b = *bodies_[s];
   if (!b.parked) {
     rb->velocity_ = Glm(b.body->getLinearVelocity());
@@ -492,7 +500,7 @@ bool PhysicsWorld::ShouldMeet(const btCollisionObject* a, const btCollisionObjec
 
 void PhysicsWorld::SyncMembership() {
   membershipDirty_ = false;
-  epoch_ = HierarchyEpoch();
+  epoch_ = ParentingEpoch();
   for (auto& up : parts_) {
     Part& p = *up;
     if (p.parked) continue;
@@ -867,7 +875,9 @@ void PhysicsWorld::SyncBody(Body& b) {
 }
 
 void PhysicsWorld::Sync() {
-  if (membershipDirty_ || epoch_ != HierarchyEpoch()) SyncMembership();
+  // Which body a collider moves with changes only when it, a body, or a parent changes: each
+  // body and collider coming, going or switched marks membership dirty itself.
+  if (membershipDirty_ || epoch_ != ParentingEpoch()) SyncMembership();
   if (refilter_) {
     refilter_ = false;
     btCollisionObjectArray& all = dynamics_->getCollisionObjectArray();
@@ -1201,7 +1211,7 @@ struct RayCandidates : btBroadphaseRayCallback {
 std::optional<RaycastHit> PhysicsWorld::Raycast(Vec3 origin, Vec3 dir, float maxDist, bool triggers,
                                                 const Rigidbody* ignoreBody) {
   if (!Finite(origin) || !Finite(dir) || !std::isfinite(maxDist)) return std::nullopt;
-  if (membershipDirty_ || epoch_ != HierarchyEpoch()) Sync();  // colliders came or went
+  if (membershipDirty_ || epoch_ != ParentingEpoch()) Sync();  // colliders came or went
   std::optional<RaycastHit> best;
   auto consider = [&](Collider* c) {
     if (c->isTrigger && !triggers) return;

@@ -111,7 +111,7 @@ class PhysicsWorld {
   bool navDirty_ = true;
   long navSceneLoads_ = -1;
   bool membershipDirty_ = true;
-  uint64_t epoch_ = 0;  // HierarchyEpoch() at the last membership pass
+  uint64_t epoch_ = 0;  // ParentingEpoch() at the last membership pass
   uint32_t ignoredLayers_[32] = {};
   Vec3 gravity_{0.0f, -9.81f, 0.0f};
 

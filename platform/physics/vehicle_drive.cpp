@@ -102,16 +102,16 @@ class VehicleDrive::Rays {
   }
 
   // One broad-phase query a step for all of a car's wheels: what lies in the box round the rays
-  // they are about to cast, with room to spare. Every candidate is checked again against each
-  // ray's own box, so a bigger box would find no more.
-  void Gather(btVector3 lo, btVector3 hi) {
+  // they are about to cast. Every candidate is checked again against each ray's own box.
+  void Gather(const btVector3& lo, const btVector3& hi) {
     candidates_.clear();
     if (!world || !physics) return;
-    const btVector3 spare(0.25f, 0.25f, 0.25f);
     Candidates found;
     found.rays = this;
     found.physics = physics;
-    world->getBroadphase()->aabbTest(lo - spare, hi + spare, found);
+    found.lo = lo;
+    found.hi = hi;
+    world->getBroadphase()->aabbTest(lo, hi, found);
   }
   void Reserve(size_t n) { candidates_.reserve(n); }
 
@@ -119,7 +119,10 @@ class VehicleDrive::Rays {
   struct Candidates : btBroadphaseAabbCallback {
     Rays* rays = nullptr;
     PhysicsWorld* physics = nullptr;
+    btVector3 lo, hi;  // round all the rays
     bool process(const btBroadphaseProxy* proxy) override {
+      // The tree's bounds are grown; the exact ones pass over what lies near but off the rays.
+      if (!TestAabbAgainstAabb2(proxy->m_aabbMin, proxy->m_aabbMax, lo, hi)) return true;
       auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
       // A switched-off collider meets nothing; neither do triggers, nor the car itself.
       if (proxy->m_collisionFilterGroup != 0 && o != rays->self && o->hasContactResponse() &&

@@ -40,20 +40,20 @@ class VehicleDrive {
   class Rays;
   // One wheel as it hangs on the body, and what its ray met this step.
   struct Wheel {
-    btVector3 mount;   // top of the spring, in the body's frame
-    btVector3 centre;  // the collider's centre, in the body's frame
+    btVector3 mount{0, 0, 0};   // top of the spring, in the body's frame
+    btVector3 centre{0, 0, 0};  // the collider's centre, in the body's frame
     float rest = 0, radius = 0, shortest = 0, longest = 0;
     float stiffness = 0, compression = 0, relaxation = 0, maxForce = 0, slip = 0;
     bool front = false;
     float steering = 0;
     // This step.
     bool down = false;
-    btVector3 contact, normal;
-    float length = 0;  // of the spring
-    float force = 0;   // the spring's push, before the cap on what it applies
-    btVector3 axle;    // the axle as steered
-    btVector3 across;  // the same along the road
-    float side = 0;    // the tyre's sideways impulse
+    btVector3 contact{0, 0, 0}, normal{0, 0, 0};
+    float length = 0;           // of the spring
+    float force = 0;            // the spring's push, before the cap on what it applies
+    btVector3 axle{0, 0, 0};    // the axle as steered
+    btVector3 across{0, 0, 0};  // the same along the road
+    float side = 0;             // the tyre's sideways impulse
     Collider* ground = nullptr;
     float distance = 0;       // from the wheel's centre to the contact
     float droop = 0;          // how far below its centre it hangs with nothing under it

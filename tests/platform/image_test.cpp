@@ -1,11 +1,16 @@
 #include "platform/image.h"
 
 #include <gtest/gtest.h>
+#include <spng.h>
 #include <sys/stat.h>
+#include <turbojpeg.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "support/image_bytes.h"
 #include "support/temp_dir.h"
@@ -42,6 +47,43 @@ std::string JpegClaiming(uint16_t w, uint16_t h) {
   jpeg[sof + 5] = static_cast<char>(h >> 8), jpeg[sof + 6] = static_cast<char>(h & 0xff);
   jpeg[sof + 7] = static_cast<char>(w >> 8), jpeg[sof + 8] = static_cast<char>(w & 0xff);
   return jpeg;
+}
+
+// A whole, valid picture of w x h that costs little to make: a 1-bit grey PNG, a grey JPEG.
+std::string OneBitPng(uint32_t w, uint32_t h) {
+  spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+  spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+  spng_ihdr ihdr{};
+  ihdr.width = w;
+  ihdr.height = h;
+  ihdr.bit_depth = 1;
+  ihdr.color_type = SPNG_COLOR_TYPE_GRAYSCALE;
+  spng_set_ihdr(ctx, &ihdr);
+  const std::vector<uint8_t> rows(static_cast<size_t>((w + 7) / 8) * h, 0);
+  std::string png;
+  if (spng_encode_image(ctx, rows.data(), rows.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) == 0) {
+    size_t length = 0;
+    int error = 0;
+    if (void* buffer = spng_get_png_buffer(ctx, &length, &error)) {
+      png.assign(static_cast<const char*>(buffer), length);
+      std::free(buffer);
+    }
+  }
+  spng_ctx_free(ctx);
+  return png;
+}
+
+std::string GreyJpeg(int w, int h) {
+  const std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h), 128);
+  tjhandle tj = tjInitCompress();
+  unsigned char* jpeg = nullptr;
+  unsigned long size = 0;
+  std::string out;
+  if (tjCompress2(tj, px.data(), w, 0, h, TJPF_GRAY, &jpeg, &size, TJSAMP_GRAY, 50, 0) == 0)
+    out.assign(reinterpret_cast<const char*>(jpeg), size);
+  tjFree(jpeg);
+  tjDestroy(tj);
+  return out;
 }
 
 TEST(DecodeSprite, PngAndJpegBecomeRgbaSpritesOfTheWholeImage) {
@@ -84,6 +126,15 @@ TEST(DecodeSprite, AnythingElseIsNoSprite) {
       {"a JPEG claiming more than it holds", JpegClaiming(2000, 2000)},
   };
   for (const Case& c : cases) EXPECT_FALSE(engine::DecodeSprite(Bytes(c.bytes))) << c.what;
+  // Whole pictures within the side cap whose pixels would take more than the byte cap: a few
+  // KiB from outside must not become a buffer of that size.
+  const std::string widePng = OneBitPng(engine::kMaxImageSide, 2049);
+  const std::string wideJpeg = GreyJpeg(engine::kMaxImageSide, 2056);
+  ASSERT_LT(widePng.size(), 64u * 1024u);
+  ASSERT_FALSE(wideJpeg.empty());
+  EXPECT_FALSE(engine::DecodeSprite(Bytes(widePng)));
+  EXPECT_FALSE(engine::DecodeSprite(Bytes(wideJpeg)));
+  EXPECT_TRUE(engine::DecodeSprite(Bytes(OneBitPng(64, 64))));
   // Just inside the caps still decodes.
   EXPECT_TRUE(engine::DecodeSprite(Bytes(testsupport::MakePng(engine::kMaxImageSide, 1))));
 }

@@ -422,6 +422,11 @@ TEST_F(SqlitePrefsStoreTest, OnARealFullOrReadOnlyDiskNothingIsLostSilently) {
     if (store->Read("Coins") != PrefValue(int32_t{400})) return 22;
     if (store->UnsavedReason().empty() || Errors().empty()) return 23;
     if (!store->SetAside().empty()) return 24;
+    // A first run on a read-only folder is told what the folder said, not that a file is missing.
+    auto fresh = SqlitePrefsStore::Open(dir_ / "new.db");
+    if (fresh->UnsavedReason() !=
+        "cannot create a file in " + dir_.string() + ": Read-only file system")
+      return 26;
     return 0;
   });
   EXPECT_EQ(readOnly, 0);

@@ -89,6 +89,11 @@ TEST_F(WorldCachesTest, ACollidersBodyFollowsBodiesComingGoingAndReparenting) {
   EXPECT_EQ(shape->attachedRigidbody(), nullptr);
   auto* body = car->AddComponent<engine::Rigidbody>();
   EXPECT_EQ(shape->attachedRigidbody(), body);
+  auto* own = part->AddComponent<engine::Rigidbody>();  // nearer
+  EXPECT_EQ(shape->attachedRigidbody(), own);
+  engine::Destroy(own);
+  RunFrames(1);
+  EXPECT_EQ(shape->attachedRigidbody(), body);
   part->transform().SetParent(nullptr);
   EXPECT_EQ(shape->attachedRigidbody(), nullptr);
   part->transform().SetParent(&car->transform());
