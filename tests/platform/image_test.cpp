@@ -75,15 +75,7 @@ std::string OneBitPng(uint32_t w, uint32_t h) {
 
 std::string GreyJpeg(int w, int h) {
   const std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h), 128);
-  tjhandle tj = tjInitCompress();
-  unsigned char* jpeg = nullptr;
-  unsigned long size = 0;
-  std::string out;
-  if (tjCompress2(tj, px.data(), w, 0, h, TJPF_GRAY, &jpeg, &size, TJSAMP_GRAY, 50, 0) == 0)
-    out.assign(reinterpret_cast<const char*>(jpeg), size);
-  tjFree(jpeg);
-  tjDestroy(tj);
-  return out;
+  return testsupport::EncodeJpeg(px, w, h, TJPF_GRAY, TJSAMP_GRAY, 50);
 }
 
 TEST(DecodeSprite, PngAndJpegBecomeRgbaSpritesOfTheWholeImage) {

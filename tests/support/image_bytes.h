@@ -23,17 +23,22 @@ inline std::string MakePng(int w, int h, uint8_t r = 200, uint8_t g = 10, uint8_
   return engine::EncodePng(w, h, detail::Solid(w, h, r, g, b)).value_or("");
 }
 
-inline std::string MakeJpeg(int w, int h, uint8_t r = 10, uint8_t g = 200, uint8_t b = 30) {
-  auto px = detail::Solid(w, h, r, g, b);
+// Encodes w x h pixels of the given TurboJPEG layout; empty when the encoder refuses them.
+inline std::string EncodeJpeg(const std::vector<uint8_t>& px, int w, int h, int pixelFormat,
+                              int subsampling, int quality) {
   tjhandle tj = tjInitCompress();
   unsigned char* jpeg = nullptr;
   unsigned long size = 0;
   std::string out;
-  if (tjCompress2(tj, px.data(), w, 0, h, TJPF_RGBA, &jpeg, &size, TJSAMP_444, 90, 0) == 0)
+  if (tjCompress2(tj, px.data(), w, 0, h, pixelFormat, &jpeg, &size, subsampling, quality, 0) == 0)
     out.assign(reinterpret_cast<const char*>(jpeg), size);
   tjFree(jpeg);
   tjDestroy(tj);
   return out;
+}
+
+inline std::string MakeJpeg(int w, int h, uint8_t r = 10, uint8_t g = 200, uint8_t b = 30) {
+  return EncodeJpeg(detail::Solid(w, h, r, g, b), w, h, TJPF_RGBA, TJSAMP_444, 90);
 }
 
 }  // namespace testsupport
