@@ -266,9 +266,9 @@ void VehicleDrive::Build(btRigidBody& chassis) {
     Wheel wheel;
     wheel.rest = std::max(w.suspensionDistance, 0.02f);
     wheel.radius = std::max(w.radius, 0.05f);
-    // The spring gives as far as its length at rest, either way.
-    wheel.shortest = wheel.rest - wheel.rest;
-    wheel.longest = wheel.rest + wheel.rest;
+    // The spring gives as far as its length at rest, either way: from nothing to twice it.
+    wheel.shortest = 0.0f;
+    wheel.longest = 2.0f * wheel.rest;
     // Front: ahead of the middle, or the first half when they all stand level.
     wheel.front = frontZ - rearZ > 1e-3f ? places[i].z > middle : i < all.size() / 2;
     wheel.droop = std::min(sag, wheel.rest * 0.9f);
