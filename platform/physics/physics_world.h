@@ -77,6 +77,7 @@ class PhysicsWorld {
   void Sync();
   void SyncMembership();
   void SyncBody(Body& b);
+  bool SyncFree(Body& b);
   void SyncPart(Part& p);
   bool SyncCast(Part& p);
   Vec3 CastEnd(const Part& p) const;
@@ -130,7 +131,9 @@ class PhysicsWorld {
     Vec3 dir;
     float len;
     bool awake;
+    const Transform* through;  // the root of the tree it passes through, if any
   };
+  static bool PassesThrough(const Sweep& s, const GameObject& owner);
   // What the sweeps are tested against: every object in Bullet's world with its broad-phase
   // bounds, kept in order of the bounds' low x from step to step (objects move little in one),
   // so the sweeps (in the same order) find theirs by pruning along x.
