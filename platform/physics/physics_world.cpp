@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "platform/log.h"
+#include "platform/physics/box_box.h"
 #include "platform/world.h"
 
 namespace engine {
@@ -230,6 +231,9 @@ PhysicsWorld::PhysicsWorld()
                                            sphereBox_.get());
   dispatcher_->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
                                            boxSphere_.get());
+  // Boxes against boxes (cars against cars and walls) by our own test (box_box.h).
+  boxBox_ = std::make_unique<BoxBoxCreateFunc>();
+  dispatcher_->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, boxBox_.get());
   dispatcher_->setNearCallback(NearCallback);
   // A moving body's tree bounds reach a little ahead of it (0.15 of its half size, the way it
   // goes), so a car driving along moves its tree leaf every few steps rather than every step;
