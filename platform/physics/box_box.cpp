@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace engine {
 
@@ -23,7 +24,8 @@ constexpr float kParallel = 1e-6f;
 // index arithmetic is left in the hot path: a pair of cars pushing one another runs all fifteen.
 struct Sat {
   float R[3][3], AR[3][3], t[3], tb[3], A[3], B[3];
-  float sA, sB, sE;
+  float sA, sB;
+  float eGap = -std::numeric_limits<float>::max(), eLen2 = 1;  // the best edge pair's
   int iA = 0, jB = 0, ei = 0, ej = 0;
 
   template <int i>
@@ -49,8 +51,9 @@ struct Sat {
     float r = A[i1] * AR[i2][j] + A[i2] * AR[i1][j] + B[j1] * AR[i][j2] + B[j2] * AR[i][j1];
     float gap = std::fabs(dist) - r;
     if (gap > 0) return false;
-    float s = gap / std::sqrt(len2);
-    if (s > sE) sE = s, ei = i, ej = j;
+    // Shallower than the best so far along the normalised axis: gap / |axis| nearer zero,
+    // compared squared so that only the best needs a square root.
+    if (gap * gap * eLen2 < eGap * eGap * len2) eGap = gap, eLen2 = len2, ei = i, ej = j;
     return true;
   }
   template <int i>
@@ -109,11 +112,11 @@ int BoxBoxContacts(const btVector3& halfA, const btTransform& a, const btVector3
     q.t[i] = ai.dot(d);
   }
   // Separation along each candidate axis (negative: overlap); apart on any one, no contact.
-  q.sA = q.sB = q.sE = -std::numeric_limits<float>::max();
+  q.sA = q.sB = -std::numeric_limits<float>::max();
   if (!(q.FaceA<0>() && q.FaceA<1>() && q.FaceA<2>() && q.FaceB<0>() && q.FaceB<1>() &&
         q.FaceB<2>() && q.EdgesOf<0>() && q.EdgesOf<1>() && q.EdgesOf<2>()))
     return 0;
-  const float sA = q.sA, sB = q.sB, sE = q.sE;
+  const float sA = q.sA, sB = q.sB, sE = q.eGap / std::sqrt(q.eLen2);
   const int iA = q.iA, jB = q.jB, ei = q.ei, ej = q.ej;
   const float* tb = q.tb;
 
@@ -157,9 +160,17 @@ int BoxBoxContacts(const btVector3& halfA, const btTransform& a, const btVector3
   const float* H = refA ? A : B;  // reference half sizes
   const float* h = refA ? B : A;  // incident half sizes
   float u[3][3], c[3];            // incident axes and centre in the reference frame
-  for (int m = 0; m < 3; ++m)
-    for (int k = 0; k < 3; ++k) u[m][k] = refA ? R[k][m] : R[m][k];
-  for (int k = 0; k < 3; ++k) c[k] = refA ? t[k] : -tb[k];
+  if (refA) {
+    for (int m = 0; m < 3; ++m) {
+      for (int k = 0; k < 3; ++k) u[m][k] = R[k][m];
+      c[m] = t[m];
+    }
+  } else {
+    for (int m = 0; m < 3; ++m) {
+      for (int k = 0; k < 3; ++k) u[m][k] = R[m][k];
+      c[m] = -tb[m];
+    }
+  }
   const int k = refA ? iA : jB, k1 = (k + 1) % 3, k2 = (k + 2) % 3;
   const float side = c[k] < 0 ? -1.0f : 1.0f;  // the reference face's normal is side * e_k
   int m = 0;
@@ -186,14 +197,33 @@ int BoxBoxContacts(const btVector3& halfA, const btTransform& a, const btVector3
     poly[2] = corner(-1, -1);
     poly[3] = corner(1, -1);
   }
-  int n = Clip<true, 1>(poly, 4, buf, H[k1]);
-  if (n) n = Clip<true, -1>(buf, n, poly, H[k1]);
-  if (n) n = Clip<false, 1>(poly, n, buf, H[k2]);
-  if (n) n = Clip<false, -1>(buf, n, poly, H[k2]);
+  // Only the sides the face reaches past need a pass (clipping never widens its bounds).
+  float lo[2] = {poly[0].x, poly[0].y}, hi[2] = {poly[0].x, poly[0].y};
+  for (int v = 1; v < 4; ++v) {
+    lo[0] = std::fmin(lo[0], poly[v].x), hi[0] = std::fmax(hi[0], poly[v].x);
+    lo[1] = std::fmin(lo[1], poly[v].y), hi[1] = std::fmax(hi[1], poly[v].y);
+  }
+  Point* in = poly;
+  Point* spare = buf;
+  int n = 4;
+  auto pass = [&](auto clip, bool needed) {
+    if (!needed || n == 0) return;
+    n = clip(in, n, spare);
+    std::swap(in, spare);
+  };
+  pass([&](const Point* i, int c, Point* o) { return Clip<true, 1>(i, c, o, H[k1]); },
+       hi[0] > H[k1]);
+  pass([&](const Point* i, int c, Point* o) { return Clip<true, -1>(i, c, o, H[k1]); },
+       lo[0] < -H[k1]);
+  pass([&](const Point* i, int c, Point* o) { return Clip<false, 1>(i, c, o, H[k2]); },
+       hi[1] > H[k2]);
+  pass([&](const Point* i, int c, Point* o) { return Clip<false, -1>(i, c, o, H[k2]); },
+       lo[1] < -H[k2]);
+  Point* pts = in;
   // The clipped points that reach into the reference box.
   int kept = 0;
   for (int v = 0; v < n; ++v)
-    if (poly[v].d >= 0) poly[kept++] = poly[v];
+    if (pts[v].d >= 0) pts[kept++] = pts[v];
   if (kept == 0) return 0;
   // More than four: the deepest, the one farthest from it, and the two that span the most area
   // on either side of the line between them.
@@ -202,19 +232,19 @@ int BoxBoxContacts(const btVector3& halfA, const btTransform& a, const btVector3
   if (kept > 4) {
     int p0 = 0;
     for (int v = 1; v < kept; ++v)
-      if (poly[v].d > poly[p0].d) p0 = v;
+      if (pts[v].d > pts[p0].d) p0 = v;
     int p1 = p0 == 0 ? 1 : 0;
     float far = -1;
     for (int v = 0; v < kept; ++v) {
-      float dx = poly[v].x - poly[p0].x, dy = poly[v].y - poly[p0].y;
+      float dx = pts[v].x - pts[p0].x, dy = pts[v].y - pts[p0].y;
       if (v != p0 && dx * dx + dy * dy > far) far = dx * dx + dy * dy, p1 = v;
     }
     int p2 = -1, p3 = -1;
     float most = 0, least = 0;
-    const float ex = poly[p1].x - poly[p0].x, ey = poly[p1].y - poly[p0].y;
+    const float ex = pts[p1].x - pts[p0].x, ey = pts[p1].y - pts[p0].y;
     for (int v = 0; v < kept; ++v) {
       if (v == p0 || v == p1) continue;
-      float area = ex * (poly[v].y - poly[p0].y) - ey * (poly[v].x - poly[p0].x);
+      float area = ex * (pts[v].y - pts[p0].y) - ey * (pts[v].x - pts[p0].x);
       if (area > most) most = area, p2 = v;
       if (area < least) least = area, p3 = v;
     }
@@ -230,7 +260,7 @@ int BoxBoxContacts(const btVector3& halfA, const btTransform& a, const btVector3
   const btVector3 ax1 = basis.getColumn(k1), ax2 = basis.getColumn(k2);
   const btVector3 face = ref.getOrigin() + normal * H[k];
   for (int v = 0; v < count; ++v) {
-    const Point& pt = poly[pick[v]];
+    const Point& pt = pts[pick[v]];
     BoxContact& o = out[v];
     o.distance = -pt.d;
     const btVector3 onFace = face + ax1 * pt.x + ax2 * pt.y;
