@@ -10,6 +10,7 @@
 
 #include "platform/log.h"
 #include "platform/physics/box_box.h"
+#include "platform/physics/solver.h"
 #include "platform/world.h"
 
 namespace engine {
@@ -67,29 +68,6 @@ float Damping(float drag) {
 std::string NameOf(const Component& c) {
   return "'" + c.gameObject().name + "'";
 }
-
-// An island of many touching bodies (a crowd of cars piled round the player) is solved in fewer
-// iterations, its overlaps pushed apart within the solve rather than by a second pass; islands
-// of a few bodies, as the game's fights make, keep the full solve.
-class Solver : public btSequentialImpulseConstraintSolver {
- public:
-  static constexpr int kCrowd = 48;  // contact manifolds in one island
-  btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
-                      int numManifolds, btTypedConstraint** constraints, int numConstraints,
-                      const btContactSolverInfo& info, btIDebugDraw* draw,
-                      btDispatcher* dispatcher) override {
-    if (numManifolds < kCrowd)
-      return btSequentialImpulseConstraintSolver::solveGroup(
-          bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, draw,
-          dispatcher);
-    btContactSolverInfo crowd = info;
-    crowd.m_numIterations = std::min(info.m_numIterations, 4);
-    crowd.m_splitImpulse = false;
-    return btSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, manifolds,
-                                                           numManifolds, constraints,
-                                                           numConstraints, crowd, draw, dispatcher);
-  }
-};
 
 // Two convex shapes whose bounds (grown by the contact threshold) are apart, with no contact
 // kept from before, have nothing to find or forget: their narrow phase is skipped. The broad
@@ -218,7 +196,7 @@ PhysicsWorld::PhysicsWorld()
     : config_(std::make_unique<btDefaultCollisionConfiguration>()),
       dispatcher_(std::make_unique<Dispatcher>(config_.get(), this)),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
-      solver_(std::make_unique<Solver>()),
+      solver_(std::make_unique<ContactSolver>()),
       dynamics_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
                                                           solver_.get(), config_.get())) {
   // Objects the game does not move keep their bounds; the moved ones are updated by hand.
