@@ -69,6 +69,23 @@ std::string NameOf(const Component& c) {
   return "'" + c.gameObject().name + "'";
 }
 
+// Bullet's pass for continuous contacts predicts every body's next placement each step, to sweep
+// the ones with a motion threshold; we set none, so unless a body has one the pass is left out.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  void createPredictiveContacts(btScalar dt) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+      if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() > 0) {
+        btDiscreteDynamicsWorld::createPredictiveContacts(dt);
+        return;
+      }
+    releasePredictiveContacts();
+  }
+};
+
 // Two convex shapes whose bounds (grown by the contact threshold) are apart, with no contact
 // kept from before, have nothing to find or forget: their narrow phase is skipped. The broad
 // phase keeps pairs whose grown tree bounds meet, and most pairs of cars driving near one another
@@ -197,8 +214,8 @@ PhysicsWorld::PhysicsWorld()
       dispatcher_(std::make_unique<Dispatcher>(config_.get(), this)),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       solver_(std::make_unique<ContactSolver>()),
-      dynamics_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
-                                                          solver_.get(), config_.get())) {
+      dynamics_(std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                                config_.get())) {
   // Objects the game does not move keep their bounds; the moved ones are updated by hand.
   dynamics_->setForceUpdateAllAabbs(false);
   // Spheres against boxes in closed form rather than by the general convex test.
