@@ -29,153 +29,87 @@ constexpr float kRollInfluence = 0.1f;
 // The same for the push along the road.
 constexpr float kPitchInfluence = 0.2f;
 
-// The cars attached to one world's physics, stepped in the order they came.
-struct Drives {
-  PhysicsWorld* physics = nullptr;
-  std::vector<VehicleDrive*> list;
-};
+// How far ahead the box round a car's rays is grown along its motion, in steps, and all round:
+// the box moves in the fleet's tree only when the rays leave it.
+constexpr float kLeadSteps = 2.0f;
+constexpr float kLeafMargin = 0.1f;
 
-void BeforeStep(btDynamicsWorld* world, btScalar dt) {
-  auto* drives = static_cast<Drives*>(world->getWorldUserInfo());
-  if (drives)
-    for (VehicleDrive* d : drives->list) d->Update(world, dt);
+// Where along from + d * f (f in 0..1) the ray enters the box, and the face's outward normal.
+bool RayBox(const btVector3& from, const btVector3& d, const btTransform& pose,
+            const btBoxShape* box, btScalar& fraction, btVector3& normal) {
+  const btVector3 half = box->getHalfExtentsWithMargin();
+  const btVector3 o = pose.invXform(from);
+  const btVector3 v = pose.getBasis().transpose() * d;
+  btScalar enter = 0, leave = 1;
+  int axis = -1;
+  btScalar side = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (std::fabs(v[k]) < 1e-12f) {
+      if (o[k] < -half[k] || o[k] > half[k]) return false;
+      continue;
+    }
+    btScalar t0 = (-half[k] - o[k]) / v[k], t1 = (half[k] - o[k]) / v[k];
+    btScalar s = -1;
+    if (t0 > t1) std::swap(t0, t1), s = 1;
+    if (t0 > enter) enter = t0, axis = k, side = s;
+    leave = std::min(leave, t1);
+    if (enter > leave) return false;
+  }
+  if (axis < 0) return false;  // starts inside: no face to stand on
+  btVector3 local(0, 0, 0);
+  local[axis] = side;
+  fraction = enter;
+  normal = pose.getBasis() * local;
+  return true;
 }
+
+// Bullet's closest-hit ray result, with the triangle of a mesh it met.
+struct Closest : btCollisionWorld::ClosestRayResultCallback {
+  using ClosestRayResultCallback::ClosestRayResultCallback;
+  int child = 0;
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+    btScalar f = ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+    child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
+    return f;
+  }
+};
 
 }  // namespace
 
-// Suspension rays through Bullet's world, past the car's own shell, triggers, and layers the car
-// ignores.
-class VehicleDrive::Rays {
- public:
-  btCollisionWorld* world = nullptr;
+// The cars attached to one world's physics, stepped in the order they came, and a tree of the
+// boxes round the wheels' rays of those that step. Once a step this tree is met against the broad
+// phase's two trees, which gives every car what its rays may meet in one walk, rather than one
+// query of the broad phase per car.
+struct VehicleDrive::Fleet {
   PhysicsWorld* physics = nullptr;
-  const btCollisionObject* self = nullptr;
-  int layer = 0;
-
-  // The nearest solid the ray from `from` to `to` meets among the candidates Gather found, as a
-  // fraction of the way, with the face's normal. Boxes (the road, kerbs, walls) are tested in
-  // closed form, anything else by Bullet's own test of that one object. Plain pointers to what
-  // was met: they are read back within the same step, while every collider met is still there.
-  bool Cast(const btVector3& from, const btVector3& to, btScalar& fraction, btVector3& normal,
-            Collider*& ground) const {
-    const btVector3 d = to - from;
-    if (!world || !physics || d.length2() < 1e-12f) return false;
-    const btCollisionObject* best = nullptr;
-    btScalar bestFraction = 1;
-    btVector3 bestNormal(0, 1, 0);
-    int bestChild = 0;
-    btVector3 lo = from, hi = from;
-    lo.setMin(to);
-    hi.setMax(to);
-    for (const btBroadphaseProxy* proxy : candidates_) {
-      if (proxy->m_aabbMin.x() > hi.x() || proxy->m_aabbMax.x() < lo.x() ||
-          proxy->m_aabbMin.y() > hi.y() || proxy->m_aabbMax.y() < lo.y() ||
-          proxy->m_aabbMin.z() > hi.z() || proxy->m_aabbMax.z() < lo.z())
-        continue;
-      auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-      const btCollisionShape* shape = o->getCollisionShape();
-      if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-        btScalar f;
-        btVector3 n;
-        if (RayBox(from, d, o->getWorldTransform(), static_cast<const btBoxShape*>(shape), f, n) &&
-            f < bestFraction) {
-          best = o, bestFraction = f, bestNormal = n, bestChild = 0;
-        }
-        continue;
-      }
-      const btTransform fromT(btQuaternion::getIdentity(), from),
-          toT(btQuaternion::getIdentity(), to);
-      Closest cb(from, to);
-      cb.m_closestHitFraction = bestFraction;
-      btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(o), shape,
-                                      o->getWorldTransform(), cb);
-      if (cb.hasHit() && cb.m_closestHitFraction < bestFraction) {
-        best = o, bestFraction = cb.m_closestHitFraction, bestChild = cb.child;
-        bestNormal = cb.m_hitNormalWorld;
-      }
-    }
-    if (!best) return false;
-    fraction = bestFraction;
-    normal = bestNormal.safeNormalize();
-    ground = physics->ColliderOf(best, bestChild);
-    return true;
-  }
-
-  // One broad-phase query a step for all of a car's wheels: what lies in the box round the rays
-  // they are about to cast. Every candidate is checked again against each ray's own box.
-  void Gather(const btVector3& lo, const btVector3& hi) {
-    candidates_.clear();
-    if (!world || !physics) return;
-    Candidates found;
-    found.rays = this;
-    found.physics = physics;
-    found.lo = lo;
-    found.hi = hi;
-    world->getBroadphase()->aabbTest(lo, hi, found);
-  }
-  void Reserve(size_t n) { candidates_.reserve(n); }
-
- private:
-  struct Candidates : btBroadphaseAabbCallback {
-    Rays* rays = nullptr;
-    PhysicsWorld* physics = nullptr;
-    btVector3 lo, hi;  // round all the rays
-    bool process(const btBroadphaseProxy* proxy) override {
-      // The tree's bounds are grown; the exact ones pass over what lies near but off the rays.
-      if (!TestAabbAgainstAabb2(proxy->m_aabbMin, proxy->m_aabbMax, lo, hi)) return true;
-      auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-      // A switched-off collider meets nothing; neither do triggers, nor the car itself.
-      if (proxy->m_collisionFilterGroup != 0 && o != rays->self && o->hasContactResponse() &&
-          !physics->LayersIgnored(rays->layer, physics->LayerOf(o)))
-        rays->candidates_.push_back(proxy);
-      return true;
-    }
-  };
-  struct Closest : btCollisionWorld::ClosestRayResultCallback {
-    using ClosestRayResultCallback::ClosestRayResultCallback;
-    int child = 0;
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
-      btScalar f = ClosestRayResultCallback::addSingleResult(r, normalInWorld);
-      child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
-      return f;
-    }
-  };
-  // Where along from + d * f (f in 0..1) the ray enters the box, and the face's outward normal.
-  static bool RayBox(const btVector3& from, const btVector3& d, const btTransform& pose,
-                     const btBoxShape* box, btScalar& fraction, btVector3& normal) {
-    const btVector3 half = box->getHalfExtentsWithMargin();
-    const btVector3 o = pose.invXform(from);
-    const btVector3 v = pose.getBasis().transpose() * d;
-    btScalar enter = 0, leave = 1;
-    int axis = -1;
-    btScalar side = 0;
-    for (int k = 0; k < 3; ++k) {
-      if (std::fabs(v[k]) < 1e-12f) {
-        if (o[k] < -half[k] || o[k] > half[k]) return false;
-        continue;
-      }
-      btScalar t0 = (-half[k] - o[k]) / v[k], t1 = (half[k] - o[k]) / v[k];
-      btScalar s = -1;
-      if (t0 > t1) std::swap(t0, t1), s = 1;
-      if (t0 > enter) enter = t0, axis = k, side = s;
-      leave = std::min(leave, t1);
-      if (enter > leave) return false;
-    }
-    if (axis < 0) return false;  // starts inside: no face to stand on
-    btVector3 local(0, 0, 0);
-    local[axis] = side;
-    fraction = enter;
-    normal = pose.getBasis() * local;
-    return true;
-  }
-  std::vector<const btBroadphaseProxy*> candidates_;
+  std::vector<VehicleDrive*> list;
+  std::vector<VehicleDrive*> stepping;  // this step's
+  btDbvt rays;
 };
 
-VehicleDrive::VehicleDrive(ArcadeCar& car, Rigidbody& body)
-    : car_(&car), body_(&body), rays_(std::make_unique<Rays>()) {
-  // Room enough up front that a steady step allocates nothing.
-  rays_->Reserve(64);
+void VehicleDrive::StepAll(btDynamicsWorld* world, btScalar dt) {
+  auto* fleet = static_cast<Fleet*>(world->getWorldUserInfo());
+  if (!fleet) return;
+  fleet->stepping.clear();
+  for (VehicleDrive* d : fleet->list)
+    if (d->Prepare(*fleet, dt)) fleet->stepping.push_back(d);
+  if (fleet->stepping.empty()) return;
+  // Every broad-phase entry whose tree bounds meet a car's grown box; each car checks the exact
+  // bounds against its own rays. Bounds as the broad phase holds them, for the moving and the
+  // resting entries alike.
+  struct Meeting : btDbvt::ICollide {
+    void Process(const btDbvtNode* car, const btDbvtNode* entry) override {
+      static_cast<VehicleDrive*>(car->data)->Meet(
+          static_cast<const btBroadphaseProxy*>(entry->data));
+    }
+  } meeting;
+  auto* broadphase = static_cast<btDbvtBroadphase*>(world->getBroadphase());
+  for (const btDbvt& set : broadphase->m_sets)
+    fleet->rays.collideTTpersistentStack(fleet->rays.m_root, set.m_root, meeting);
+  for (VehicleDrive* d : fleet->stepping) d->Drive(dt);
 }
+
+VehicleDrive::VehicleDrive(ArcadeCar& car, Rigidbody& body) : car_(&car), body_(&body) {}
 
 VehicleDrive::~VehicleDrive() {
   Release();
@@ -186,26 +120,40 @@ void VehicleDrive::Attach() {
   if (world_ == &physics) return;
   Detach();
   World& w = World::Get();
-  auto* drives = w.Service<Drives>();
-  if (!drives) {
-    w.SetService<Drives>(std::make_shared<Drives>());
-    drives = w.Service<Drives>();
+  auto* fleet = w.Service<Fleet>();
+  if (!fleet) {
+    w.SetService<Fleet>(std::make_shared<Fleet>());
+    fleet = w.Service<Fleet>();
+    // Room enough up front that a steady step allocates nothing.
+    fleet->list.reserve(64);
+    fleet->stepping.reserve(64);
   }
-  if (drives->physics != &physics) {
-    drives->physics = &physics;
-    drives->list.clear();
-    physics.dynamics().setInternalTickCallback(BeforeStep, drives, true);
+  if (fleet->physics != &physics) {
+    // The cars of a world gone are not touched: only the lists and the tree are started anew.
+    fleet->physics = &physics;
+    fleet->list.clear();
+    fleet->rays.clear();
+    physics.dynamics().setInternalTickCallback(StepAll, fleet, true);
   }
-  drives->list.push_back(this);
+  fleet->list.push_back(this);
   world_ = &physics;
 }
 
 void VehicleDrive::Detach() {
   // A world that is no longer the current one may be gone already; it steps no more either way.
   if (world_ && world_ == PhysicsWorld::Find())
-    if (auto* drives = World::Get().Service<Drives>()) std::erase(drives->list, this);
+    if (auto* fleet = World::Get().Service<Fleet>(); fleet && fleet->physics == world_) {
+      std::erase(fleet->list, this);
+      Leave(*fleet);
+    }
+  leaf_ = nullptr;
   world_ = nullptr;
   Release();
+}
+
+void VehicleDrive::Leave(Fleet& fleet) {
+  if (leaf_) fleet.rays.remove(leaf_);
+  leaf_ = nullptr;
 }
 
 void VehicleDrive::Release() {
@@ -232,7 +180,6 @@ void VehicleDrive::Build(btRigidBody& chassis) {
   ArcadeCar& car = *car_.get();
   Rigidbody& rb = *body_.get();
   chassis_ = &chassis;
-  rays_->self = &chassis;
   // Car against car: slick shells, so a ram pushes and spins the other car rather than giving
   // the rammer a grip to climb it by.
   chassis.setFriction(0.1f);
@@ -307,32 +254,129 @@ void VehicleDrive::Steer(btRigidBody& chassis) {
 }
 
 // Each wheel's ray, from the top of its spring straight down the body, rest length and radius
-// long; the spring and damper push the body up along the road's normal where the ray met it.
+// long, and the box round them all; the tree's leaf for that box moves when the rays leave it.
+bool VehicleDrive::Prepare(Fleet& fleet, float dt) {
+  Rigidbody* rb = body_.get();
+  ArcadeCar* car = car_.get();
+  btRigidBody* chassis = rb ? rb->bt_ : nullptr;
+  if (!car || !chassis || !chassis->isInWorld() || rb->isKinematic || chassis->getInvMass() <= 0) {
+    Release();  // no body to stand on: the wheels touch nothing
+    Leave(fleet);
+    return false;
+  }
+  if (chassis != chassis_) Build(*chassis);
+  const bool input = car->throttle != 0 || car->steer != 0;
+  if (!chassis->isActive()) {
+    if (!input) {
+      Leave(fleet);
+      return false;  // parked: it stays as it stands, wheels down
+    }
+    rb->WakeUp();
+  }
+  if (wheels_.empty()) {
+    Leave(fleet);
+    return false;
+  }
+  layer_ = rb->gameObject().layer;
+  const btTransform& pose = chassis->getCenterOfMassTransform();
+  const btVector3 down = -pose.getBasis().getColumn(1);
+  btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+  for (Wheel& w : wheels_) {
+    const btVector3 top = pose(w.mount);
+    const float reach = w.rest + w.radius;
+    w.to = top + down * reach;
+    w.from = w.to - down * reach;
+    w.best = nullptr;
+    w.fraction = 1;
+    w.bestNormal = btVector3(0, 1, 0);
+    w.bestChild = 0;
+    w.bestId = 0;
+    lo.setMin(top), lo.setMin(w.to), hi.setMax(top), hi.setMax(w.to);
+  }
+  lo_ = lo;
+  hi_ = hi;
+  btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+  if (!leaf_) {
+    box.Expand(btVector3(kLeafMargin, kLeafMargin, kLeafMargin));
+    leaf_ = fleet.rays.insert(box, this);
+  } else {
+    const btVector3 lead = chassis->getLinearVelocity() * (kLeadSteps * dt);
+    fleet.rays.update(leaf_, box, lead, kLeafMargin);
+  }
+  return true;
+}
+
+// What a car's rays may meet: solids only, not the car's own body, nor layers the car ignores.
+// Each ray keeps the nearest; of two met at the same fraction, the older broad-phase entry, so
+// the answer does not hang on the order they come in. Boxes (the road, kerbs, walls) are tested
+// in closed form, anything else by Bullet's own test of that one object. Plain pointers to what
+// was met: they are read back within the same step, while every collider met is still there.
+void VehicleDrive::Meet(const btBroadphaseProxy* proxy) {
+  // The tree's bounds are grown; the exact ones pass over what lies near but off the rays.
+  if (!TestAabbAgainstAabb2(proxy->m_aabbMin, proxy->m_aabbMax, lo_, hi_)) return;
+  auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+  // A switched-off collider meets nothing; neither do triggers, nor the car itself.
+  if (proxy->m_collisionFilterGroup == 0 || o == chassis_ || !o->hasContactResponse() ||
+      world_->LayersIgnored(layer_, world_->LayerOf(o)))
+    return;
+  const btCollisionShape* shape = o->getCollisionShape();
+  const bool box = shape->getShapeType() == BOX_SHAPE_PROXYTYPE;
+  const int id = proxy->m_uniqueId;
+  for (Wheel& w : wheels_) {
+    const btVector3 d = w.to - w.from;
+    if (d.length2() < 1e-12f) continue;
+    btVector3 lo = w.from, hi = w.from;
+    lo.setMin(w.to);
+    hi.setMax(w.to);
+    if (proxy->m_aabbMin.x() > hi.x() || proxy->m_aabbMax.x() < lo.x() ||
+        proxy->m_aabbMin.y() > hi.y() || proxy->m_aabbMax.y() < lo.y() ||
+        proxy->m_aabbMin.z() > hi.z() || proxy->m_aabbMax.z() < lo.z())
+      continue;
+    const bool older = w.best && id < w.bestId;
+    if (box) {
+      btScalar f;
+      btVector3 n;
+      if (RayBox(w.from, d, o->getWorldTransform(), static_cast<const btBoxShape*>(shape), f, n) &&
+          (f < w.fraction || (f == w.fraction && older)))
+        w.best = o, w.fraction = f, w.bestNormal = n, w.bestChild = 0, w.bestId = id;
+      continue;
+    }
+    const btTransform fromT(btQuaternion::getIdentity(), w.from),
+        toT(btQuaternion::getIdentity(), w.to);
+    Closest cb(w.from, w.to);
+    // Bullet reports only what is nearer than this: an older entry may tie.
+    cb.m_closestHitFraction = older ? std::nextafter(w.fraction, btScalar(2)) : w.fraction;
+    btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(o), shape,
+                                    o->getWorldTransform(), cb);
+    const btScalar f = cb.m_closestHitFraction;
+    if (cb.hasHit() && (f < w.fraction || (f == w.fraction && older))) {
+      w.best = o, w.fraction = f, w.bestChild = cb.child, w.bestId = id;
+      w.bestNormal = cb.m_hitNormalWorld;
+    }
+  }
+}
+
+// The spring and damper push the body up along the road's normal where each ray met it.
 void VehicleDrive::Suspend(btRigidBody& chassis, float dt) {
   const btTransform& pose = chassis.getCenterOfMassTransform();
   const btVector3 down = -pose.getBasis().getColumn(1);
   const btVector3& com = chassis.getCenterOfMassPosition();
-  btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
-  for (Wheel& w : wheels_) {
-    const btVector3 from = pose(w.mount);
-    w.contact = from + down * (w.rest + w.radius);  // the ray's end until it meets something
-    lo.setMin(from), lo.setMin(w.contact), hi.setMax(from), hi.setMax(w.contact);
-  }
-  rays_->Gather(lo, hi);
   const float mass = 1.0f / chassis.getInvMass();
   for (Wheel& w : wheels_) {
     const float reach = w.rest + w.radius;
-    const btVector3 from = w.contact - down * reach;
-    btScalar fraction = 1;
-    btVector3 normal;
+    const btVector3 from = w.from;
+    w.contact = w.to;
     w.ground = nullptr;
-    w.down = rays_->Cast(from, w.contact, fraction, normal, w.ground);
+    w.down = w.best != nullptr;
     if (!w.down) {
       w.length = w.rest;
       w.force = 0;
       w.normal = -down;
       continue;
     }
+    const btScalar fraction = w.fraction;
+    const btVector3 normal = w.bestNormal.safeNormalize();
+    w.ground = world_->ColliderOf(w.best, w.bestChild);
     w.length = std::clamp(fraction * reach - w.radius, w.shortest, w.longest);
     w.contact = from + (w.contact - from) * fraction;
     w.normal = normal;
@@ -448,28 +492,12 @@ void VehicleDrive::Report() {
   }
 }
 
-void VehicleDrive::Update(btCollisionWorld* world, float dt) {
-  Rigidbody* rb = body_.get();
-  ArcadeCar* car = car_.get();
-  btRigidBody* chassis = rb ? rb->bt_ : nullptr;
-  if (!car || !chassis || !chassis->isInWorld() || rb->isKinematic || chassis->getInvMass() <= 0) {
-    Release();  // no body to stand on: the wheels touch nothing
-    return;
-  }
-  if (chassis != chassis_) Build(*chassis);
-  const bool input = car->throttle != 0 || car->steer != 0;
-  if (!chassis->isActive()) {
-    if (!input) return;  // parked: it stays as it stands, wheels down
-    rb->WakeUp();
-  }
-  if (wheels_.empty()) return;
-  rays_->world = world;
-  rays_->physics = world_;
-  rays_->layer = rb->gameObject().layer;
-  Steer(*chassis);
-  Suspend(*chassis, dt);
-  Grip(*chassis, dt);
-  Push(*chassis, dt);
+void VehicleDrive::Drive(float dt) {
+  btRigidBody& chassis = *chassis_;
+  Steer(chassis);
+  Suspend(chassis, dt);
+  Grip(chassis, dt);
+  Push(chassis, dt);
   Report();
 }
 
