@@ -34,35 +34,6 @@ constexpr float kPitchInfluence = 0.2f;
 constexpr float kLeadSteps = 2.0f;
 constexpr float kLeafMargin = 0.1f;
 
-// Where along from + d * f (f in 0..1) the ray enters the box, and the face's outward normal.
-bool RayBox(const btVector3& from, const btVector3& d, const btTransform& pose,
-            const btBoxShape* box, btScalar& fraction, btVector3& normal) {
-  const btVector3 half = box->getHalfExtentsWithMargin();
-  const btVector3 o = pose.invXform(from);
-  const btVector3 v = pose.getBasis().transpose() * d;
-  btScalar enter = 0, leave = 1;
-  int axis = -1;
-  btScalar side = 0;
-  for (int k = 0; k < 3; ++k) {
-    if (std::fabs(v[k]) < 1e-12f) {
-      if (o[k] < -half[k] || o[k] > half[k]) return false;
-      continue;
-    }
-    btScalar t0 = (-half[k] - o[k]) / v[k], t1 = (half[k] - o[k]) / v[k];
-    btScalar s = -1;
-    if (t0 > t1) std::swap(t0, t1), s = 1;
-    if (t0 > enter) enter = t0, axis = k, side = s;
-    leave = std::min(leave, t1);
-    if (enter > leave) return false;
-  }
-  if (axis < 0) return false;  // starts inside: no face to stand on
-  btVector3 local(0, 0, 0);
-  local[axis] = side;
-  fraction = enter;
-  normal = pose.getBasis() * local;
-  return true;
-}
-
 // Bullet's closest-hit ray result, with the triangle of a mesh it met.
 struct Closest : btCollisionWorld::ClosestRayResultCallback {
   using ClosestRayResultCallback::ClosestRayResultCallback;
@@ -280,18 +251,17 @@ bool VehicleDrive::Prepare(Fleet& fleet, float dt) {
   layer_ = rb->gameObject().layer;
   const btTransform& pose = chassis->getCenterOfMassTransform();
   const btVector3 down = -pose.getBasis().getColumn(1);
+  down_ = down;
   btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
   for (Wheel& w : wheels_) {
-    const btVector3 top = pose(w.mount);
-    const float reach = w.rest + w.radius;
-    w.to = top + down * reach;
-    w.from = w.to - down * reach;
+    w.top = pose(w.mount);
+    w.reach = w.rest + w.radius;
+    w.end = w.top + down * w.reach;
+    w.lo = w.top, w.hi = w.top;
+    w.lo.setMin(w.end), w.hi.setMax(w.end);
+    lo.setMin(w.lo), hi.setMax(w.hi);
     w.best = nullptr;
-    w.fraction = 1;
-    w.bestNormal = btVector3(0, 1, 0);
-    w.bestChild = 0;
-    w.bestId = 0;
-    lo.setMin(top), lo.setMin(w.to), hi.setMax(top), hi.setMax(w.to);
+    w.along = w.reach;  // only what is nearer than the ray's end counts
   }
   lo_ = lo;
   hi_ = hi;
@@ -307,7 +277,7 @@ bool VehicleDrive::Prepare(Fleet& fleet, float dt) {
 }
 
 // What a car's rays may meet: solids only, not the car's own body, nor layers the car ignores.
-// Each ray keeps the nearest; of two met at the same fraction, the older broad-phase entry, so
+// Each ray keeps the nearest; of two met at the same distance, the older broad-phase entry, so
 // the answer does not hang on the order they come in. Boxes (the road, kerbs, walls) are tested
 // in closed form, anything else by Bullet's own test of that one object. Plain pointers to what
 // was met: they are read back within the same step, while every collider met is still there.
@@ -320,82 +290,115 @@ void VehicleDrive::Meet(const btBroadphaseProxy* proxy) {
       world_->LayersIgnored(layer_, world_->LayerOf(o)))
     return;
   const btCollisionShape* shape = o->getCollisionShape();
-  const bool box = shape->getShapeType() == BOX_SHAPE_PROXYTYPE;
   const int id = proxy->m_uniqueId;
+  if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+    MeetBox(*o, *static_cast<const btBoxShape*>(shape), id);
+    return;
+  }
   for (Wheel& w : wheels_) {
-    const btVector3 d = w.to - w.from;
-    if (d.length2() < 1e-12f) continue;
-    btVector3 lo = w.from, hi = w.from;
-    lo.setMin(w.to);
-    hi.setMax(w.to);
-    if (proxy->m_aabbMin.x() > hi.x() || proxy->m_aabbMax.x() < lo.x() ||
-        proxy->m_aabbMin.y() > hi.y() || proxy->m_aabbMax.y() < lo.y() ||
-        proxy->m_aabbMin.z() > hi.z() || proxy->m_aabbMax.z() < lo.z())
-      continue;
+    if (!TestAabbAgainstAabb2(proxy->m_aabbMin, proxy->m_aabbMax, w.lo, w.hi)) continue;
     const bool older = w.best && id < w.bestId;
-    if (box) {
-      btScalar f;
-      btVector3 n;
-      if (RayBox(w.from, d, o->getWorldTransform(), static_cast<const btBoxShape*>(shape), f, n) &&
-          (f < w.fraction || (f == w.fraction && older)))
-        w.best = o, w.fraction = f, w.bestNormal = n, w.bestChild = 0, w.bestId = id;
-      continue;
-    }
-    const btTransform fromT(btQuaternion::getIdentity(), w.from),
-        toT(btQuaternion::getIdentity(), w.to);
-    Closest cb(w.from, w.to);
+    const btTransform fromT(btQuaternion::getIdentity(), w.top),
+        toT(btQuaternion::getIdentity(), w.end);
+    Closest cb(w.top, w.end);
     // Bullet reports only what is nearer than this: an older entry may tie.
-    cb.m_closestHitFraction = older ? std::nextafter(w.fraction, btScalar(2)) : w.fraction;
+    const btScalar nearest = w.along / w.reach;
+    cb.m_closestHitFraction = older ? std::nextafter(nearest, btScalar(2)) : nearest;
     btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(o), shape,
                                     o->getWorldTransform(), cb);
-    const btScalar f = cb.m_closestHitFraction;
-    if (cb.hasHit() && (f < w.fraction || (f == w.fraction && older))) {
-      w.best = o, w.fraction = f, w.bestChild = cb.child, w.bestId = id;
-      w.bestNormal = cb.m_hitNormalWorld;
+    if (!cb.hasHit()) continue;
+    const float t = cb.m_closestHitFraction * w.reach;
+    if (t < w.along || (t == w.along && older)) {
+      w.best = o, w.along = t, w.bestChild = cb.child, w.bestId = id;
+      w.bestNormal = cb.m_hitNormalWorld.safeNormalize();
     }
   }
 }
 
-// The spring and damper push the body up along the road's normal where each ray met it.
+// The rays against one box in closed form, in the box's frame: where each enters it (the
+// largest entry over the three pairs of faces, before any exit), and through which face. The
+// rays share their direction, so what hangs on it alone is worked out once.
+void VehicleDrive::MeetBox(const btCollisionObject& o, const btBoxShape& box, int id) {
+  const btTransform& pose = o.getWorldTransform();
+  const btMatrix3x3& basis = pose.getBasis();
+  const btVector3 half = box.getHalfExtentsWithMargin();
+  const btVector3 v = down_ * basis;  // the rays' direction in the box's frame
+  btScalar inv[3], nearFace[3], farFace[3], side[3];
+  bool parallel[3];
+  for (int k = 0; k < 3; ++k) {
+    parallel[k] = std::fabs(v[k]) < 1e-12f;
+    inv[k] = parallel[k] ? 0 : 1 / v[k];
+    // Entered through the face the ray comes at, left through the other.
+    side[k] = v[k] > 0 ? -1 : 1;
+    nearFace[k] = v[k] > 0 ? -half[k] : half[k];
+    farFace[k] = -nearFace[k];
+  }
+  const btVector3 lo = o.getBroadphaseHandle()->m_aabbMin, hi = o.getBroadphaseHandle()->m_aabbMax;
+  for (Wheel& w : wheels_) {
+    if (!TestAabbAgainstAabb2(lo, hi, w.lo, w.hi)) continue;
+    const btVector3 at = (w.top - pose.getOrigin()) * basis;
+    btScalar enter = 0, leave = w.along;
+    int axis = -1;
+    bool miss = false;
+    for (int k = 0; k < 3 && !miss; ++k) {
+      if (parallel[k]) {
+        miss = at[k] < -half[k] || at[k] > half[k];
+        continue;
+      }
+      const btScalar t0 = (nearFace[k] - at[k]) * inv[k], t1 = (farFace[k] - at[k]) * inv[k];
+      if (t0 > enter) enter = t0, axis = k;
+      leave = std::min(leave, t1);
+      miss = enter > leave;
+    }
+    // Starting inside there is no face to stand on.
+    if (miss || axis < 0) continue;
+    if (enter < w.along || (enter == w.along && w.best && id < w.bestId)) {
+      w.best = &o, w.along = enter, w.bestChild = 0, w.bestId = id;
+      w.bestNormal = basis.getColumn(axis) * side[axis];
+    }
+  }
+}
+
+// The spring and damper push the body up along the road's normal where each ray met it; the
+// wheels' impulses are summed and applied together.
 void VehicleDrive::Suspend(btRigidBody& chassis, float dt) {
-  const btTransform& pose = chassis.getCenterOfMassTransform();
-  const btVector3 down = -pose.getBasis().getColumn(1);
   const btVector3& com = chassis.getCenterOfMassPosition();
   const float mass = 1.0f / chassis.getInvMass();
+  btVector3 linear(0, 0, 0), turning(0, 0, 0);
   for (Wheel& w : wheels_) {
-    const float reach = w.rest + w.radius;
-    const btVector3 from = w.from;
-    w.contact = w.to;
-    w.ground = nullptr;
     w.down = w.best != nullptr;
     if (!w.down) {
       w.length = w.rest;
       w.force = 0;
-      w.normal = -down;
+      w.normal = -down_;
       continue;
     }
-    const btScalar fraction = w.fraction;
-    const btVector3 normal = w.bestNormal.safeNormalize();
-    w.ground = world_->ColliderOf(w.best, w.bestChild);
-    w.length = std::clamp(fraction * reach - w.radius, w.shortest, w.longest);
-    w.contact = from + (w.contact - from) * fraction;
-    w.normal = normal;
+    w.length = std::clamp(w.along - w.radius, w.shortest, w.longest);
+    w.contact = w.top + down_ * w.along;
+    w.normal = w.bestNormal;
+    // The wheel's centre hangs below the top of the spring by its rest length less the droop.
+    w.distance = std::fabs(w.along - (w.rest - w.droop));
+    // Still on the same ground (the usual case): no new handle to it.
+    Collider* ground = world_->ColliderOf(w.best, w.bestChild);
+    if (w.groundRef.get() != ground) w.groundRef = ground;
     // How fast the spring closes: the body's speed at the contact along the normal, over the
     // share of the normal the spring lies along (no more than ten times it, on a steep face).
-    const float facing = normal.dot(down);
-    const btVector3 v = chassis.getVelocityInLocalPoint(w.contact - com);
+    const btVector3 at = w.contact - com;
+    const float facing = w.normal.dot(down_);
     float inv = 10.0f, closing = 0;
     if (facing < -0.1f) {
       inv = -1.0f / facing;
-      closing = normal.dot(v) * inv;
+      closing = w.normal.dot(chassis.getVelocityInLocalPoint(at)) * inv;
     }
     float force = w.stiffness * (w.rest - w.length) * inv;
     force -= (closing < 0 ? w.compression : w.relaxation) * closing;
     w.force = std::max(force * mass, 0.0f);
+    const btVector3 j = w.normal * (std::min(w.force, w.maxForce) * dt);
+    linear += j;
+    turning += at.cross(j * chassis.getLinearFactor());
   }
-  for (const Wheel& w : wheels_)
-    if (w.down)
-      chassis.applyImpulse(w.normal * (std::min(w.force, w.maxForce) * dt), w.contact - com);
+  chassis.applyCentralImpulse(linear);
+  chassis.applyTorqueImpulse(turning);
 }
 
 // The tyres' side grip: each wheel on the ground takes out a share of the body's sideways speed
@@ -423,12 +426,20 @@ void VehicleDrive::Grip(btRigidBody& chassis, float dt) {
     const float most = w.force * dt * w.slip;
     w.side = std::clamp(-0.2f * slide / reach, -most, most);
   }
+  btVector3 linear(0, 0, 0), turning(0, 0, 0);
+  bool any = false;
   for (Wheel& w : wheels_) {
     if (w.side == 0) continue;
     btVector3 at = w.contact - com;
     at -= up * (up.dot(at) * (1.0f - kRollInfluence));
-    chassis.applyImpulse(w.across * w.side, at);
+    const btVector3 j = w.across * w.side;
+    linear += j;
+    turning += at.cross(j * chassis.getLinearFactor());
+    any = true;
   }
+  if (!any) return;
+  chassis.applyCentralImpulse(linear);
+  chassis.applyTorqueImpulse(turning);
 }
 
 void VehicleDrive::Push(btRigidBody& chassis, float dt) {
@@ -463,6 +474,8 @@ void VehicleDrive::Push(btRigidBody& chassis, float dt) {
   float total = drive * mass * dt;
   if (brake > 0) total = -std::copysign(std::min(brake * dt, std::fabs(v)) * mass, v);
   const float share = total / static_cast<float>(wheels_.size());
+  const btVector3& com = chassis.getCenterOfMassPosition();
+  btVector3 linear(0, 0, 0), turning(0, 0, 0);
   for (const Wheel& w : wheels_) {
     if (!w.down) continue;
     // Along the road under the wheel, the way the wheel points.
@@ -474,22 +487,13 @@ void VehicleDrive::Push(btRigidBody& chassis, float dt) {
     const float j = std::clamp(share, -most, most);
     // Pushed near the height of the centre of mass, so a hard start or stop pitches the car a
     // little rather than lifting its nose wheels off the road.
-    btVector3 at = w.contact - chassis.getCenterOfMassPosition();
+    btVector3 at = w.contact - com;
     at -= up * (up.dot(at) * (1.0f - kPitchInfluence));
-    chassis.applyImpulse(along * j, at);
+    linear += along * j;
+    turning += at.cross(along * j * chassis.getLinearFactor());
   }
-}
-
-void VehicleDrive::Report() {
-  const btTransform& pose = chassis_->getCenterOfMassTransform();
-  for (Wheel& w : wheels_) {
-    if (!w.down) continue;
-    // The wheel's centre from the body's pose, as its mount is: the same point as the collider's
-    // own, without building its world matrix every step.
-    w.distance = (w.contact - pose(w.centre)).length();
-    // Still on the same ground (the usual case): no new handle to it.
-    if (w.groundRef.get() != w.ground) w.groundRef = w.ground;
-  }
+  chassis.applyCentralImpulse(linear);
+  chassis.applyTorqueImpulse(turning);
 }
 
 void VehicleDrive::Drive(float dt) {
@@ -498,7 +502,6 @@ void VehicleDrive::Drive(float dt) {
   Suspend(chassis, dt);
   Grip(chassis, dt);
   Push(chassis, dt);
-  Report();
 }
 
 }  // namespace engine

@@ -46,10 +46,12 @@ class VehicleDrive {
     float stiffness = 0, compression = 0, relaxation = 0, maxForce = 0, slip = 0;
     bool front = false;
     float steering = 0;
-    // This step: the ray, and the nearest solid met along it so far.
-    btVector3 from{0, 0, 0}, to{0, 0, 0};
+    // This step: the ray from the top of the spring straight down, its bounds, and the nearest
+    // solid met along it so far (`along` the way from the top).
+    btVector3 top{0, 0, 0}, end{0, 0, 0}, lo{0, 0, 0}, hi{0, 0, 0};
+    float reach = 0;
     const btCollisionObject* best = nullptr;
-    btScalar fraction = 1;
+    float along = 0;
     btVector3 bestNormal{0, 1, 0};
     int bestChild = 0, bestId = 0;
     bool down = false;
@@ -59,10 +61,9 @@ class VehicleDrive {
     btVector3 axle{0, 0, 0};    // the axle as steered
     btVector3 across{0, 0, 0};  // the same along the road
     float side = 0;             // the tyre's sideways impulse
-    Collider* ground = nullptr;
-    float distance = 0;       // from the wheel's centre to the contact
-    float droop = 0;          // how far below its centre it hangs with nothing under it
-    Ref<Collider> groundRef;  // what it stands on, for readers after the step
+    float distance = 0;         // from the wheel's centre to the contact
+    float droop = 0;            // how far below its centre it hangs with nothing under it
+    Ref<Collider> groundRef;    // what it stands on, for readers after the step
   };
   // The wheels as they stand on the body now; made again when the body's Bullet object changes.
   void Build(btRigidBody& chassis);
@@ -70,13 +71,13 @@ class VehicleDrive {
   bool Prepare(Fleet& fleet, float dt);
   // A broad-phase entry whose bounds meet the box round the rays.
   void Meet(const btBroadphaseProxy* proxy);
+  void MeetBox(const btCollisionObject& o, const btBoxShape& box, int id);
   void Drive(float dt);
   void Leave(Fleet& fleet);
   void Steer(btRigidBody& chassis);
   void Suspend(btRigidBody& chassis, float dt);
   void Grip(btRigidBody& chassis, float dt);
   void Push(btRigidBody& chassis, float dt);
-  void Report();
   void Release();
 
   Ref<ArcadeCar> car_;
@@ -87,7 +88,7 @@ class VehicleDrive {
   PhysicsWorld* world_ = nullptr;  // the physics the drive is attached to
   // This step: the box round all the wheels' rays, as a leaf of the fleet's tree (grown, so it
   // moves every few steps only), and the layer the rays pass over.
-  btVector3 lo_{0, 0, 0}, hi_{0, 0, 0};
+  btVector3 lo_{0, 0, 0}, hi_{0, 0, 0}, down_{0, -1, 0};
   btDbvtNode* leaf_ = nullptr;
   int layer_ = 0;
   float wheelBase_ = 2.5f;
