@@ -4,16 +4,18 @@
 
 namespace engine {
 
-// Bullet's sequential-impulse solver, with the contact rows of an iteration solved by our own
-// code (four lanes at a time where the machine has them) and crowds solved more cheaply.
+// Bullet's sequential-impulse solver, with the contact and friction rows of plain contacts set up
+// and solved by our own code (four lanes at a time where the machine has them), and crowds
+// solved more cheaply.
 //
 // An island of many touching bodies (a crowd of cars piled round the player) is solved in fewer
 // iterations, its overlaps pushed apart within the solve rather than by a second pass; islands
 // of a few bodies, as the game's fights make, keep the full solve.
 //
-// The rows are worked in Bullet's order and with its float operations in its order, so a step
-// comes out as Bullet's own would; anything our iteration does not cover (joints, rolling
-// friction, a shuffled or interleaved order) goes to Bullet's.
+// The rows are made and worked in Bullet's order and with its float operations in its order, so a
+// step comes out as Bullet's own would; what our code does not cover (joints, rolling or
+// anisotropic friction, contacts with their own stiffness, other friction modes, a shuffled or
+// interleaved order) goes to Bullet's.
 class ContactSolver : public btSequentialImpulseConstraintSolver {
  public:
   static constexpr int kCrowd = 48;  // contact manifolds in one island
@@ -27,12 +29,17 @@ class ContactSolver : public btSequentialImpulseConstraintSolver {
                       btDispatcher* dispatcher) override;
 
  protected:
+  void convertContacts(btPersistentManifold** manifolds, int numManifolds,
+                       const btContactSolverInfo& info) override;
   btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
                                 btPersistentManifold** manifolds, int numManifolds,
                                 btTypedConstraint** constraints, int numConstraints,
                                 const btContactSolverInfo& info, btIDebugDraw* draw) override;
 
  private:
+  // A manifold's rows made by our code; false (nothing made) for one it does not cover.
+  bool ConvertPlain(btPersistentManifold& manifold, const btContactSolverInfo& info);
+
   int crowd_;
 };
 
