@@ -9,6 +9,8 @@
 #include <limits>
 
 #include "platform/log.h"
+#include "platform/physics/box_box.h"
+#include "platform/physics/solver.h"
 #include "platform/world.h"
 
 namespace engine {
@@ -67,26 +69,20 @@ std::string NameOf(const Component& c) {
   return "'" + c.gameObject().name + "'";
 }
 
-// An island of many touching bodies (a crowd of cars piled round the player) is solved in fewer
-// iterations, its overlaps pushed apart within the solve rather than by a second pass; islands
-// of a few bodies, as the game's fights make, keep the full solve.
-class Solver : public btSequentialImpulseConstraintSolver {
+// Bullet's pass for continuous contacts predicts every body's next placement each step, to sweep
+// the ones with a motion threshold; we set none, so unless a body has one the pass is left out.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
-  static constexpr int kCrowd = 48;  // contact manifolds in one island
-  btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
-                      int numManifolds, btTypedConstraint** constraints, int numConstraints,
-                      const btContactSolverInfo& info, btIDebugDraw* draw,
-                      btDispatcher* dispatcher) override {
-    if (numManifolds < kCrowd)
-      return btSequentialImpulseConstraintSolver::solveGroup(
-          bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, draw,
-          dispatcher);
-    btContactSolverInfo crowd = info;
-    crowd.m_numIterations = std::min(info.m_numIterations, 4);
-    crowd.m_splitImpulse = false;
-    return btSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, manifolds,
-                                                           numManifolds, constraints,
-                                                           numConstraints, crowd, draw, dispatcher);
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  void createPredictiveContacts(btScalar dt) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+      if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() > 0) {
+        btDiscreteDynamicsWorld::createPredictiveContacts(dt);
+        return;
+      }
+    releasePredictiveContacts();
   }
 };
 
@@ -220,9 +216,9 @@ PhysicsWorld::PhysicsWorld()
     : config_(std::make_unique<btDefaultCollisionConfiguration>()),
       dispatcher_(std::make_unique<Dispatcher>(config_.get(), this)),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
-      solver_(std::make_unique<Solver>()),
-      dynamics_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
-                                                          solver_.get(), config_.get())) {
+      solver_(std::make_unique<ContactSolver>()),
+      dynamics_(std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                                config_.get())) {
   // Objects the game does not move keep their bounds; the moved ones are updated by hand.
   dynamics_->setForceUpdateAllAabbs(false);
   // Spheres against boxes in closed form rather than by the general convex test.
@@ -233,6 +229,9 @@ PhysicsWorld::PhysicsWorld()
                                            sphereBox_.get());
   dispatcher_->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
                                            boxSphere_.get());
+  // Boxes against boxes (cars against cars and walls) by our own test (box_box.h).
+  boxBox_ = std::make_unique<BoxBoxCreateFunc>();
+  dispatcher_->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, boxBox_.get());
   dispatcher_->setNearCallback(NearCallback);
   // A moving body's tree bounds reach a little ahead of it (0.15 of its half size, the way it
   // goes), so a car driving along moves its tree leaf every few steps rather than every step;

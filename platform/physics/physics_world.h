@@ -101,7 +101,7 @@ class PhysicsWorld {
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
   std::unique_ptr<Dispatcher> dispatcher_;
   std::unique_ptr<PairFilter> pairFilter_;
-  std::unique_ptr<btCollisionAlgorithmCreateFunc> sphereBox_, boxSphere_;
+  std::unique_ptr<btCollisionAlgorithmCreateFunc> sphereBox_, boxSphere_, boxBox_;
   bool refilter_ = false;  // layers met again: the broad phase must look at every pair anew
   std::unique_ptr<btBroadphaseInterface> broadphase_;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
