@@ -191,6 +191,7 @@ btScalar ContactSolver::solveGroup(btCollisionObject** bodies, int numBodies,
                                    btTypedConstraint** constraints, int numConstraints,
                                    const btContactSolverInfo& info, btIDebugDraw* draw,
                                    btDispatcher* dispatcher) {
+  if (numManifolds == 0 && numConstraints == 0 && MoveFree(bodies, numBodies, info)) return 0;
   if (numManifolds < crowd_)
     return btSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, manifolds,
                                                            numManifolds, constraints,
@@ -201,6 +202,39 @@ btScalar ContactSolver::solveGroup(btCollisionObject** bodies, int numBodies,
   return btSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, manifolds, numManifolds,
                                                          constraints, numConstraints, crowd, draw,
                                                          dispatcher);
+}
+
+bool ContactSolver::MoveFree(btCollisionObject** bodies, int numBodies,
+                             const btContactSolverInfo& info) {
+  constexpr int kGyroscopic = BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT |
+                              BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD |
+                              BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
+  for (int i = 0; i < numBodies; ++i) {
+    const btRigidBody* rb = btRigidBody::upcast(bodies[i]);
+    if (!rb || rb->isKinematicObject() || (rb->getInvMass() != 0 && (rb->getFlags() & kGyroscopic)))
+      return false;
+  }
+  const float dt = info.m_timeStep;
+  for (int i = 0; i < numBodies; ++i) {
+    btRigidBody* rb = btRigidBody::upcast(bodies[i]);
+    if (rb->getInvMass() == 0) continue;  // fixed: the solve leaves it be
+    // The step's forces as impulses, the torque through the world inverse inertia taken as a
+    // row vector (each lane a column's dot), as the solver's bodies take them; the velocities
+    // gain the (zero) change of a solve first, as the solve's write-back adds it.
+    const btMatrix3x3& inertia = rb->getInvInertiaTensorWorld();
+    const V torque = Load(rb->getTotalTorque());
+    const V turn = (Load(inertia[0]) * Lane(torque, 0) + Load(inertia[1]) * Lane(torque, 1)) +
+                   Load(inertia[2]) * Lane(torque, 2);
+    const V push = Load(rb->getTotalForce()) * rb->getInvMass() * dt;
+    btVector3 linear, angular;
+    Store(linear, Load(rb->getLinearVelocity()) + Zero() + push);
+    Store(angular, Load(rb->getAngularVelocity()) + Zero() + turn * dt);
+    rb->setLinearVelocity(linear);
+    rb->setAngularVelocity(angular);
+    if (info.m_splitImpulse) rb->setWorldTransform(rb->getWorldTransform());
+    rb->setCompanionId(-1);
+  }
+  return true;
 }
 
 btScalar ContactSolver::solveSingleIteration(int iteration, btCollisionObject** bodies,

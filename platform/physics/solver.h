@@ -37,6 +37,10 @@ class ContactSolver : public btSequentialImpulseConstraintSolver {
                                 const btContactSolverInfo& info, btIDebugDraw* draw) override;
 
  private:
+  // An island of bodies that touch nothing: each gains its step's forces, as Bullet's solve of
+  // it would give them, without the solve. False (nothing done) for bodies it does not cover
+  // (kinematic, not rigid, gyroscopic forces on).
+  bool MoveFree(btCollisionObject** bodies, int numBodies, const btContactSolverInfo& info);
   // A manifold's rows made by our code; false (nothing made) for one it does not cover.
   bool ConvertPlain(btPersistentManifold& manifold, const btContactSolverInfo& info);
 
