@@ -146,21 +146,30 @@ inline V Times(const btMatrix3x3& m, V v) {
 }
 
 // An impulse d along a row's linear part lin (its direction times the body's inverse mass) and
-// angular part ang, on a body that moves.
+// angular part ang, on a body that moves. kUnit: every body's linear and angular factors are
+// one, so the products with them (which would change nothing) are left out.
+template <bool kUnit = false>
 inline void Apply(btSolverBody& s, V lin, V ang, float d) {
   if (!s.m_originalBody) return;
-  Store(s.m_deltaLinearVelocity, Load(s.m_deltaLinearVelocity) + lin * d * Load(s.m_linearFactor));
-  Store(s.m_deltaAngularVelocity,
-        Load(s.m_deltaAngularVelocity) + ang * (Load(s.m_angularFactor) * d));
+  if (kUnit) {
+    Store(s.m_deltaLinearVelocity, Load(s.m_deltaLinearVelocity) + lin * d);
+    Store(s.m_deltaAngularVelocity, Load(s.m_deltaAngularVelocity) + ang * d);
+  } else {
+    Store(s.m_deltaLinearVelocity,
+          Load(s.m_deltaLinearVelocity) + lin * d * Load(s.m_linearFactor));
+    Store(s.m_deltaAngularVelocity,
+          Load(s.m_deltaAngularVelocity) + ang * (Load(s.m_angularFactor) * d));
+  }
 }
 
 // A row's solve is the sequential-impulse step: the impulse change that cancels the bodies'
 // velocity change along the row (against its bias), clamped so the row's total stays within its
 // limits, applied to both bodies.
 // Solves one row; kUpper: the row has an upper limit too (friction), else only its lower one
-// (a contact, which only pushes). Returns the square of the row's change in Bullet's measure.
-template <bool kUpper>
-inline float SolveRow(btSolverBody& a, btSolverBody& b, btSolverConstraint& c) {
+// (a contact, which only pushes). inverse: the reciprocal of the row's diagonal, in double.
+// Returns the square of the row's change in Bullet's measure.
+template <bool kUpper, bool kUnit>
+inline float SolveRow(btSolverBody& a, btSolverBody& b, btSolverConstraint& c, double inverse) {
   float va, vb;
   Approach(a, b, c, va, vb);
   float delta = c.m_rhs - c.m_appliedImpulse * c.m_cfm;
@@ -176,11 +185,11 @@ inline float SolveRow(btSolverBody& a, btSolverBody& b, btSolverConstraint& c) {
   } else {
     c.m_appliedImpulse = sum;
   }
-  Apply(a, Load(c.m_contactNormal1) * Load(a.m_invMass), Load(c.m_angularComponentA), delta);
-  Apply(b, Load(c.m_contactNormal2) * Load(b.m_invMass), Load(c.m_angularComponentB), delta);
+  Apply<kUnit>(a, Load(c.m_contactNormal1) * Load(a.m_invMass), Load(c.m_angularComponentA), delta);
+  Apply<kUnit>(b, Load(c.m_contactNormal2) * Load(b.m_invMass), Load(c.m_angularComponentB), delta);
   // The change in impulse over the row's effective mass, worked in double as Bullet does, so
   // an iteration ends the solve early exactly when Bullet's would.
-  const float residual = static_cast<float>(delta * (1.0 / c.m_jacDiagABInv));
+  const float residual = static_cast<float>(delta * inverse);
   return residual * residual;
 }
 
@@ -253,24 +262,50 @@ btScalar ContactSolver::solveSingleIteration(int iteration, btCollisionObject** 
 
   const int contacts = m_tmpSolverContactConstraintPool.size();
   if (contacts == 0) return 0;
+  const int frictions = m_tmpSolverContactFrictionConstraintPool.size();
+  if (iteration == 0) {
+    // What stays the same through the iterations: each row's reciprocal diagonal, and whether
+    // every body moves freely along and about every axis.
+    if (inverse_.size() < static_cast<size_t>(contacts + frictions))
+      inverse_.resize(static_cast<size_t>(contacts + frictions) * 2);
+    for (int j = 0; j < contacts; ++j)
+      inverse_[j] = 1.0 / m_tmpSolverContactConstraintPool[j].m_jacDiagABInv;
+    for (int j = 0; j < frictions; ++j)
+      inverse_[contacts + j] = 1.0 / m_tmpSolverContactFrictionConstraintPool[j].m_jacDiagABInv;
+    unit_ = true;
+    const btVector3 one(1, 1, 1);
+    for (int i = 0; i < m_tmpSolverBodyPool.size() && unit_; ++i) {
+      const btSolverBody& s = m_tmpSolverBodyPool[i];
+      unit_ = !s.m_originalBody || (s.m_linearFactor == one && s.m_angularFactor == one);
+    }
+  }
+  return unit_ ? Iterate<true>() : Iterate<false>();
+}
+
+template <bool kUnit>
+float ContactSolver::Iterate() {
   btSolverBody* pool = &m_tmpSolverBodyPool[0];
+  const double* inverse = inverse_.data();
   // The largest square of a row's change, kept the way Bullet keeps it (a NaN sticks).
   float residual = 0;
   const auto keep = [&residual](float r) { residual = residual > r ? residual : r; };
+  const int contacts = m_tmpSolverContactConstraintPool.size();
   for (int j = 0; j < contacts; ++j) {
-    btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
-    keep(SolveRow<false>(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c));
+    const int row = m_orderTmpConstraintPool[j];
+    btSolverConstraint& c = m_tmpSolverContactConstraintPool[row];
+    keep(SolveRow<false, kUnit>(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c, inverse[row]));
   }
   // Friction after every contact, bounded by what its contact pushes with now.
   const int frictions = m_tmpSolverContactFrictionConstraintPool.size();
   for (int j = 0; j < frictions; ++j) {
-    btSolverConstraint& c =
-        m_tmpSolverContactFrictionConstraintPool[m_orderFrictionConstraintPool[j]];
+    const int row = m_orderFrictionConstraintPool[j];
+    btSolverConstraint& c = m_tmpSolverContactFrictionConstraintPool[row];
     const float push = m_tmpSolverContactConstraintPool[c.m_frictionIndex].m_appliedImpulse;
     if (push > 0) {
       c.m_lowerLimit = -(c.m_friction * push);
       c.m_upperLimit = c.m_friction * push;
-      keep(SolveRow<true>(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c));
+      keep(SolveRow<true, kUnit>(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c,
+                                 inverse[contacts + row]));
     }
   }
   return residual;

@@ -2,6 +2,8 @@
 
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
 
+#include <vector>
+
 namespace engine {
 
 // Bullet's sequential-impulse solver, with the contact and friction rows of plain contacts set up
@@ -44,7 +46,13 @@ class ContactSolver : public btSequentialImpulseConstraintSolver {
   // A manifold's rows made by our code; false (nothing made) for one it does not cover.
   bool ConvertPlain(btPersistentManifold& manifold, const btContactSolverInfo& info);
 
+  // One iteration over the rows; kUnit: every body's linear and angular factors are one.
+  template <bool kUnit>
+  float Iterate();
+
   int crowd_;
+  std::vector<double> inverse_;  // each row's reciprocal diagonal (contacts, then friction)
+  bool unit_ = false;
 };
 
 }  // namespace engine
