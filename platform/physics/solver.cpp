@@ -70,10 +70,24 @@ inline V Sums(V p0, V p1, V p2, V p3) {
   const __m128 z = _mm_movelh_ps(t2, t3);
   return {_mm_add_ps(_mm_add_ps(x, y), z)};
 }
-inline float Lane(V v, int i) {
-  alignas(16) float f[4];
-  _mm_store_ps(f, v.m);
-  return f[i];
+template <int i>
+inline V Broadcast(V v) {
+  return {_mm_shuffle_ps(v.m, v.m, _MM_SHUFFLE(i, i, i, i))};
+}
+// The sum of four lanes as two pairs, (0 + 1) + (2 + 3).
+inline float PairSum(V s) {
+  const __m128 pairs = _mm_add_ps(s.m, _mm_shuffle_ps(s.m, s.m, _MM_SHUFFLE(2, 3, 0, 1)));
+  return _mm_cvtss_f32(_mm_add_ss(pairs, _mm_movehl_ps(pairs, pairs)));
+}
+// A matrix's columns (its transpose's rows).
+struct Columns {
+  V c0, c1, c2;
+};
+inline Columns Transpose(const btMatrix3x3& m) {
+  const __m128 r0 = Load(m[0]).m, r1 = Load(m[1]).m, r2 = Load(m[2]).m, z = _mm_setzero_ps();
+  const __m128 t0 = _mm_unpacklo_ps(r0, r1), t1 = _mm_unpacklo_ps(r2, z);
+  const __m128 t2 = _mm_unpackhi_ps(r0, r1), t3 = _mm_unpackhi_ps(r2, z);
+  return {{_mm_movelh_ps(t0, t1)}, {_mm_movehl_ps(t1, t0)}, {_mm_movelh_ps(t2, t3)}};
 }
 // The row's velocity change: the two sums (n1.dvA + r1.dwA) and (n2.dvB + r2.dwB).
 inline void Approach(const btSolverBody& a, const btSolverBody& b, const btSolverConstraint& c,
@@ -127,8 +141,20 @@ inline V Sums(V p0, V p1, V p2, V p3) {
   const auto sum = [](V p) { return p.f[0] + p.f[1] + p.f[2]; };
   return {{sum(p0), sum(p1), sum(p2), sum(p3)}};
 }
-inline float Lane(V v, int i) {
-  return v.f[i];
+template <int i>
+inline V Broadcast(V v) {
+  return {{v.f[i], v.f[i], v.f[i], v.f[i]}};
+}
+inline float PairSum(V s) {
+  return (s.f[0] + s.f[1]) + (s.f[2] + s.f[3]);
+}
+struct Columns {
+  V c0, c1, c2;
+};
+inline Columns Transpose(const btMatrix3x3& m) {
+  return {{{m[0][0], m[1][0], m[2][0], 0}},
+          {{m[0][1], m[1][1], m[2][1], 0}},
+          {{m[0][2], m[1][2], m[2][2], 0}}};
 }
 inline void Approach(const btSolverBody& a, const btSolverBody& b, const btSolverConstraint& c,
                      float& va, float& vb) {
@@ -140,9 +166,9 @@ inline void Approach(const btSolverBody& a, const btSolverBody& b, const btSolve
 
 #endif
 
-// A matrix times a vector: each row's dot with it.
-inline V Times(const btMatrix3x3& m, V v) {
-  return Sums(Load(m[0]) * v, Load(m[1]) * v, Load(m[2]) * v, Zero());
+// A matrix (by its columns) times a vector: lane i is row i's dot with it, x, then y, then z.
+inline V Times(const Columns& m, V v) {
+  return (m.c0 * Broadcast<0>(v) + m.c1 * Broadcast<1>(v)) + m.c2 * Broadcast<2>(v);
 }
 
 // An impulse d along a row's linear part lin (its direction times the body's inverse mass) and
@@ -232,8 +258,9 @@ bool ContactSolver::MoveFree(btCollisionObject** bodies, int numBodies,
     // gain the (zero) change of a solve first, as the solve's write-back adds it.
     const btMatrix3x3& inertia = rb->getInvInertiaTensorWorld();
     const V torque = Load(rb->getTotalTorque());
-    const V turn = (Load(inertia[0]) * Lane(torque, 0) + Load(inertia[1]) * Lane(torque, 1)) +
-                   Load(inertia[2]) * Lane(torque, 2);
+    const V turn =
+        (Load(inertia[0]) * Broadcast<0>(torque) + Load(inertia[1]) * Broadcast<1>(torque)) +
+        Load(inertia[2]) * Broadcast<2>(torque);
     const V push = Load(rb->getTotalForce()) * rb->getInvMass() * dt;
     btVector3 linear, angular;
     Store(linear, Load(rb->getLinearVelocity()) + Zero() + push);
@@ -367,6 +394,8 @@ bool ContactSolver::ConvertPlain(btPersistentManifold& manifold, const btContact
   const V factorB = rb ? Load(rb->getAngularFactor()) : Zero();
   const float invMassA = ra ? ra->getInvMass() : 0;
   const float invMassB = rb ? rb->getInvMass() : 0;
+  const Columns inertiaA = ra ? Transpose(ra->getInvInertiaTensorWorld()) : Columns{};
+  const Columns inertiaB = rb ? Transpose(rb->getInvInertiaTensorWorld()) : Columns{};
 
   for (int j = 0; j < points; ++j) {
     btManifoldPoint& cp = manifold.getContactPoint(j);
@@ -387,8 +416,8 @@ bool ContactSolver::ConvertPlain(btPersistentManifold& manifold, const btContact
     c.m_originalContactPoint = &cp;
     const V torqueA = Cross(r1, n);
     const V torqueB = Cross(r2, n);
-    const V turnA = ra ? Times(ra->getInvInertiaTensorWorld(), torqueA) * factorA : Zero();
-    const V turnB = rb ? Times(rb->getInvInertiaTensorWorld(), -torqueB) * factorB : Zero();
+    const V turnA = ra ? Times(inertiaA, torqueA) * factorA : Zero();
+    const V turnB = rb ? Times(inertiaB, -torqueB) * factorB : Zero();
     const float denomA = ra ? invMassA + Dot(n, Cross(turnA, r1)) : 0.0f;
     const float denomB = rb ? invMassB + Dot(n, Cross(-turnB, r2)) : 0.0f;
     const float jac = relaxation / (denomA + denomB + cfm);
@@ -422,7 +451,7 @@ bool ContactSolver::ConvertPlain(btPersistentManifold& manifold, const btContact
     c.m_appliedPushImpulse = 0;
 
     const float penetration = cp.getDistance() + info.m_linearSlop;
-    const float closingNow = Dot(n1, linA) + Dot(t1, angA) + (Dot(n2, linB) + Dot(t2, angB));
+    const float closingNow = PairSum(Sums(n1 * linA, t1 * angA, n2 * linB, t2 * angB));
     float positional = 0;
     float velocityError = restitution - closingNow;
     if (penetration > 0)
@@ -464,10 +493,10 @@ bool ContactSolver::ConvertPlain(btPersistentManifold& manifold, const btContact
     f.m_appliedPushImpulse = 0;
     const V f1 = ra ? dir : Zero();
     const V ft1 = ra ? Cross(r1, dir) : Zero();
-    const V fturnA = ra ? Times(ra->getInvInertiaTensorWorld(), ft1) * factorA : Zero();
+    const V fturnA = ra ? Times(inertiaA, ft1) * factorA : Zero();
     const V f2 = rb ? -dir : Zero();
     const V ft2 = rb ? Cross(r2, f2) : Zero();
-    const V fturnB = rb ? Times(rb->getInvInertiaTensorWorld(), ft2) * factorB : Zero();
+    const V fturnB = rb ? Times(inertiaB, ft2) * factorB : Zero();
     Store(f.m_contactNormal1, f1);
     Store(f.m_relpos1CrossNormal, ft1);
     Store(f.m_angularComponentA, fturnA);
@@ -478,7 +507,7 @@ bool ContactSolver::ConvertPlain(btPersistentManifold& manifold, const btContact
     const float fdenomB = rb ? invMassB + Dot(dir, Cross(-fturnB, r2)) : 0.0f;
     const float fjac = relaxation / (fdenomA + fdenomB);
     f.m_jacDiagABInv = fjac;
-    const float sliding = Dot(f1, linA) + Dot(ft1, spinA) + (Dot(f2, linB) + Dot(ft2, spinB));
+    const float sliding = PairSum(Sums(f1 * linA, ft1 * spinA, f2 * linB, ft2 * spinB));
     f.m_rhs = 0.0f + (0.0f - sliding) * fjac;
     f.m_rhsPenetration = 0;
     f.m_cfm = 0;
