@@ -31,8 +31,8 @@ constexpr float kPitchInfluence = 0.2f;
 
 // How far ahead the box round a car's rays is grown along its motion, in steps, and all round:
 // the box moves in the fleet's tree only when the rays leave it.
-constexpr float kLeadSteps = 2.0f;
-constexpr float kLeafMargin = 0.1f;
+constexpr float kLeadSteps = 4.0f;
+constexpr float kLeafMargin = 0.2f;
 
 // Bullet's closest-hit ray result, with the triangle of a mesh it met.
 struct Closest : btCollisionWorld::ClosestRayResultCallback {
