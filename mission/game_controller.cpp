@@ -116,7 +116,14 @@ void GameController::UpdateHealthSlider() {
   auto* player = Registry().player.get();
   auto* slider = Hud().healthSlider.get();
   if (!player || !slider) return;
-  auto* damage = player->GetComponentInChildren<engine::Damage>(true);
+  // Every hit anywhere asks, so the player's Damage is looked up again only when the player or
+  // the hierarchy (components coming or going, parents changing) changed since.
+  if (healthOf_ != player || healthEpoch_ != engine::HierarchyEpoch()) {
+    healthOf_ = player;
+    healthEpoch_ = engine::HierarchyEpoch();
+    healthDamage_ = player->GetComponentInChildren<engine::Damage>(true);
+  }
+  auto* damage = healthDamage_;
   if (!damage) return;
   // Not clamped here: the slider's own range applies.
   slider->SetValue(static_cast<float>(damage->hitPoints) /

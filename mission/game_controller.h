@@ -2,14 +2,16 @@
 // The gameplay scene's combat controller: creates the chosen level, keeps the HUD in step with
 // coins, health and kills, applies collected items, runs the won and failed sequences, and
 // dispatches the pause-menu and offer buttons by name.
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/engine.h"
 
 namespace engine {
+class Damage;
 class WeaponLauncher;
-}
+}  // namespace engine
 
 namespace game {
 
@@ -65,6 +67,10 @@ class GameController : public engine::Component {
   void SpawnRisingMoney();
 
   bool steppedAside_ = false;
+  // The player's Damage as the health bar last found it, and for which player and hierarchy.
+  const engine::GameObject* healthOf_ = nullptr;
+  engine::Damage* healthDamage_ = nullptr;
+  uint64_t healthEpoch_ = 0;
   std::vector<engine::RoutineHandle> delayedScales_;
   static inline engine::Ref<GameController> _instance;
 };

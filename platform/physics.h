@@ -86,6 +86,16 @@ class BoxCollider : public Collider {
                                   float maxDist) const override;
   // World centre, axes and half extents.
   void Frame(Vec3& c, Vec3 axes[3], Vec3& half) const;
+
+ private:
+  // The frame as last worked out, and from what: a car's box is asked many times a step (each
+  // shot passing near it) while it stays where the step found it.
+  struct FrameCache {
+    uint64_t stamp = 0;  // the transform's placement stamp; none is 0
+    Vec3 center{0.0f}, size{0.0f};
+    Vec3 c{0.0f}, axes[3], half{0.0f};
+  };
+  mutable FrameCache frame_;
 };
 
 // A sphere; its radius scales with the largest axis of the object's scale.

@@ -196,8 +196,9 @@ class Component : public Object {
   // must not call them.
   virtual void OnUpdate() { noUpdate_ = true; }
   virtual void OnFixedUpdate() { noFixedUpdate_ = true; }
-  virtual void OnTriggerEnter(Collider& /*other*/) {}
-  virtual void OnCollisionEnter(Collider& /*other*/) {}
+  // So do these: the physics stops telling the component of entries it does nothing with.
+  virtual void OnTriggerEnter(Collider& /*other*/) { noTriggerEnter_ = true; }
+  virtual void OnCollisionEnter(Collider& /*other*/) { noCollisionEnter_ = true; }
   virtual void OnGui() {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
@@ -229,6 +230,7 @@ class Component : public Object {
  private:
   friend class World;
   friend class GameObject;
+  friend class PhysicsWorld;
   GameObject* owner_ = nullptr;
   bool enabled_ = true;
   bool created_ = false;
@@ -236,6 +238,8 @@ class Component : public Object {
   bool started_ = false;
   bool noUpdate_ = false;
   bool noFixedUpdate_ = false;
+  bool noTriggerEnter_ = false;
+  bool noCollisionEnter_ = false;
   bool destroyRequested_ = false;
   // In the world's per-frame and physics-step lists (which hold the switched-on ones only).
   bool inUpdates_ = false;

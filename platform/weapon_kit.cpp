@@ -24,10 +24,37 @@ GameObject& OwnerOf(Collider& c) {
   return c.gameObject();
 }
 
+// Which Damage a hit on an object goes to (its own or the nearest parent's), remembered per
+// object while no component came or went and no object changed parent since: most hits land on
+// cars hit before, and the walk up the parents casts every component on the way.
+class DamageLookup {
+ public:
+  Damage* For(GameObject& obj) {
+    Entry& e = entries_[(reinterpret_cast<uintptr_t>(&obj) >> 4) % kSize];
+    const uint64_t epoch = HierarchyEpoch();
+    if (e.obj != &obj || e.epoch != epoch) {
+      e.obj = &obj;
+      e.epoch = epoch;
+      e.damage = obj.GetComponentInParent<Damage>();
+    }
+    return e.damage;
+  }
+
+ private:
+  static constexpr size_t kSize = 128;
+  struct Entry {
+    const GameObject* obj = nullptr;
+    uint64_t epoch = 0;
+    Damage* damage = nullptr;
+  };
+  Entry entries_[kSize];
+};
+
 // Projectiles that are done, switched off, waiting for their next launch.
 struct ProjectilePool {
   std::vector<Ref<Projectile>> idle;
   uint64_t flights = 0;
+  DamageLookup damage;
 };
 
 ProjectilePool& Pool() {
@@ -92,7 +119,7 @@ void Projectile::OnTriggerEnter(Collider& other) {
   if (HasTag(targetTags, hit) || HasTag(targetTags, other.gameObject())) {
     spent_ = true;
     if (hitSound) AudioSource::PlayClipAtPoint(hitSound, transform().position());
-    if (auto* d = other.gameObject().GetComponentInParent<Damage>()) d->ApplyDamage(damage);
+    if (auto* d = Pool().damage.For(other.gameObject())) d->ApplyDamage(damage);
     Retire();
   } else if (!other.isTrigger) {
     Retire();  // a wall or an object that is not a target stops it
@@ -138,18 +165,24 @@ bool WeaponLauncher::Fire(Vec3 dir) {
   }
   p->transform().SetPosition(transform().position());
   p->transform().SetRotation(LookRotation(dir));
-  auto* body = p->GetComponent<Rigidbody>();
+  // Its parts as made above, unless something took them off since.
+  Rigidbody* body = projectile->body_.get();
+  if (!body) projectile->body_ = body = p->GetComponent<Rigidbody>();
+  SphereCollider* sphere = projectile->sphere_.get();
+  if (!sphere) projectile->sphere_ = sphere = p->GetComponent<SphereCollider>();
   body->SetAngularVelocity(Vec3(0.0f));
   body->SetVelocity(dir * projectileSpeed);
-  p->GetComponent<SphereCollider>()->radius = projectileRadius;
+  sphere->radius = projectileRadius;
   projectile->damage = damage;
-  projectile->targetTags = targetTags;
-  projectile->shooter = &transform().root().gameObject();
+  // A pooled shot mostly flies for the same gun again: what is the same is left as it is.
+  if (projectile->targetTags != targetTags) projectile->targetTags = targetTags;
+  GameObject* shooter = &transform().root().gameObject();
+  if (projectile->shooter.get() != shooter) projectile->shooter = shooter;
   projectile->lifetime = projectileSpeed > 0 ? range / projectileSpeed : 0.0f;
   projectile->expiresAt_ = World::Get().time() + projectile->lifetime;
   projectile->spent_ = false;
   projectile->flight_ = ++pool.flights;
-  projectile->hitSound = hitSound;
+  if (projectile->hitSound != hitSound) projectile->hitSound = hitSound;
   p->SetActive(true);
   lastShot_ = projectile;
   lastFlight_ = projectile->flight_;

@@ -71,6 +71,8 @@ class Projectile : public Component {
  private:
   friend class WeaponLauncher;
   void Retire();
+  Ref<Rigidbody> body_;
+  Ref<SphereCollider> sphere_;
   bool spent_ = false;
   double expiresAt_ = 0;
   uint64_t flight_ = 0;

@@ -201,17 +201,25 @@ void World::OnComponentAttached(Component* c) {
   if (buildDepth_ > 0) {
     pending_.push_back(c);
   } else if (c->owner_->activeInHierarchy()) {
-    CreateAndEnable({c});
+    const size_t from = tree_.size();
+    tree_.push_back(c);
+    CreateAndEnable(tree_, from, from + 1);
+    tree_.resize(from);
   }
 }
 
-void World::CreateAndEnable(const std::vector<Component*>& list) {
-  for (Component* c : list)
+void World::CreateAndEnable(const std::vector<Component*>& list, size_t from, size_t to) {
+  // By index: a call below may switch on another tree, which adds its components behind `to`
+  // (and may move the list's storage).
+  for (size_t i = from; i < to; ++i) {
+    Component* c = list[i];
     if (c->IsAlive() && !c->created_ && c->owner_->activeInHierarchy()) {
       c->created_ = true;
       Guard(c, &Component::OnCreate);
     }
-  for (Component* c : list)
+  }
+  for (size_t i = from; i < to; ++i) {
+    Component* c = list[i];
     if (c->IsAlive() && c->created_ && c->enabled_ && !c->enabledNotified_ &&
         c->owner_->activeInHierarchy()) {
       c->enabledNotified_ = true;
@@ -219,6 +227,7 @@ void World::CreateAndEnable(const std::vector<Component*>& list) {
       List(c);
       Guard(c, &Component::OnEnable);
     }
+  }
 }
 
 void World::CollectTree(GameObject* root, std::vector<Component*>& out) {
@@ -228,19 +237,24 @@ void World::CollectTree(GameObject* root, std::vector<Component*>& out) {
 }
 
 void World::ActivateTree(GameObject* root) {
-  std::vector<Component*> list;
-  CollectTree(root, list);
-  CreateAndEnable(list);
+  const size_t from = tree_.size();
+  CollectTree(root, tree_);
+  CreateAndEnable(tree_, from, tree_.size());
+  tree_.resize(from);
 }
 
 void World::DeactivateTree(GameObject* root) {
-  std::vector<Component*> list;
-  CollectTree(root, list);
-  for (Component* c : list)
+  const size_t from = tree_.size();
+  CollectTree(root, tree_);
+  const size_t to = tree_.size();
+  for (size_t i = from; i < to; ++i) {
+    Component* c = tree_[i];
     if (c->IsAlive() && c->enabledNotified_ && !c->owner_->activeInHierarchy()) {
       c->enabledNotified_ = false;
       Guard(c, &Component::OnDisable);
     }
+  }
+  tree_.resize(from);
 }
 
 void World::OnActiveChanged(GameObject* obj) {
@@ -276,7 +290,7 @@ void World::EndBuild() {
   if (--buildDepth_ > 0) return;
   auto list = std::move(pending_);
   pending_.clear();
-  CreateAndEnable(list);
+  CreateAndEnable(list, 0, list.size());
 }
 
 // ---- Objects

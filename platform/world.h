@@ -209,7 +209,7 @@ class World {
     ++deadSinceCompact_;
   }
   void EndBuild();
-  void CreateAndEnable(const std::vector<Component*>& list);
+  void CreateAndEnable(const std::vector<Component*>& list, size_t from, size_t to);
   void ActivateTree(GameObject* root);
   void DeactivateTree(GameObject* root);
   void CollectTree(GameObject* root, std::vector<Component*>& out);
@@ -230,6 +230,10 @@ class World {
   size_t passAt_ = 0;
   uint64_t lastOrder_ = 0;
   std::vector<Component*> pending_;  // attached during a build scope
+  // The components of the trees being switched on or off, kept so that switching (a pooled
+  // shot, every launch and hit) allocates nothing. One switched from inside another's calls adds
+  // its own behind and takes them off again when done.
+  std::vector<Component*> tree_;
   std::vector<Object*> destroyQueue_;
   int buildDepth_ = 0;
   long serial_ = 0;

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "platform/log.h"
+#include "platform/physics/solver.h"
 #include "platform/world.h"
 
 namespace engine {
@@ -66,29 +67,6 @@ float Damping(float drag) {
 std::string NameOf(const Component& c) {
   return "'" + c.gameObject().name + "'";
 }
-
-// An island of many touching bodies (a crowd of cars piled round the player) is solved in fewer
-// iterations, its overlaps pushed apart within the solve rather than by a second pass; islands
-// of a few bodies, as the game's fights make, keep the full solve.
-class Solver : public btSequentialImpulseConstraintSolver {
- public:
-  static constexpr int kCrowd = 48;  // contact manifolds in one island
-  btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
-                      int numManifolds, btTypedConstraint** constraints, int numConstraints,
-                      const btContactSolverInfo& info, btIDebugDraw* draw,
-                      btDispatcher* dispatcher) override {
-    if (numManifolds < kCrowd)
-      return btSequentialImpulseConstraintSolver::solveGroup(
-          bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, draw,
-          dispatcher);
-    btContactSolverInfo crowd = info;
-    crowd.m_numIterations = std::min(info.m_numIterations, 4);
-    crowd.m_splitImpulse = false;
-    return btSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, manifolds,
-                                                           numManifolds, constraints,
-                                                           numConstraints, crowd, draw, dispatcher);
-  }
-};
 
 // Bullet's step works out each body's next placement for the swept contacts of bodies that
 // have a motion threshold set (continuous collision), then drops it for the others. No body of
@@ -280,7 +258,7 @@ PhysicsWorld::PhysicsWorld()
     : config_(std::make_unique<btDefaultCollisionConfiguration>()),
       dispatcher_(std::make_unique<Dispatcher>(config_.get(), this)),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
-      solver_(std::make_unique<Solver>()),
+      solver_(std::make_unique<ContactSolver>()),
       dynamics_(std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                 config_.get())) {
   // Objects the game does not move keep their bounds; the moved ones are updated by hand.
@@ -508,12 +486,14 @@ void PhysicsWorld::AddBodyToWorld(Body& b) {
   if (b.inWorld || b.solids.empty()) return;
   dynamics_->addRigidBody(b.body.get(), kMovingGroup, kMovingGroup | kFixedGroup);
   b.inWorld = true;
+  ++worldObjects_;
 }
 
 void PhysicsWorld::RemoveBodyFromWorld(Body& b) {
   if (!b.inWorld) return;
   dynamics_->removeRigidBody(b.body.get());
   b.inWorld = false;
+  ++worldObjects_;
 }
 
 void PhysicsWorld::AddPartToWorld(Part& p) {
@@ -523,12 +503,14 @@ void PhysicsWorld::AddPartToWorld(Part& p) {
                                 fixed ? kMovingGroup : (kMovingGroup | kFixedGroup));
   p.object->setActivationState(ISLAND_SLEEPING);  // never simulated; bounds kept by hand
   p.inWorld = true;
+  ++worldObjects_;
 }
 
 void PhysicsWorld::RemovePartFromWorld(Part& p) {
   if (!p.inWorld) return;
   dynamics_->removeCollisionObject(p.object.get());
   p.inWorld = false;
+  ++worldObjects_;
 }
 
 // ---- Pair filter
@@ -645,9 +627,38 @@ Vec4 ShapeKey(const Collider& c, int kind) {
 
 }  // namespace
 
+// A cast sphere centred on an object with no parent (every shot): where its sweep starts is the
+// object's position, read from its local values without building the world matrix, which
+// nothing else of the step reads. False for anything the full sync below must see to.
+bool PhysicsWorld::SyncCast(Part& p) {
+  const Collider& c = *p.collider;
+  const Transform& t = c.transform();
+  if (!p.shape || !p.valid || t.parent() || c.center != Vec3(0.0f)) return false;
+  if (ShapeKey(c, kSphere) != p.key || Abs(t.localScale.value()) != p.scale) return false;
+  const Vec3 pos = t.localPosition;
+  const Quat rot = t.localRotation;
+  if (!Finite(pos) || !Finite(rot)) return false;  // the full sync tells
+  p.layer = c.gameObject().layer;
+  p.pos = pos;
+  p.rot = glm::normalize(rot);
+  p.radius = static_cast<const btSphereShape*>(p.shape.get())->getRadius();
+  p.placed = true;
+  return true;
+}
+
+// Where a cast part is at the end of the step, for its sweep: as in SyncCast, straight from the
+// local values when it is centred on an object with no parent.
+Vec3 PhysicsWorld::CastEnd(const Part& p) const {
+  const Collider& c = *p.collider;
+  const Transform& t = c.transform();
+  if (!t.parent() && c.center == Vec3(0.0f)) return t.localPosition;
+  return t.TransformPoint(c.center);
+}
+
 // Builds the part's Bullet shape when its size or scale changed. False when the collider has
 // no sound shape (the error is logged once).
 void PhysicsWorld::SyncPart(Part& p) {
+  if (p.cast && p.kind == kSphere && SyncCast(p)) return;
   Collider& c = *p.collider;
   p.layer = c.gameObject().layer;
   Vec4 key = ShapeKey(c, p.kind);
@@ -1023,12 +1034,14 @@ void PhysicsWorld::MoveFree(Body& b, float dt) {
   btVector3 w =
       body.getAngularVelocity() + body.getInvInertiaTensorWorld() * body.getTotalTorque() * dt;
   body.clearForces();
-  v *= btPow(btScalar(1) - body.getLinearDamping(), dt);
-  w *= btPow(btScalar(1) - body.getAngularDamping(), dt);
+  // A shot has no drag and no spin: no powers to take, and its turn stays as it was placed.
+  if (body.getLinearDamping() != 0) v *= btPow(btScalar(1) - body.getLinearDamping(), dt);
+  if (!w.isZero()) w *= btPow(btScalar(1) - body.getAngularDamping(), dt);
+  const bool turns = !w.isZero();
   body.setLinearVelocity(v);
   body.setAngularVelocity(w);
   btTransform next = body.getWorldTransform();
-  if (w.isZero())  // a shot: no turning to work out
+  if (!turns)
     next.setOrigin(next.getOrigin() + v * dt);
   else
     btTransformUtil::integrateTransform(body.getWorldTransform(), v, w, dt, next);
@@ -1041,6 +1054,12 @@ void PhysicsWorld::MoveFree(Body& b, float dt) {
   }
   Transform& t = b.rb->transform();
   Vec3 pos = Glm(next.getOrigin());
+  if (!turns) {
+    if (!Finite(pos)) return;  // the next step leaves it out
+    t.SetPosition(pos);
+    b.lastPos = t.position();
+    return;
+  }
   Quat rot = Glm(next.getRotation());
   if (!Finite(pos) || !Finite(rot)) return;  // the next step leaves it out
   t.SetPosition(pos);
@@ -1083,21 +1102,65 @@ void PhysicsWorld::Step(float dt) {
 
 // ---- Casts
 
-namespace {
-
-struct AabbCandidates : btBroadphaseAabbCallback {
-  std::vector<const btCollisionObject*>* out;
-  bool process(const btBroadphaseProxy* proxy) override {
-    out->push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    return true;
-  }
-};
-
-}  // namespace
-
 bool PhysicsWorld::Casting(const Part& p) const {
   return p.cast && !p.parked && p.placed && p.valid && p.body && !p.body->parked &&
          !p.body->excluded;
+}
+
+// Every object of Bullet's world with its broad-phase bounds as the step left them (the exact
+// ones, inside the tree's grown leaves), in order of their low x. The order of the step before
+// is mostly still right: an insertion sort puts it right in about one pass.
+void PhysicsWorld::TakeCastTargets() {
+  if (castTargetsOf_ != worldObjects_) {
+    castTargetsOf_ = worldObjects_;
+    castTargets_.clear();
+    const btCollisionObjectArray& all = dynamics_->getCollisionObjectArray();
+    for (int i = 0; i < all.size(); ++i)
+      if (all[i]->getBroadphaseHandle()) castTargets_.push_back({Vec3(0.0f), Vec3(0.0f), all[i]});
+  }
+  for (CastTarget& t : castTargets_) {
+    const btBroadphaseProxy* proxy = t.object->getBroadphaseHandle();
+    t.lo = Glm(proxy->m_aabbMin);
+    t.hi = Glm(proxy->m_aabbMax);
+  }
+  for (size_t i = 1; i < castTargets_.size(); ++i) {
+    if (!(castTargets_[i].lo.x < castTargets_[i - 1].lo.x)) continue;
+    CastTarget t = castTargets_[i];
+    size_t j = i;
+    for (; j > 0 && t.lo.x < castTargets_[j - 1].lo.x; --j) castTargets_[j] = castTargets_[j - 1];
+    castTargets_[j] = t;
+  }
+}
+
+// One sweep against one object whose bounds meet the sweep's: the pair rules, then each of its
+// shapes exactly.
+void PhysicsWorld::CastAgainst(const Sweep& s, const btCollisionObject* o) {
+  const Part& p = *s.part;
+  const Body* body = nullptr;
+  int layer = 0;
+  const Part* part = nullptr;
+  if (o->getUserIndex() == kIsPart) {
+    part = static_cast<const Part*>(o->getUserPointer());
+    body = part->body;
+    layer = part->layer;
+  } else if (o->getUserIndex() == kIsBody) {
+    body = static_cast<const Body*>(o->getUserPointer());
+    layer = body->layer;
+  } else {
+    return;
+  }
+  if (body == p.body || LayersIgnored(p.layer, layer)) return;
+  if (!s.awake && !(body && body->body->isActive())) return;
+  auto test = [&](const Part& q) {
+    ++castTests_;
+    if (auto t = q.collider->SphereCast(s.from, s.dir, p.radius, s.len))
+      hits_.push_back(
+          {PairKey(p.serial, q.serial), s.len > 0 ? *t / s.len : 0.0f, p.collider, q.collider});
+  };
+  if (part)
+    test(*part);
+  else
+    for (const Part* q : body->solids) test(*q);
 }
 
 // Each cast part's sphere swept from where the step found it to where it went, against what the
@@ -1112,53 +1175,43 @@ void PhysicsWorld::Cast() {
   for (auto& up : parts_) {
     Part& p = *up;
     if (!Casting(p)) continue;
-    Collider& c = *p.collider;
-    Vec3 from = p.pos, to = c.transform().TransformPoint(c.center);
+    Vec3 from = p.pos, to = CastEnd(p);
     if (!Finite(to)) continue;
     Vec3 lo = glm::min(from, to) - Vec3(p.radius), hi = glm::max(from, to) + Vec3(p.radius);
-    const bool awake = p.body->body->isActive();
-    sweeps_.push_back({&p, from, to, lo, hi, awake});
-    if (p.layer >= 0 && p.layer <= 31) layers |= 1u << p.layer;
     Vec3 d = to - from;
     float len = glm::length(d);
     Vec3 dir = len > 1e-6f ? d / len : Vec3(0, 0, 1);
     if (len <= 1e-6f) len = 0;
-    candidates_.clear();
-    AabbCandidates cb;
-    cb.out = &candidates_;
-    broadphase_->aabbTest(Bt(lo), Bt(hi), cb);
-    auto test = [&](const Part& q) {
-      ++castTests_;
-      if (auto t = q.collider->SphereCast(from, dir, p.radius, len))
-        hits_.push_back(
-            {PairKey(p.serial, q.serial), len > 0 ? *t / len : 0.0f, p.collider, q.collider});
-    };
-    for (const btCollisionObject* o : candidates_) {
-      // The broad phase's tree holds grown bounds; the exact ones pass over most near misses.
-      const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
-      if (proxy->m_aabbMin.x() > hi.x || proxy->m_aabbMax.x() < lo.x ||
-          proxy->m_aabbMin.y() > hi.y || proxy->m_aabbMax.y() < lo.y ||
-          proxy->m_aabbMin.z() > hi.z || proxy->m_aabbMax.z() < lo.z)
-        continue;
-      const Body* body = nullptr;
-      int layer = 0;
-      const Part* part = nullptr;
-      if (o->getUserIndex() == kIsPart) {
-        part = static_cast<const Part*>(o->getUserPointer());
-        body = part->body;
-        layer = part->layer;
-      } else if (o->getUserIndex() == kIsBody) {
-        body = static_cast<const Body*>(o->getUserPointer());
-        layer = body->layer;
-      } else {
-        continue;
-      }
-      if (body == p.body || LayersIgnored(p.layer, layer)) continue;
-      if (!awake && !(body && body->body->isActive())) continue;
-      if (part)
-        test(*part);
-      else
-        for (const Part* q : body->solids) test(*q);
+    sweeps_.push_back({&p, from, to, lo, hi, dir, len, p.body->body->isActive()});
+    if (p.layer >= 0 && p.layer <= 31) layers |= 1u << p.layer;
+  }
+  if (sweeps_.empty()) return;
+  // Which objects' bounds meet which sweeps' (the same pairs a query of the broad phase per sweep
+  // would give), by pruning both lists along x: each pair is found once, by whichever of the
+  // two starts first along x (the sweep on a tie).
+  order_.clear();
+  for (size_t i = 0; i < sweeps_.size(); ++i)
+    order_.push_back({sweeps_[i].lo.x, static_cast<uint32_t>(i)});
+  std::sort(order_.begin(), order_.end(), [](const SweepKey& x, const SweepKey& y) {
+    return x.lo != y.lo ? x.lo < y.lo : x.sweep < y.sweep;
+  });
+  TakeCastTargets();
+  auto overlap = [](const Sweep& s, const CastTarget& t) {
+    return t.lo.y <= s.hi.y && t.hi.y >= s.lo.y && t.lo.z <= s.hi.z && t.hi.z >= s.lo.z;
+  };
+  const size_t nt = castTargets_.size(), ns = order_.size();
+  for (size_t i = 0, run = 0; i < ns; ++i) {
+    const Sweep& e = sweeps_[order_[i].sweep];
+    while (run < nt && castTargets_[run].lo.x < e.lo.x) ++run;
+    for (size_t j = run; j < nt && castTargets_[j].lo.x <= e.hi.x; ++j)
+      if (overlap(e, castTargets_[j])) CastAgainst(e, castTargets_[j].object);
+  }
+  for (size_t j = 0, run = 0; j < nt; ++j) {
+    const CastTarget& t = castTargets_[j];
+    while (run < ns && order_[run].lo <= t.lo.x) ++run;
+    for (size_t i = run; i < ns && order_[i].lo <= t.hi.x; ++i) {
+      const Sweep& e = sweeps_[order_[i].sweep];
+      if (overlap(e, t)) CastAgainst(e, t.object);
     }
   }
   // Cast parts among themselves, only when some of their layers meet (shots never meet shots).
@@ -1170,13 +1223,11 @@ void PhysicsWorld::Cast() {
 
 // Sweeps against sweeps, pruned along x: a pair meets when the spheres come within their two
 // radii while both move.
-void PhysicsWorld::CastAmong() {
-  std::sort(sweeps_.begin(), sweeps_.end(),
-            [](const Sweep& x, const Sweep& y) { return x.lo.x < y.lo.x; });
-  for (size_t i = 0; i < sweeps_.size(); ++i) {
-    const Sweep& e = sweeps_[i];
-    for (size_t j = i + 1; j < sweeps_.size() && sweeps_[j].lo.x <= e.hi.x; ++j) {
-      const Sweep& f = sweeps_[j];
+void PhysicsWorld::CastAmong() {  // order_ holds the sweeps in order of low x
+  for (size_t i = 0; i < order_.size(); ++i) {
+    const Sweep& e = sweeps_[order_[i].sweep];
+    for (size_t j = i + 1; j < order_.size() && order_[j].lo <= e.hi.x; ++j) {
+      const Sweep& f = sweeps_[order_[j].sweep];
       if (f.lo.y > e.hi.y || f.hi.y < e.lo.y || f.lo.z > e.hi.z || f.hi.z < e.lo.z) continue;
       if (e.part->body == f.part->body || LayersIgnored(e.part->layer, f.part->layer)) continue;
       if (!e.awake && !f.awake) continue;
@@ -1289,10 +1340,13 @@ void PhysicsWorld::Deliver(std::vector<Report>& reports) {
       objs[1] = &body->gameObject();
     for (GameObject* obj : objs) {
       if (!obj) continue;
-      // A receiver may add components to the object; the list is taken first.
+      // A receiver may add components to the object; the list is taken first, without those
+      // known to do nothing with the call.
       std::vector<Component*>& list = receivers_;
       list.clear();
-      for (auto& c : obj->components()) list.push_back(c.get());
+      bool Component::*none = trigger ? &Component::noTriggerEnter_ : &Component::noCollisionEnter_;
+      for (auto& c : obj->components())
+        if (!(c.get()->*none)) list.push_back(c.get());
       for (size_t k = 0; k < list.size(); ++k) {
         Component* c = list[k];
         if (!c->IsAlive() || !c->isActiveAndEnabled()) continue;

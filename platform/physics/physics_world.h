@@ -79,6 +79,8 @@ class PhysicsWorld {
   bool MembershipHolds();
   void SyncBody(Body& b);
   void SyncPart(Part& p);
+  bool SyncCast(Part& p);
+  Vec3 CastEnd(const Part& p) const;
   void AddBodyToWorld(Body& b);
   void RemoveBodyFromWorld(Body& b);
   void AddPartToWorld(Part& p);
@@ -129,8 +131,22 @@ class PhysicsWorld {
   struct Sweep {
     Part* part;
     Vec3 from, to, lo, hi;
+    Vec3 dir;
+    float len;
     bool awake;
   };
+  // What the sweeps are tested against: every object in Bullet's world with its broad-phase
+  // bounds, kept in order of the bounds' low x from step to step (objects move little in one),
+  // so the sweeps (in the same order) find theirs by pruning along x.
+  struct CastTarget {
+    Vec3 lo, hi;
+    const btCollisionObject* object;
+  };
+  void TakeCastTargets();
+  void CastAgainst(const Sweep& s, const btCollisionObject* o);
+  std::vector<CastTarget> castTargets_;
+  uint64_t worldObjects_ = 0;  // rises whenever an object enters or leaves Bullet's world
+  uint64_t castTargetsOf_ = ~uint64_t{0};
   struct Hit {
     uint64_t key;
     float at;
@@ -138,6 +154,11 @@ class PhysicsWorld {
     Collider* b;
   };
   std::vector<Sweep> sweeps_;
+  struct SweepKey {
+    float lo;  // the sweep's low x
+    uint32_t sweep;
+  };
+  std::vector<SweepKey> order_;  // the sweeps in order of low x
   std::vector<Hit> hits_;
   long castTests_ = 0;
   uint64_t nextSerial_ = 0;

@@ -137,14 +137,25 @@ std::optional<float> TriangleRaycast(Vec3 o, Vec3 d, Vec3 a, Vec3 b, Vec3 c) {
 // ---- Box
 
 void BoxCollider::Frame(Vec3& c, Vec3 axes[3], Vec3& half) const {
-  const Mat4& m = transform().localToWorldMatrix();
-  c = Vec3(m * Vec4(center, 1.0f));
-  for (int k = 0; k < 3; ++k) {
-    Vec3 col(m[k]);
-    float len = glm::length(col);
-    axes[k] = len > 1e-8f ? col / len : Vec3(k == 0, k == 1, k == 2);
-    half[k] = std::fabs(size[k]) * 0.5f * len;
+  const Transform& t = transform();
+  const uint64_t stamp = t.placementStamp();
+  FrameCache& f = frame_;
+  if (stamp != f.stamp || center != f.center || size != f.size) {
+    const Mat4& m = t.localToWorldMatrix();
+    f.c = Vec3(m * Vec4(center, 1.0f));
+    for (int k = 0; k < 3; ++k) {
+      Vec3 col(m[k]);
+      float len = glm::length(col);
+      f.axes[k] = len > 1e-8f ? col / len : Vec3(k == 0, k == 1, k == 2);
+      f.half[k] = std::fabs(size[k]) * 0.5f * len;
+    }
+    f.stamp = stamp;
+    f.center = center;
+    f.size = size;
   }
+  c = f.c;
+  for (int k = 0; k < 3; ++k) axes[k] = f.axes[k];
+  half = f.half;
 }
 
 Bounds BoxCollider::bounds() const {

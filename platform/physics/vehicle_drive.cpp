@@ -29,153 +29,58 @@ constexpr float kRollInfluence = 0.1f;
 // The same for the push along the road.
 constexpr float kPitchInfluence = 0.2f;
 
-// The cars attached to one world's physics, stepped in the order they came.
-struct Drives {
-  PhysicsWorld* physics = nullptr;
-  std::vector<VehicleDrive*> list;
-};
+// How far ahead the box round a car's rays is grown along its motion, in steps, and all round:
+// the box moves in the fleet's tree only when the rays leave it.
+constexpr float kLeadSteps = 2.0f;
+constexpr float kLeafMargin = 0.1f;
 
-void BeforeStep(btDynamicsWorld* world, btScalar dt) {
-  auto* drives = static_cast<Drives*>(world->getWorldUserInfo());
-  if (drives)
-    for (VehicleDrive* d : drives->list) d->Update(world, dt);
-}
+// Bullet's closest-hit ray result, with the triangle of a mesh it met.
+struct Closest : btCollisionWorld::ClosestRayResultCallback {
+  using ClosestRayResultCallback::ClosestRayResultCallback;
+  int child = 0;
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+    btScalar f = ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+    child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
+    return f;
+  }
+};
 
 }  // namespace
 
-// Suspension rays through Bullet's world, past the car's own shell, triggers, and layers the car
-// ignores.
-class VehicleDrive::Rays {
- public:
-  btCollisionWorld* world = nullptr;
+// The cars attached to one world's physics, stepped in the order they came, and a tree of the
+// boxes round the wheels' rays of those that step. Once a step this tree is met against the broad
+// phase's two trees, which gives every car what its rays may meet in one walk, rather than one
+// query of the broad phase per car.
+struct VehicleDrive::Fleet {
   PhysicsWorld* physics = nullptr;
-  const btCollisionObject* self = nullptr;
-  int layer = 0;
-
-  // The nearest solid the ray from `from` to `to` meets among the candidates Gather found, as a
-  // fraction of the way, with the face's normal. Boxes (the road, kerbs, walls) are tested in
-  // closed form, anything else by Bullet's own test of that one object. Plain pointers to what
-  // was met: they are read back within the same step, while every collider met is still there.
-  bool Cast(const btVector3& from, const btVector3& to, btScalar& fraction, btVector3& normal,
-            Collider*& ground) const {
-    const btVector3 d = to - from;
-    if (!world || !physics || d.length2() < 1e-12f) return false;
-    const btCollisionObject* best = nullptr;
-    btScalar bestFraction = 1;
-    btVector3 bestNormal(0, 1, 0);
-    int bestChild = 0;
-    btVector3 lo = from, hi = from;
-    lo.setMin(to);
-    hi.setMax(to);
-    for (const btBroadphaseProxy* proxy : candidates_) {
-      if (proxy->m_aabbMin.x() > hi.x() || proxy->m_aabbMax.x() < lo.x() ||
-          proxy->m_aabbMin.y() > hi.y() || proxy->m_aabbMax.y() < lo.y() ||
-          proxy->m_aabbMin.z() > hi.z() || proxy->m_aabbMax.z() < lo.z())
-        continue;
-      auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-      const btCollisionShape* shape = o->getCollisionShape();
-      if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-        btScalar f;
-        btVector3 n;
-        if (RayBox(from, d, o->getWorldTransform(), static_cast<const btBoxShape*>(shape), f, n) &&
-            f < bestFraction) {
-          best = o, bestFraction = f, bestNormal = n, bestChild = 0;
-        }
-        continue;
-      }
-      const btTransform fromT(btQuaternion::getIdentity(), from),
-          toT(btQuaternion::getIdentity(), to);
-      Closest cb(from, to);
-      cb.m_closestHitFraction = bestFraction;
-      btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(o), shape,
-                                      o->getWorldTransform(), cb);
-      if (cb.hasHit() && cb.m_closestHitFraction < bestFraction) {
-        best = o, bestFraction = cb.m_closestHitFraction, bestChild = cb.child;
-        bestNormal = cb.m_hitNormalWorld;
-      }
-    }
-    if (!best) return false;
-    fraction = bestFraction;
-    normal = bestNormal.safeNormalize();
-    ground = physics->ColliderOf(best, bestChild);
-    return true;
-  }
-
-  // One broad-phase query a step for all of a car's wheels: what lies in the box round the rays
-  // they are about to cast. Every candidate is checked again against each ray's own box.
-  void Gather(const btVector3& lo, const btVector3& hi) {
-    candidates_.clear();
-    if (!world || !physics) return;
-    Candidates found;
-    found.rays = this;
-    found.physics = physics;
-    found.lo = lo;
-    found.hi = hi;
-    world->getBroadphase()->aabbTest(lo, hi, found);
-  }
-  void Reserve(size_t n) { candidates_.reserve(n); }
-
- private:
-  struct Candidates : btBroadphaseAabbCallback {
-    Rays* rays = nullptr;
-    PhysicsWorld* physics = nullptr;
-    btVector3 lo, hi;  // round all the rays
-    bool process(const btBroadphaseProxy* proxy) override {
-      // The tree's bounds are grown; the exact ones pass over what lies near but off the rays.
-      if (!TestAabbAgainstAabb2(proxy->m_aabbMin, proxy->m_aabbMax, lo, hi)) return true;
-      auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-      // A switched-off collider meets nothing; neither do triggers, nor the car itself.
-      if (proxy->m_collisionFilterGroup != 0 && o != rays->self && o->hasContactResponse() &&
-          !physics->LayersIgnored(rays->layer, physics->LayerOf(o)))
-        rays->candidates_.push_back(proxy);
-      return true;
-    }
-  };
-  struct Closest : btCollisionWorld::ClosestRayResultCallback {
-    using ClosestRayResultCallback::ClosestRayResultCallback;
-    int child = 0;
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
-      btScalar f = ClosestRayResultCallback::addSingleResult(r, normalInWorld);
-      child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
-      return f;
-    }
-  };
-  // Where along from + d * f (f in 0..1) the ray enters the box, and the face's outward normal.
-  static bool RayBox(const btVector3& from, const btVector3& d, const btTransform& pose,
-                     const btBoxShape* box, btScalar& fraction, btVector3& normal) {
-    const btVector3 half = box->getHalfExtentsWithMargin();
-    const btVector3 o = pose.invXform(from);
-    const btVector3 v = pose.getBasis().transpose() * d;
-    btScalar enter = 0, leave = 1;
-    int axis = -1;
-    btScalar side = 0;
-    for (int k = 0; k < 3; ++k) {
-      if (std::fabs(v[k]) < 1e-12f) {
-        if (o[k] < -half[k] || o[k] > half[k]) return false;
-        continue;
-      }
-      btScalar t0 = (-half[k] - o[k]) / v[k], t1 = (half[k] - o[k]) / v[k];
-      btScalar s = -1;
-      if (t0 > t1) std::swap(t0, t1), s = 1;
-      if (t0 > enter) enter = t0, axis = k, side = s;
-      leave = std::min(leave, t1);
-      if (enter > leave) return false;
-    }
-    if (axis < 0) return false;  // starts inside: no face to stand on
-    btVector3 local(0, 0, 0);
-    local[axis] = side;
-    fraction = enter;
-    normal = pose.getBasis() * local;
-    return true;
-  }
-  std::vector<const btBroadphaseProxy*> candidates_;
+  std::vector<VehicleDrive*> list;
+  std::vector<VehicleDrive*> stepping;  // this step's
+  btDbvt rays;
 };
 
-VehicleDrive::VehicleDrive(ArcadeCar& car, Rigidbody& body)
-    : car_(&car), body_(&body), rays_(std::make_unique<Rays>()) {
-  // Room enough up front that a steady step allocates nothing.
-  rays_->Reserve(64);
+void VehicleDrive::StepAll(btDynamicsWorld* world, btScalar dt) {
+  auto* fleet = static_cast<Fleet*>(world->getWorldUserInfo());
+  if (!fleet) return;
+  fleet->stepping.clear();
+  for (VehicleDrive* d : fleet->list)
+    if (d->Prepare(*fleet, dt)) fleet->stepping.push_back(d);
+  if (fleet->stepping.empty()) return;
+  // Every broad-phase entry whose tree bounds meet a car's grown box; each car checks the exact
+  // bounds against its own rays. Bounds as the broad phase holds them, for the moving and the
+  // resting entries alike.
+  struct Meeting : btDbvt::ICollide {
+    void Process(const btDbvtNode* car, const btDbvtNode* entry) override {
+      static_cast<VehicleDrive*>(car->data)->Meet(
+          static_cast<const btBroadphaseProxy*>(entry->data));
+    }
+  } meeting;
+  auto* broadphase = static_cast<btDbvtBroadphase*>(world->getBroadphase());
+  for (const btDbvt& set : broadphase->m_sets)
+    fleet->rays.collideTTpersistentStack(fleet->rays.m_root, set.m_root, meeting);
+  for (VehicleDrive* d : fleet->stepping) d->Drive(dt);
 }
+
+VehicleDrive::VehicleDrive(ArcadeCar& car, Rigidbody& body) : car_(&car), body_(&body) {}
 
 VehicleDrive::~VehicleDrive() {
   Release();
@@ -186,26 +91,40 @@ void VehicleDrive::Attach() {
   if (world_ == &physics) return;
   Detach();
   World& w = World::Get();
-  auto* drives = w.Service<Drives>();
-  if (!drives) {
-    w.SetService<Drives>(std::make_shared<Drives>());
-    drives = w.Service<Drives>();
+  auto* fleet = w.Service<Fleet>();
+  if (!fleet) {
+    w.SetService<Fleet>(std::make_shared<Fleet>());
+    fleet = w.Service<Fleet>();
+    // Room enough up front that a steady step allocates nothing.
+    fleet->list.reserve(64);
+    fleet->stepping.reserve(64);
   }
-  if (drives->physics != &physics) {
-    drives->physics = &physics;
-    drives->list.clear();
-    physics.dynamics().setInternalTickCallback(BeforeStep, drives, true);
+  if (fleet->physics != &physics) {
+    // The cars of a world gone are not touched: only the lists and the tree are started anew.
+    fleet->physics = &physics;
+    fleet->list.clear();
+    fleet->rays.clear();
+    physics.dynamics().setInternalTickCallback(StepAll, fleet, true);
   }
-  drives->list.push_back(this);
+  fleet->list.push_back(this);
   world_ = &physics;
 }
 
 void VehicleDrive::Detach() {
   // A world that is no longer the current one may be gone already; it steps no more either way.
   if (world_ && world_ == PhysicsWorld::Find())
-    if (auto* drives = World::Get().Service<Drives>()) std::erase(drives->list, this);
+    if (auto* fleet = World::Get().Service<Fleet>(); fleet && fleet->physics == world_) {
+      std::erase(fleet->list, this);
+      Leave(*fleet);
+    }
+  leaf_ = nullptr;
   world_ = nullptr;
   Release();
+}
+
+void VehicleDrive::Leave(Fleet& fleet) {
+  if (leaf_) fleet.rays.remove(leaf_);
+  leaf_ = nullptr;
 }
 
 void VehicleDrive::Release() {
@@ -232,7 +151,6 @@ void VehicleDrive::Build(btRigidBody& chassis) {
   ArcadeCar& car = *car_.get();
   Rigidbody& rb = *body_.get();
   chassis_ = &chassis;
-  rays_->self = &chassis;
   // Car against car: slick shells, so a ram pushes and spins the other car rather than giving
   // the rammer a grip to climb it by.
   chassis.setFriction(0.1f);
@@ -307,51 +225,180 @@ void VehicleDrive::Steer(btRigidBody& chassis) {
 }
 
 // Each wheel's ray, from the top of its spring straight down the body, rest length and radius
-// long; the spring and damper push the body up along the road's normal where the ray met it.
-void VehicleDrive::Suspend(btRigidBody& chassis, float dt) {
-  const btTransform& pose = chassis.getCenterOfMassTransform();
+// long, and the box round them all; the tree's leaf for that box moves when the rays leave it.
+bool VehicleDrive::Prepare(Fleet& fleet, float dt) {
+  Rigidbody* rb = body_.get();
+  ArcadeCar* car = car_.get();
+  btRigidBody* chassis = rb ? rb->bt_ : nullptr;
+  if (!car || !chassis || !chassis->isInWorld() || rb->isKinematic || chassis->getInvMass() <= 0) {
+    Release();  // no body to stand on: the wheels touch nothing
+    Leave(fleet);
+    return false;
+  }
+  if (chassis != chassis_) Build(*chassis);
+  const bool input = car->throttle != 0 || car->steer != 0;
+  if (!chassis->isActive()) {
+    if (!input) {
+      Leave(fleet);
+      return false;  // parked: it stays as it stands, wheels down
+    }
+    rb->WakeUp();
+  }
+  if (wheels_.empty()) {
+    Leave(fleet);
+    return false;
+  }
+  layer_ = rb->gameObject().layer;
+  const btTransform& pose = chassis->getCenterOfMassTransform();
   const btVector3 down = -pose.getBasis().getColumn(1);
-  const btVector3& com = chassis.getCenterOfMassPosition();
+  down_ = down;
   btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
   for (Wheel& w : wheels_) {
-    const btVector3 from = pose(w.mount);
-    w.contact = from + down * (w.rest + w.radius);  // the ray's end until it meets something
-    lo.setMin(from), lo.setMin(w.contact), hi.setMax(from), hi.setMax(w.contact);
+    w.top = pose(w.mount);
+    w.reach = w.rest + w.radius;
+    w.end = w.top + down * w.reach;
+    w.lo = w.top, w.hi = w.top;
+    w.lo.setMin(w.end), w.hi.setMax(w.end);
+    lo.setMin(w.lo), hi.setMax(w.hi);
+    w.best = nullptr;
+    w.along = w.reach;  // only what is nearer than the ray's end counts
   }
-  rays_->Gather(lo, hi);
-  const float mass = 1.0f / chassis.getInvMass();
+  lo_ = lo;
+  hi_ = hi;
+  btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+  if (!leaf_) {
+    box.Expand(btVector3(kLeafMargin, kLeafMargin, kLeafMargin));
+    leaf_ = fleet.rays.insert(box, this);
+  } else {
+    const btVector3 lead = chassis->getLinearVelocity() * (kLeadSteps * dt);
+    fleet.rays.update(leaf_, box, lead, kLeafMargin);
+  }
+  return true;
+}
+
+// What a car's rays may meet: solids only, not the car's own body, nor layers the car ignores.
+// Each ray keeps the nearest; of two met at the same distance, the older broad-phase entry, so
+// the answer does not hang on the order they come in. Boxes (the road, kerbs, walls) are tested
+// in closed form, anything else by Bullet's own test of that one object. Plain pointers to what
+// was met: they are read back within the same step, while every collider met is still there.
+void VehicleDrive::Meet(const btBroadphaseProxy* proxy) {
+  // The tree's bounds are grown; the exact ones pass over what lies near but off the rays.
+  if (!TestAabbAgainstAabb2(proxy->m_aabbMin, proxy->m_aabbMax, lo_, hi_)) return;
+  auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+  // A switched-off collider meets nothing; neither do triggers, nor the car itself.
+  if (proxy->m_collisionFilterGroup == 0 || o == chassis_ || !o->hasContactResponse() ||
+      world_->LayersIgnored(layer_, world_->LayerOf(o)))
+    return;
+  const btCollisionShape* shape = o->getCollisionShape();
+  const int id = proxy->m_uniqueId;
+  if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+    MeetBox(*o, *static_cast<const btBoxShape*>(shape), id);
+    return;
+  }
   for (Wheel& w : wheels_) {
-    const float reach = w.rest + w.radius;
-    const btVector3 from = w.contact - down * reach;
-    btScalar fraction = 1;
-    btVector3 normal;
-    w.ground = nullptr;
-    w.down = rays_->Cast(from, w.contact, fraction, normal, w.ground);
+    if (!TestAabbAgainstAabb2(proxy->m_aabbMin, proxy->m_aabbMax, w.lo, w.hi)) continue;
+    const bool older = w.best && id < w.bestId;
+    const btTransform fromT(btQuaternion::getIdentity(), w.top),
+        toT(btQuaternion::getIdentity(), w.end);
+    Closest cb(w.top, w.end);
+    // Bullet reports only what is nearer than this: an older entry may tie.
+    const btScalar nearest = w.along / w.reach;
+    cb.m_closestHitFraction = older ? std::nextafter(nearest, btScalar(2)) : nearest;
+    btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(o), shape,
+                                    o->getWorldTransform(), cb);
+    if (!cb.hasHit()) continue;
+    const float t = cb.m_closestHitFraction * w.reach;
+    if (t < w.along || (t == w.along && older)) {
+      w.best = o, w.along = t, w.bestChild = cb.child, w.bestId = id;
+      w.bestNormal = cb.m_hitNormalWorld.safeNormalize();
+    }
+  }
+}
+
+// The rays against one box in closed form, in the box's frame: where each enters it (the
+// largest entry over the three pairs of faces, before any exit), and through which face. The
+// rays share their direction, so what hangs on it alone is worked out once.
+void VehicleDrive::MeetBox(const btCollisionObject& o, const btBoxShape& box, int id) {
+  const btTransform& pose = o.getWorldTransform();
+  const btMatrix3x3& basis = pose.getBasis();
+  const btVector3 half = box.getHalfExtentsWithMargin();
+  const btVector3 v = down_ * basis;  // the rays' direction in the box's frame
+  btScalar inv[3], nearFace[3], farFace[3], side[3];
+  bool parallel[3];
+  for (int k = 0; k < 3; ++k) {
+    parallel[k] = std::fabs(v[k]) < 1e-12f;
+    inv[k] = parallel[k] ? 0 : 1 / v[k];
+    // Entered through the face the ray comes at, left through the other.
+    side[k] = v[k] > 0 ? -1 : 1;
+    nearFace[k] = v[k] > 0 ? -half[k] : half[k];
+    farFace[k] = -nearFace[k];
+  }
+  const btVector3 lo = o.getBroadphaseHandle()->m_aabbMin, hi = o.getBroadphaseHandle()->m_aabbMax;
+  for (Wheel& w : wheels_) {
+    if (!TestAabbAgainstAabb2(lo, hi, w.lo, w.hi)) continue;
+    const btVector3 at = (w.top - pose.getOrigin()) * basis;
+    btScalar enter = 0, leave = w.along;
+    int axis = -1;
+    bool miss = false;
+    for (int k = 0; k < 3 && !miss; ++k) {
+      if (parallel[k]) {
+        miss = at[k] < -half[k] || at[k] > half[k];
+        continue;
+      }
+      const btScalar t0 = (nearFace[k] - at[k]) * inv[k], t1 = (farFace[k] - at[k]) * inv[k];
+      if (t0 > enter) enter = t0, axis = k;
+      leave = std::min(leave, t1);
+      miss = enter > leave;
+    }
+    // Starting inside there is no face to stand on.
+    if (miss || axis < 0) continue;
+    if (enter < w.along || (enter == w.along && w.best && id < w.bestId)) {
+      w.best = &o, w.along = enter, w.bestChild = 0, w.bestId = id;
+      w.bestNormal = basis.getColumn(axis) * side[axis];
+    }
+  }
+}
+
+// The spring and damper push the body up along the road's normal where each ray met it; the
+// wheels' impulses are summed and applied together.
+void VehicleDrive::Suspend(btRigidBody& chassis, float dt) {
+  const btVector3& com = chassis.getCenterOfMassPosition();
+  const float mass = 1.0f / chassis.getInvMass();
+  btVector3 linear(0, 0, 0), turning(0, 0, 0);
+  for (Wheel& w : wheels_) {
+    w.down = w.best != nullptr;
     if (!w.down) {
       w.length = w.rest;
       w.force = 0;
-      w.normal = -down;
+      w.normal = -down_;
       continue;
     }
-    w.length = std::clamp(fraction * reach - w.radius, w.shortest, w.longest);
-    w.contact = from + (w.contact - from) * fraction;
-    w.normal = normal;
+    w.length = std::clamp(w.along - w.radius, w.shortest, w.longest);
+    w.contact = w.top + down_ * w.along;
+    w.normal = w.bestNormal;
+    // The wheel's centre hangs below the top of the spring by its rest length less the droop.
+    w.distance = std::fabs(w.along - (w.rest - w.droop));
+    // Still on the same ground (the usual case): no new handle to it.
+    Collider* ground = world_->ColliderOf(w.best, w.bestChild);
+    if (w.groundRef.get() != ground) w.groundRef = ground;
     // How fast the spring closes: the body's speed at the contact along the normal, over the
     // share of the normal the spring lies along (no more than ten times it, on a steep face).
-    const float facing = normal.dot(down);
-    const btVector3 v = chassis.getVelocityInLocalPoint(w.contact - com);
+    const btVector3 at = w.contact - com;
+    const float facing = w.normal.dot(down_);
     float inv = 10.0f, closing = 0;
     if (facing < -0.1f) {
       inv = -1.0f / facing;
-      closing = normal.dot(v) * inv;
+      closing = w.normal.dot(chassis.getVelocityInLocalPoint(at)) * inv;
     }
     float force = w.stiffness * (w.rest - w.length) * inv;
     force -= (closing < 0 ? w.compression : w.relaxation) * closing;
     w.force = std::max(force * mass, 0.0f);
+    const btVector3 j = w.normal * (std::min(w.force, w.maxForce) * dt);
+    linear += j;
+    turning += at.cross(j * chassis.getLinearFactor());
   }
-  for (const Wheel& w : wheels_)
-    if (w.down)
-      chassis.applyImpulse(w.normal * (std::min(w.force, w.maxForce) * dt), w.contact - com);
+  chassis.applyCentralImpulse(linear);
+  chassis.applyTorqueImpulse(turning);
 }
 
 // The tyres' side grip: each wheel on the ground takes out a share of the body's sideways speed
@@ -379,12 +426,20 @@ void VehicleDrive::Grip(btRigidBody& chassis, float dt) {
     const float most = w.force * dt * w.slip;
     w.side = std::clamp(-0.2f * slide / reach, -most, most);
   }
+  btVector3 linear(0, 0, 0), turning(0, 0, 0);
+  bool any = false;
   for (Wheel& w : wheels_) {
     if (w.side == 0) continue;
     btVector3 at = w.contact - com;
     at -= up * (up.dot(at) * (1.0f - kRollInfluence));
-    chassis.applyImpulse(w.across * w.side, at);
+    const btVector3 j = w.across * w.side;
+    linear += j;
+    turning += at.cross(j * chassis.getLinearFactor());
+    any = true;
   }
+  if (!any) return;
+  chassis.applyCentralImpulse(linear);
+  chassis.applyTorqueImpulse(turning);
 }
 
 void VehicleDrive::Push(btRigidBody& chassis, float dt) {
@@ -419,6 +474,8 @@ void VehicleDrive::Push(btRigidBody& chassis, float dt) {
   float total = drive * mass * dt;
   if (brake > 0) total = -std::copysign(std::min(brake * dt, std::fabs(v)) * mass, v);
   const float share = total / static_cast<float>(wheels_.size());
+  const btVector3& com = chassis.getCenterOfMassPosition();
+  btVector3 linear(0, 0, 0), turning(0, 0, 0);
   for (const Wheel& w : wheels_) {
     if (!w.down) continue;
     // Along the road under the wheel, the way the wheel points.
@@ -430,47 +487,21 @@ void VehicleDrive::Push(btRigidBody& chassis, float dt) {
     const float j = std::clamp(share, -most, most);
     // Pushed near the height of the centre of mass, so a hard start or stop pitches the car a
     // little rather than lifting its nose wheels off the road.
-    btVector3 at = w.contact - chassis.getCenterOfMassPosition();
+    btVector3 at = w.contact - com;
     at -= up * (up.dot(at) * (1.0f - kPitchInfluence));
-    chassis.applyImpulse(along * j, at);
+    linear += along * j;
+    turning += at.cross(along * j * chassis.getLinearFactor());
   }
+  chassis.applyCentralImpulse(linear);
+  chassis.applyTorqueImpulse(turning);
 }
 
-void VehicleDrive::Report() {
-  const btTransform& pose = chassis_->getCenterOfMassTransform();
-  for (Wheel& w : wheels_) {
-    if (!w.down) continue;
-    // The wheel's centre from the body's pose, as its mount is: the same point as the collider's
-    // own, without building its world matrix every step.
-    w.distance = (w.contact - pose(w.centre)).length();
-    // Still on the same ground (the usual case): no new handle to it.
-    if (w.groundRef.get() != w.ground) w.groundRef = w.ground;
-  }
-}
-
-void VehicleDrive::Update(btCollisionWorld* world, float dt) {
-  Rigidbody* rb = body_.get();
-  ArcadeCar* car = car_.get();
-  btRigidBody* chassis = rb ? rb->bt_ : nullptr;
-  if (!car || !chassis || !chassis->isInWorld() || rb->isKinematic || chassis->getInvMass() <= 0) {
-    Release();  // no body to stand on: the wheels touch nothing
-    return;
-  }
-  if (chassis != chassis_) Build(*chassis);
-  const bool input = car->throttle != 0 || car->steer != 0;
-  if (!chassis->isActive()) {
-    if (!input) return;  // parked: it stays as it stands, wheels down
-    rb->WakeUp();
-  }
-  if (wheels_.empty()) return;
-  rays_->world = world;
-  rays_->physics = world_;
-  rays_->layer = rb->gameObject().layer;
-  Steer(*chassis);
-  Suspend(*chassis, dt);
-  Grip(*chassis, dt);
-  Push(*chassis, dt);
-  Report();
+void VehicleDrive::Drive(float dt) {
+  btRigidBody& chassis = *chassis_;
+  Steer(chassis);
+  Suspend(chassis, dt);
+  Grip(chassis, dt);
+  Push(chassis, dt);
 }
 
 }  // namespace engine

@@ -7,7 +7,6 @@
 // Internal to the engine: game code drives cars through ArcadeCar.
 #include <btBulletDynamicsCommon.h>
 
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,14 +29,15 @@ class VehicleDrive {
   void Attach();
   void Detach();
 
-  void Update(btCollisionWorld* world, float dt);
-
   // A wheel's ground as its last step left it, and how far below its collider's centre it hangs.
   std::optional<WheelHit> Hit(size_t wheel) const;
   float Offset(size_t wheel) const;
 
  private:
-  class Rays;
+  // The cars attached to one world's physics, and the boxes round their wheels' rays.
+  struct Fleet;
+  // Bullet's pre-step call: every car's rays first, together, then each car's push.
+  static void StepAll(btDynamicsWorld* world, btScalar dt);
   // One wheel as it hangs on the body, and what its ray met this step.
   struct Wheel {
     btVector3 mount{0, 0, 0};   // top of the spring, in the body's frame
@@ -46,7 +46,14 @@ class VehicleDrive {
     float stiffness = 0, compression = 0, relaxation = 0, maxForce = 0, slip = 0;
     bool front = false;
     float steering = 0;
-    // This step.
+    // This step: the ray from the top of the spring straight down, its bounds, and the nearest
+    // solid met along it so far (`along` the way from the top).
+    btVector3 top{0, 0, 0}, end{0, 0, 0}, lo{0, 0, 0}, hi{0, 0, 0};
+    float reach = 0;
+    const btCollisionObject* best = nullptr;
+    float along = 0;
+    btVector3 bestNormal{0, 1, 0};
+    int bestChild = 0, bestId = 0;
     bool down = false;
     btVector3 contact{0, 0, 0}, normal{0, 0, 0};
     float length = 0;           // of the spring
@@ -54,27 +61,36 @@ class VehicleDrive {
     btVector3 axle{0, 0, 0};    // the axle as steered
     btVector3 across{0, 0, 0};  // the same along the road
     float side = 0;             // the tyre's sideways impulse
-    Collider* ground = nullptr;
-    float distance = 0;       // from the wheel's centre to the contact
-    float droop = 0;          // how far below its centre it hangs with nothing under it
-    Ref<Collider> groundRef;  // what it stands on, for readers after the step
+    float distance = 0;         // from the wheel's centre to the contact
+    float droop = 0;            // how far below its centre it hangs with nothing under it
+    Ref<Collider> groundRef;    // what it stands on, for readers after the step
   };
   // The wheels as they stand on the body now; made again when the body's Bullet object changes.
   void Build(btRigidBody& chassis);
+  // The checks and the rays' ends before a step; false when the car does not step.
+  bool Prepare(Fleet& fleet, float dt);
+  // A broad-phase entry whose bounds meet the box round the rays.
+  void Meet(const btBroadphaseProxy* proxy);
+  void MeetBox(const btCollisionObject& o, const btBoxShape& box, int id);
+  void Drive(float dt);
+  void Leave(Fleet& fleet);
   void Steer(btRigidBody& chassis);
   void Suspend(btRigidBody& chassis, float dt);
   void Grip(btRigidBody& chassis, float dt);
   void Push(btRigidBody& chassis, float dt);
-  void Report();
   void Release();
 
   Ref<ArcadeCar> car_;
   Ref<Rigidbody> body_;
   std::vector<Ref<WheelCollider>> colliders_;
   std::vector<Wheel> wheels_;
-  std::unique_ptr<Rays> rays_;
   btRigidBody* chassis_ = nullptr;
   PhysicsWorld* world_ = nullptr;  // the physics the drive is attached to
+  // This step: the box round all the wheels' rays, as a leaf of the fleet's tree (grown, so it
+  // moves every few steps only), and the layer the rays pass over.
+  btVector3 lo_{0, 0, 0}, hi_{0, 0, 0}, down_{0, -1, 0};
+  btDbvtNode* leaf_ = nullptr;
+  int layer_ = 0;
   float wheelBase_ = 2.5f;
   float steerCos_ = 1, steerSin_ = 0;  // of the front wheels' angle this step
 };

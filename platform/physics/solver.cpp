@@ -1,0 +1,422 @@
+#include "platform/physics/solver.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace engine {
+
+namespace {
+
+// Bullet's vector maths, four lanes at a time where the machine has them (the fourth lane is
+// carried along and never read). Every product and sum is taken in the order Bullet's scalar
+// code takes it (a dot as x, then y, then z), so the two give the same floats.
+#if defined(__SSE2__)
+
+struct V {
+  __m128 m;
+};
+// Bullet's vectors (this build) are only aligned to their floats.
+inline V Load(const btVector3& v) {
+  return {_mm_loadu_ps(v.m_floats)};
+}
+inline void Store(btVector3& v, V x) {
+  _mm_storeu_ps(v.m_floats, x.m);
+}
+inline V Zero() {
+  return {_mm_setzero_ps()};
+}
+inline V operator+(V a, V b) {
+  return {_mm_add_ps(a.m, b.m)};
+}
+inline V operator-(V a, V b) {
+  return {_mm_sub_ps(a.m, b.m)};
+}
+inline V operator*(V a, V b) {
+  return {_mm_mul_ps(a.m, b.m)};
+}
+inline V operator*(V a, float s) {
+  return {_mm_mul_ps(a.m, _mm_set1_ps(s))};
+}
+inline V operator-(V a) {
+  return {_mm_xor_ps(a.m, _mm_set1_ps(-0.0f))};
+}
+inline float Dot(V a, V b) {
+  const __m128 p = _mm_mul_ps(a.m, b.m);
+  const __m128 xy = _mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)));
+  return _mm_cvtss_f32(_mm_add_ss(xy, _mm_movehl_ps(p, p)));
+}
+inline V Cross(V a, V b) {
+  const __m128 a1 = _mm_shuffle_ps(a.m, a.m, _MM_SHUFFLE(3, 0, 2, 1));  // y z x
+  const __m128 b2 = _mm_shuffle_ps(b.m, b.m, _MM_SHUFFLE(3, 1, 0, 2));  // z x y
+  const __m128 a2 = _mm_shuffle_ps(a.m, a.m, _MM_SHUFFLE(3, 1, 0, 2));
+  const __m128 b1 = _mm_shuffle_ps(b.m, b.m, _MM_SHUFFLE(3, 0, 2, 1));
+  return {_mm_sub_ps(_mm_mul_ps(a1, b2), _mm_mul_ps(a2, b1))};
+}
+// The three-lane sums of four vectors, lane i holding that of vector i.
+inline V Sums(V p0, V p1, V p2, V p3) {
+  const __m128 t0 = _mm_unpacklo_ps(p0.m, p1.m);  // p0x p1x p0y p1y
+  const __m128 t1 = _mm_unpacklo_ps(p2.m, p3.m);  // p2x p3x p2y p3y
+  const __m128 t2 = _mm_unpackhi_ps(p0.m, p1.m);  // p0z p1z . .
+  const __m128 t3 = _mm_unpackhi_ps(p2.m, p3.m);  // p2z p3z . .
+  const __m128 x = _mm_movelh_ps(t0, t1);
+  const __m128 y = _mm_movehl_ps(t1, t0);
+  const __m128 z = _mm_movelh_ps(t2, t3);
+  return {_mm_add_ps(_mm_add_ps(x, y), z)};
+}
+inline float Lane(V v, int i) {
+  alignas(16) float f[4];
+  _mm_store_ps(f, v.m);
+  return f[i];
+}
+// The row's velocity change: the two sums (n1.dvA + r1.dwA) and (n2.dvB + r2.dwB).
+inline void Approach(const btSolverBody& a, const btSolverBody& b, const btSolverConstraint& c,
+                     float& va, float& vb) {
+  const V dots = Sums(Load(c.m_contactNormal1) * Load(a.m_deltaLinearVelocity),
+                      Load(c.m_relpos1CrossNormal) * Load(a.m_deltaAngularVelocity),
+                      Load(c.m_contactNormal2) * Load(b.m_deltaLinearVelocity),
+                      Load(c.m_relpos2CrossNormal) * Load(b.m_deltaAngularVelocity));
+  const __m128 pairs = _mm_add_ps(dots.m, _mm_shuffle_ps(dots.m, dots.m, _MM_SHUFFLE(2, 3, 0, 1)));
+  va = _mm_cvtss_f32(pairs);
+  vb = _mm_cvtss_f32(_mm_movehl_ps(pairs, pairs));
+}
+
+#else
+
+struct V {
+  float f[4];
+};
+inline V Load(const btVector3& v) {
+  return {{v.m_floats[0], v.m_floats[1], v.m_floats[2], v.m_floats[3]}};
+}
+inline void Store(btVector3& v, V x) {
+  for (int i = 0; i < 3; ++i) v.m_floats[i] = x.f[i];
+}
+inline V Zero() {
+  return {{0, 0, 0, 0}};
+}
+inline V operator+(V a, V b) {
+  return {{a.f[0] + b.f[0], a.f[1] + b.f[1], a.f[2] + b.f[2], 0}};
+}
+inline V operator-(V a, V b) {
+  return {{a.f[0] - b.f[0], a.f[1] - b.f[1], a.f[2] - b.f[2], 0}};
+}
+inline V operator*(V a, V b) {
+  return {{a.f[0] * b.f[0], a.f[1] * b.f[1], a.f[2] * b.f[2], 0}};
+}
+inline V operator*(V a, float s) {
+  return {{a.f[0] * s, a.f[1] * s, a.f[2] * s, 0}};
+}
+inline V operator-(V a) {
+  return {{-a.f[0], -a.f[1], -a.f[2], 0}};
+}
+inline float Dot(V a, V b) {
+  return a.f[0] * b.f[0] + a.f[1] * b.f[1] + a.f[2] * b.f[2];
+}
+inline V Cross(V a, V b) {
+  return {{a.f[1] * b.f[2] - a.f[2] * b.f[1], a.f[2] * b.f[0] - a.f[0] * b.f[2],
+           a.f[0] * b.f[1] - a.f[1] * b.f[0], 0}};
+}
+inline V Sums(V p0, V p1, V p2, V p3) {
+  const auto sum = [](V p) { return p.f[0] + p.f[1] + p.f[2]; };
+  return {{sum(p0), sum(p1), sum(p2), sum(p3)}};
+}
+inline float Lane(V v, int i) {
+  return v.f[i];
+}
+inline void Approach(const btSolverBody& a, const btSolverBody& b, const btSolverConstraint& c,
+                     float& va, float& vb) {
+  va = Dot(Load(c.m_contactNormal1), Load(a.m_deltaLinearVelocity)) +
+       Dot(Load(c.m_relpos1CrossNormal), Load(a.m_deltaAngularVelocity));
+  vb = Dot(Load(c.m_contactNormal2), Load(b.m_deltaLinearVelocity)) +
+       Dot(Load(c.m_relpos2CrossNormal), Load(b.m_deltaAngularVelocity));
+}
+
+#endif
+
+// A matrix times a vector: each row's dot with it.
+inline V Times(const btMatrix3x3& m, V v) {
+  return Sums(Load(m[0]) * v, Load(m[1]) * v, Load(m[2]) * v, Zero());
+}
+
+// An impulse d along a row's linear part lin (its direction times the body's inverse mass) and
+// angular part ang, on a body that moves.
+inline void Apply(btSolverBody& s, V lin, V ang, float d) {
+  if (!s.m_originalBody) return;
+  Store(s.m_deltaLinearVelocity, Load(s.m_deltaLinearVelocity) + lin * d * Load(s.m_linearFactor));
+  Store(s.m_deltaAngularVelocity,
+        Load(s.m_deltaAngularVelocity) + ang * (Load(s.m_angularFactor) * d));
+}
+
+// A row's solve is the sequential-impulse step: the impulse change that cancels the bodies'
+// velocity change along the row (against its bias), clamped so the row's total stays within its
+// limits, applied to both bodies.
+// Solves one row; kUpper: the row has an upper limit too (friction), else only its lower one
+// (a contact, which only pushes). Returns the square of the row's change in Bullet's measure.
+template <bool kUpper>
+inline float SolveRow(btSolverBody& a, btSolverBody& b, btSolverConstraint& c) {
+  float va, vb;
+  Approach(a, b, c, va, vb);
+  float delta = c.m_rhs - c.m_appliedImpulse * c.m_cfm;
+  delta -= va * c.m_jacDiagABInv;
+  delta -= vb * c.m_jacDiagABInv;
+  const float sum = c.m_appliedImpulse + delta;
+  if (sum < c.m_lowerLimit) {
+    delta = c.m_lowerLimit - c.m_appliedImpulse;
+    c.m_appliedImpulse = c.m_lowerLimit;
+  } else if (kUpper && sum > c.m_upperLimit) {
+    delta = c.m_upperLimit - c.m_appliedImpulse;
+    c.m_appliedImpulse = c.m_upperLimit;
+  } else {
+    c.m_appliedImpulse = sum;
+  }
+  Apply(a, Load(c.m_contactNormal1) * Load(a.m_invMass), Load(c.m_angularComponentA), delta);
+  Apply(b, Load(c.m_contactNormal2) * Load(b.m_invMass), Load(c.m_angularComponentB), delta);
+  // The change in impulse over the row's effective mass, worked in double as Bullet does, so
+  // an iteration ends the solve early exactly when Bullet's would.
+  const float residual = static_cast<float>(delta * (1.0 / c.m_jacDiagABInv));
+  return residual * residual;
+}
+
+}  // namespace
+
+btScalar ContactSolver::solveGroup(btCollisionObject** bodies, int numBodies,
+                                   btPersistentManifold** manifolds, int numManifolds,
+                                   btTypedConstraint** constraints, int numConstraints,
+                                   const btContactSolverInfo& info, btIDebugDraw* draw,
+                                   btDispatcher* dispatcher) {
+  if (numManifolds < crowd_)
+    return btSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, manifolds,
+                                                           numManifolds, constraints,
+                                                           numConstraints, info, draw, dispatcher);
+  btContactSolverInfo crowd = info;
+  crowd.m_numIterations = std::min(info.m_numIterations, 4);
+  crowd.m_splitImpulse = false;
+  return btSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, manifolds, numManifolds,
+                                                         constraints, numConstraints, crowd, draw,
+                                                         dispatcher);
+}
+
+btScalar ContactSolver::solveSingleIteration(int iteration, btCollisionObject** bodies,
+                                             int numBodies, btPersistentManifold** manifolds,
+                                             int numManifolds, btTypedConstraint** constraints,
+                                             int numConstraints, const btContactSolverInfo& info,
+                                             btIDebugDraw* draw) {
+  constexpr int kOwnOrder =
+      SOLVER_RANDMIZE_ORDER | SOLVER_INTERLEAVE_CONTACT_AND_FRICTION_CONSTRAINTS;
+  if (numConstraints > 0 || m_tmpSolverNonContactConstraintPool.size() > 0 ||
+      m_tmpSolverContactRollingFrictionConstraintPool.size() > 0 || (info.m_solverMode & kOwnOrder))
+    return btSequentialImpulseConstraintSolver::solveSingleIteration(
+        iteration, bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info,
+        draw);
+  if (iteration >= info.m_numIterations) return 0;
+
+  const int contacts = m_tmpSolverContactConstraintPool.size();
+  if (contacts == 0) return 0;
+  btSolverBody* pool = &m_tmpSolverBodyPool[0];
+  // The largest square of a row's change, kept the way Bullet keeps it (a NaN sticks).
+  float residual = 0;
+  const auto keep = [&residual](float r) { residual = residual > r ? residual : r; };
+  for (int j = 0; j < contacts; ++j) {
+    btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
+    keep(SolveRow<false>(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c));
+  }
+  // Friction after every contact, bounded by what its contact pushes with now.
+  const int frictions = m_tmpSolverContactFrictionConstraintPool.size();
+  for (int j = 0; j < frictions; ++j) {
+    btSolverConstraint& c =
+        m_tmpSolverContactFrictionConstraintPool[m_orderFrictionConstraintPool[j]];
+    const float push = m_tmpSolverContactConstraintPool[c.m_frictionIndex].m_appliedImpulse;
+    if (push > 0) {
+      c.m_lowerLimit = -(c.m_friction * push);
+      c.m_upperLimit = c.m_friction * push;
+      keep(SolveRow<true>(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c));
+    }
+  }
+  return residual;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void ContactSolver::convertContacts(btPersistentManifold** manifolds, int numManifolds,
+                                    const btContactSolverInfo& info) {
+  constexpr int kPlainModes = SOLVER_USE_WARMSTARTING | SOLVER_SIMD | SOLVER_CACHE_FRIENDLY |
+                              SOLVER_RANDMIZE_ORDER |
+                              SOLVER_INTERLEAVE_CONTACT_AND_FRICTION_CONSTRAINTS;
+  const bool plain = (info.m_solverMode & ~kPlainModes) == 0;
+  for (int i = 0; i < numManifolds; ++i)
+    if (!plain || !ConvertPlain(*manifolds[i], info)) convertContact(manifolds[i], info);
+}
+
+bool ContactSolver::ConvertPlain(btPersistentManifold& manifold, const btContactSolverInfo& info) {
+  auto* o0 = const_cast<btCollisionObject*>(manifold.getBody0());
+  auto* o1 = const_cast<btCollisionObject*>(manifold.getBody1());
+  constexpr int kAnisotropic = btCollisionObject::CF_ANISOTROPIC_FRICTION |
+                               btCollisionObject::CF_ANISOTROPIC_ROLLING_FRICTION;
+  if (o0->hasAnisotropicFriction(kAnisotropic) || o1->hasAnisotropicFriction(kAnisotropic))
+    return false;
+  const int points = manifold.getNumContacts();
+  for (int j = 0; j < points; ++j) {
+    const btManifoldPoint& cp = manifold.getContactPoint(j);
+    if (cp.m_contactPointFlags != 0 || cp.m_combinedRollingFriction > 0 ||
+        cp.m_combinedSpinningFriction > 0)
+      return false;
+  }
+
+  const int idA = getOrInitSolverBody(*o0, info.m_timeStep);
+  const int idB = getOrInitSolverBody(*o1, info.m_timeStep);
+  btSolverBody& a = m_tmpSolverBodyPool[idA];
+  btSolverBody& b = m_tmpSolverBodyPool[idB];
+  // Two bodies that do not move have nothing to solve.
+  if (a.m_invMass.fuzzyZero() && b.m_invMass.fuzzyZero()) return true;
+  const btRigidBody* ra = a.m_originalBody;
+  const btRigidBody* rb = b.m_originalBody;
+
+  const float invStep = 1.0f / info.m_timeStep;
+  const float cfm = info.m_globalCfm * invStep;
+  const float relaxation = info.m_sor;
+  const bool warm = (info.m_solverMode & SOLVER_USE_WARMSTARTING) != 0;
+  const V originA = Load(o0->getWorldTransform().getOrigin());
+  const V originB = Load(o1->getWorldTransform().getOrigin());
+  // What the rows read of the bodies: velocities with this step's outside forces (Bullet's
+  // "no delta" velocities), the bodies' own velocities, their turning.
+  const V linA = ra ? Load(a.m_linearVelocity) + Load(a.m_externalForceImpulse) : Zero();
+  const V angA = ra ? Load(a.m_angularVelocity) + Load(a.m_externalTorqueImpulse) : Zero();
+  const V linB = rb ? Load(b.m_linearVelocity) + Load(b.m_externalForceImpulse) : Zero();
+  const V angB = rb ? Load(b.m_angularVelocity) + Load(b.m_externalTorqueImpulse) : Zero();
+  const V spinA = ra ? Load(a.m_angularVelocity) : Zero();
+  const V spinB = rb ? Load(b.m_angularVelocity) : Zero();
+  const V factorA = ra ? Load(ra->getAngularFactor()) : Zero();
+  const V factorB = rb ? Load(rb->getAngularFactor()) : Zero();
+  const float invMassA = ra ? ra->getInvMass() : 0;
+  const float invMassB = rb ? rb->getInvMass() : 0;
+
+  for (int j = 0; j < points; ++j) {
+    btManifoldPoint& cp = manifold.getContactPoint(j);
+    if (cp.getDistance() > manifold.getContactProcessingThreshold()) continue;
+    const V n = Load(cp.m_normalWorldOnB);
+    const V r1 = Load(cp.m_positionWorldOnA) - originA;
+    const V r2 = Load(cp.m_positionWorldOnB) - originB;
+    const V vel1 = ra ? linA + Cross(angA, r1) : Zero();
+    const V vel2 = rb ? linB + Cross(angB, r2) : Zero();
+    const V vel = vel1 - vel2;
+    const float approach = Dot(n, vel);
+
+    // The contact row: pushes the two apart along the normal, never pulls.
+    const int contactIndex = m_tmpSolverContactConstraintPool.size();
+    btSolverConstraint& c = m_tmpSolverContactConstraintPool.expandNonInitializing();
+    c.m_solverBodyIdA = idA;
+    c.m_solverBodyIdB = idB;
+    c.m_originalContactPoint = &cp;
+    const V torqueA = Cross(r1, n);
+    const V torqueB = Cross(r2, n);
+    const V turnA = ra ? Times(ra->getInvInertiaTensorWorld(), torqueA) * factorA : Zero();
+    const V turnB = rb ? Times(rb->getInvInertiaTensorWorld(), -torqueB) * factorB : Zero();
+    const float denomA = ra ? invMassA + Dot(n, Cross(turnA, r1)) : 0.0f;
+    const float denomB = rb ? invMassB + Dot(n, Cross(-turnB, r2)) : 0.0f;
+    const float jac = relaxation / (denomA + denomB + cfm);
+    const V n1 = ra ? n : Zero();
+    const V t1 = ra ? torqueA : Zero();
+    const V n2 = rb ? -n : Zero();
+    const V t2 = rb ? -torqueB : Zero();
+    Store(c.m_angularComponentA, turnA);
+    Store(c.m_angularComponentB, turnB);
+    Store(c.m_contactNormal1, n1);
+    Store(c.m_relpos1CrossNormal, t1);
+    Store(c.m_contactNormal2, n2);
+    Store(c.m_relpos2CrossNormal, t2);
+    c.m_jacDiagABInv = jac;
+    c.m_friction = cp.m_combinedFriction;
+
+    // Bounce from the bodies' own velocities at the point, below a threshold none.
+    const V own1 = ra ? Load(ra->getLinearVelocity()) + Cross(spinA, r1) : Zero();
+    const V own2 = rb ? Load(rb->getLinearVelocity()) + Cross(spinB, r2) : Zero();
+    const float closing = Dot(n, own1 - own2);
+    float restitution = 0;
+    if (!(std::fabs(closing) < info.m_restitutionVelocityThreshold))
+      restitution = cp.m_combinedRestitution * -closing;
+    if (restitution <= 0) restitution = 0;
+
+    c.m_appliedImpulse = warm ? cp.m_appliedImpulse * info.m_warmstartingFactor : 0.0f;
+    if (warm) {
+      if (ra) Apply(a, n1 * Load(a.m_invMass), turnA, c.m_appliedImpulse);
+      if (rb) Apply(b, -n2 * Load(b.m_invMass), -turnB, -c.m_appliedImpulse);
+    }
+    c.m_appliedPushImpulse = 0;
+
+    const float penetration = cp.getDistance() + info.m_linearSlop;
+    const float closingNow = Dot(n1, linA) + Dot(t1, angA) + (Dot(n2, linB) + Dot(t2, angB));
+    float positional = 0;
+    float velocityError = restitution - closingNow;
+    if (penetration > 0)
+      velocityError -= penetration * invStep;  // not touching yet: may close the gap this step
+    else
+      positional = -penetration * info.m_erp2 * invStep;
+    const float positionalImpulse = positional * jac;
+    const float velocityImpulse = velocityError * jac;
+    if (!info.m_splitImpulse || penetration > info.m_splitImpulsePenetrationThreshold) {
+      c.m_rhs = positionalImpulse + velocityImpulse;
+      c.m_rhsPenetration = 0;
+    } else {
+      c.m_rhs = velocityImpulse;
+      c.m_rhsPenetration = positionalImpulse;
+    }
+    c.m_cfm = cfm * jac;
+    c.m_lowerLimit = 0;
+    c.m_upperLimit = 1e10f;
+
+    // The friction row, along the sliding direction (or any direction across the normal when
+    // the two hardly slide), bounded in the iteration by what the contact pushes with.
+    c.m_frictionIndex = m_tmpSolverContactFrictionConstraintPool.size();
+    V dir = vel - n * approach;
+    const float slide = Dot(dir, dir);
+    if (slide > SIMD_EPSILON) {
+      dir = dir * (1.0f / std::sqrt(slide));
+      Store(cp.m_lateralFrictionDir1, dir);
+    } else {
+      btPlaneSpace1(cp.m_normalWorldOnB, cp.m_lateralFrictionDir1, cp.m_lateralFrictionDir2);
+      dir = Load(cp.m_lateralFrictionDir1);
+    }
+    btSolverConstraint& f = m_tmpSolverContactFrictionConstraintPool.expandNonInitializing();
+    f.m_frictionIndex = contactIndex;
+    f.m_solverBodyIdA = idA;
+    f.m_solverBodyIdB = idB;
+    f.m_friction = cp.m_combinedFriction;
+    f.m_originalContactPoint = nullptr;
+    f.m_appliedImpulse = 0;  // friction starts from nothing each step, as in Bullet
+    f.m_appliedPushImpulse = 0;
+    const V f1 = ra ? dir : Zero();
+    const V ft1 = ra ? Cross(r1, dir) : Zero();
+    const V fturnA = ra ? Times(ra->getInvInertiaTensorWorld(), ft1) * factorA : Zero();
+    const V f2 = rb ? -dir : Zero();
+    const V ft2 = rb ? Cross(r2, f2) : Zero();
+    const V fturnB = rb ? Times(rb->getInvInertiaTensorWorld(), ft2) * factorB : Zero();
+    Store(f.m_contactNormal1, f1);
+    Store(f.m_relpos1CrossNormal, ft1);
+    Store(f.m_angularComponentA, fturnA);
+    Store(f.m_contactNormal2, f2);
+    Store(f.m_relpos2CrossNormal, ft2);
+    Store(f.m_angularComponentB, fturnB);
+    const float fdenomA = ra ? invMassA + Dot(dir, Cross(fturnA, r1)) : 0.0f;
+    const float fdenomB = rb ? invMassB + Dot(dir, Cross(-fturnB, r2)) : 0.0f;
+    const float fjac = relaxation / (fdenomA + fdenomB);
+    f.m_jacDiagABInv = fjac;
+    const float sliding = Dot(f1, linA) + Dot(ft1, spinA) + (Dot(f2, linB) + Dot(ft2, spinB));
+    f.m_rhs = 0.0f + (0.0f - sliding) * fjac;
+    f.m_rhsPenetration = 0;
+    f.m_cfm = 0;
+    f.m_lowerLimit = -f.m_friction;
+    f.m_upperLimit = f.m_friction;
+  }
+  return true;
+}
+
+}  // namespace engine
