@@ -76,6 +76,7 @@ class PhysicsWorld {
   // Brings Bullet up to date with the scene: membership, shapes, placements.
   void Sync();
   void SyncMembership();
+  bool MembershipHolds();
   void SyncBody(Body& b);
   bool SyncFree(Body& b);
   void SyncPart(Part& p);
@@ -114,6 +115,9 @@ class PhysicsWorld {
   bool navDirty_ = true;
   long navSceneLoads_ = -1;
   bool membershipDirty_ = true;
+  // Switched on or off since the last step (pooled shots), looked at by MembershipHolds.
+  std::vector<Part*> switchedParts_;
+  std::vector<Body*> switchedBodies_;
   uint64_t epoch_ = 0;  // ParentingEpoch() at the last membership pass
   uint32_t ignoredLayers_[32] = {};
   Vec3 gravity_{0.0f, -9.81f, 0.0f};
