@@ -18,6 +18,14 @@ Vec3 Flat(Vec3 v) {
   return len > 1e-6f ? v / len : Vec3(0.0f);
 }
 
+// The signed angle from `fwd` to `dir` in degrees. Behind the car (more than 90 degrees off) the
+// driver only needs its side, so the arc tangent is left out there.
+float HeadingTo(Vec3 fwd, Vec3 dir) {
+  const float y = glm::cross(fwd, dir).y, x = glm::dot(fwd, dir);
+  if (x < 0) return std::copysign(180.0f, y);
+  return glm::degrees(std::atan2(y, x));
+}
+
 struct ThirdPersonStep {
   std::function<void()> step;
 };
@@ -140,7 +148,7 @@ void AIDriver::OnFixedUpdate() {
   toward.y = 0;
   float along = glm::length(toward);
   Vec3 dir = along > 1e-5f ? toward / along : fwd;
-  float angle = glm::degrees(std::atan2(glm::cross(fwd, dir).y, glm::dot(fwd, dir)));
+  const float angle = HeadingTo(fwd, dir);
   car->steer = std::clamp(angle / 30.0f, -1.0f, 1.0f);
   // Off the heading it slows to turn tighter, rather than orbit a target it cannot come round on.
   const float turning = std::clamp((std::fabs(angle) - 30.0f) / 60.0f, 0.0f, 1.0f);
@@ -168,10 +176,11 @@ void AIDriver::OnFixedUpdate() {
   }
 
   // Shots go at the target itself, whichever corner the car is heading for.
+  auto* weapons = weapons_.get();
+  if (!weapons || dist > fireRange) return;
   Vec3 sight = dist > 1e-5f ? to / dist : fwd;
   float bearing = glm::degrees(std::atan2(glm::cross(fwd, sight).y, glm::dot(fwd, sight)));
-  auto* weapons = weapons_.get();
-  if (weapons && dist <= fireRange && std::fabs(bearing) <= fireCone)
+  if (std::fabs(bearing) <= fireCone)
     if (WeaponLauncher* l = weapons->current()) l->LaunchAt(target->transform().position());
 }
 

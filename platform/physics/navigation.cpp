@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <type_traits>
 
 #include "platform/log.h"
 
@@ -220,14 +221,24 @@ bool NavigationMesh::Path(Vec3 from, Vec3 to, std::vector<Vec3>& corners) const 
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
   };
   if (!query_ || !finite(from) || !finite(to)) return false;
-  dtQueryFilter filter;
+  static const dtQueryFilter filter;  // the default costs, set up once
   const float half[3] = {4, 4, 4};
   float a[3] = {from.x, from.y, from.z}, b[3] = {to.x, to.y, to.z};
   float sa[3], sb[3];
   dtPolyRef ra = 0, rb = 0;
-  if (dtStatusFailed(query_->findNearestPoly(a, half, &filter, &ra, sa)) || !ra ||
-      dtStatusFailed(query_->findNearestPoly(b, half, &filter, &rb, sb)) || !rb)
-    return false;
+  if (dtStatusFailed(query_->findNearestPoly(a, half, &filter, &ra, sa)) || !ra) return false;
+  // Every driver after one target asks for the same end within a step: its nearest polygon is
+  // looked up once.
+  static_assert(std::is_same_v<dtPolyRef, decltype(goal_.ref)>);
+  if (!(to == goal_.at)) {
+    goal_.at = to;
+    goal_.ref = 0;
+    if (dtStatusFailed(query_->findNearestPoly(b, half, &filter, &goal_.ref, goal_.point)))
+      goal_.ref = 0;
+  }
+  rb = goal_.ref;
+  if (!rb) return false;
+  std::copy(goal_.point, goal_.point + 3, sb);
   dtPolyRef polys[kMaxPathPolys];
   int n = 0;
   if (dtStatusFailed(query_->findPath(ra, rb, sa, sb, &filter, polys, &n, kMaxPathPolys)) || !n)

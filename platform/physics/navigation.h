@@ -1,6 +1,7 @@
 #pragma once
 // The navigation mesh of a level, built by Recast from its static geometry and searched with
 // Detour. Internal to the engine; game code uses NavMesh in platform/physics.h.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -50,6 +51,13 @@ class NavigationMesh {
   dtNavMesh* mesh_ = nullptr;
   dtNavMeshQuery* query_ = nullptr;
   float cellHeight_ = 0.1f;
+  // The end of the last path asked for and its nearest polygon (none: 0).
+  struct End {
+    Vec3 at{std::nanf("")};
+    unsigned int ref = 0;  // Detour's polygon reference
+    float point[3] = {};
+  };
+  mutable End goal_;
 };
 
 }  // namespace engine

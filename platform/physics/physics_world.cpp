@@ -69,21 +69,56 @@ std::string NameOf(const Component& c) {
   return "'" + c.gameObject().name + "'";
 }
 
-// Bullet's pass for continuous contacts predicts every body's next placement each step, to sweep
-// the ones with a motion threshold; we set none, so unless a body has one the pass is left out.
+// Bullet's step works out each body's next placement for the swept contacts of bodies that
+// have a motion threshold set (continuous collision), then drops it for the others. No body of
+// ours sets one, so the others skip that work; one that did would still get its swept contacts.
+// Its damping raises one less-than-one number to the step's length for every body twice a step;
+// bodies share a few damping values, so each power is worked out once and reused (the same
+// numbers: the same call with the same arguments). Our bodies never turn on Bullet's additional
+// damping, which this leaves out.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
  protected:
-  void createPredictiveContacts(btScalar dt) override {
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
-      if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() > 0) {
-        btDiscreteDynamicsWorld::createPredictiveContacts(dt);
-        return;
-      }
-    releasePredictiveContacts();
+  void predictUnconstraintMotion(btScalar dt) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody& body = *m_nonStaticRigidBodies[i];
+      if (body.isStaticOrKinematicObject()) continue;
+      // Velocity changes only here, the integration below reads it.
+      body.setLinearVelocity(body.getLinearVelocity() * Kept(body.getLinearDamping(), dt));
+      body.setAngularVelocity(body.getAngularVelocity() * Kept(body.getAngularDamping(), dt));
+      body.predictIntegratedTransform(dt, body.getInterpolationWorldTransform());
+    }
   }
+
+  void createPredictiveContacts(btScalar dt) override {
+    releasePredictiveContacts();
+    const bool continuous = getDispatchInfo().m_useContinuous;
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      if (continuous && m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0)
+        createPredictiveContactsInternal(&m_nonStaticRigidBodies[i], 1, dt);
+      else
+        m_nonStaticRigidBodies[i]->setHitFraction(1.f);
+    }
+  }
+
+ private:
+  // The share of a speed kept over `dt` under `damping`: (1 - damping)^dt.
+  btScalar Kept(btScalar damping, btScalar dt) {
+    for (Power& p : powers_)
+      if (p.damping == damping && p.dt == dt) return p.value;
+    Power& p = powers_[next_];
+    next_ = (next_ + 1) % kPowers;
+    p = {damping, dt, btPow(btScalar(1) - damping, dt)};
+    return p.value;
+  }
+  struct Power {
+    btScalar damping = -1, dt = -1, value = 1;
+  };
+  static constexpr int kPowers = 4;
+  Power powers_[kPowers];
+  int next_ = 0;
 };
 
 // Two convex shapes whose bounds (grown by the contact threshold) are apart, with no contact
@@ -150,6 +185,11 @@ struct PhysicsWorld::Part {
   // wall), the sync has nothing to redo.
   uint64_t stamp = 0;
   Vec3 center{0.0f};
+  // A solid on its body's own object: the centre and scale its place in the body's shape was
+  // worked out from, so an unchanged one is told by two comparisons.
+  bool onBody = false;
+  Vec3 bodyCenter{0.0f}, bodyScale{1.0f};
+  bool switched = false;  // switched on again since the last membership pass
 };
 
 struct PhysicsWorld::Body {
@@ -158,6 +198,8 @@ struct PhysicsWorld::Body {
   std::unique_ptr<btCompoundShape> compound;
   btEmptyShape empty;
   std::vector<Part*> solids;  // in the order of the compound's children
+  // The parts that moved with it at the last membership pass, switched off ones included.
+  std::vector<Part*> attached;
   std::vector<btTransform> childPoses;
   bool inWorld = false;
   bool parked = false;    // switched off (only bodies with no solid part are kept so)
@@ -167,6 +209,13 @@ struct PhysicsWorld::Body {
   bool shapeDirty = true;
   Vec3 lastPos{0.0f};
   Quat lastRot = kIdentity;
+  // Out of Bullet's world, its Bullet body stands exactly at lastPos and lastRot (as the last
+  // sync placed it or MoveFree moved it without turning), so an unmoved one needs no placing.
+  bool freeAsLeft = false;
+  // The rotation as its transform gave it when last placed or written back (lastRot is it
+  // normalized): a body in Bullet's world whose transform still reads lastPos and this was not
+  // moved by code.
+  Quat lastRaw = kIdentity;
   // Settings as applied.
   float mass = -1, drag = -1, angularDrag = -1, sleep = -1;
   int kinematic = -1, gravity = -1;
@@ -311,7 +360,8 @@ void PhysicsWorld::Unpark(Part& p) {
   p.parked = false;
   p.serial = ++nextSerial_;  // a new use: nothing met before counts as met now
   p.placed = false;          // placed where it is now before the next step
-  membershipDirty_ = true;
+  if (!p.switched) switchedParts_.push_back(&p);
+  p.switched = true;
 }
 
 void PhysicsWorld::Park(Collider* c) {
@@ -330,6 +380,7 @@ void PhysicsWorld::Forget(Collider* c) {
   int s = c->slot_;
   if (s < 0) return;
   Part& p = *parts_[s];
+  if (p.switched) std::erase(switchedParts_, &p);
   RemovePartFromWorld(p);
   if (p.body && p.inCompound) {
     // Its shape is part of the body's: the body leaves Bullet until its shape is built again.
@@ -360,7 +411,7 @@ void PhysicsWorld::Add(Rigidbody* rb) {
       b.body->forceActivationState(ACTIVE_TAG);
     b.body->setDeactivationTime(0);
     rb->bt_ = b.body.get();
-    membershipDirty_ = true;
+    switchedBodies_.push_back(&b);
     return;
   }
   rb->slot_ = static_cast<int>(bodies_.size());
@@ -393,7 +444,7 @@ void PhysicsWorld::Park(Rigidbody* rb) {
   rb->sleeping_ = b.body->getActivationState() == ISLAND_SLEEPING;
   rb->bt_ = nullptr;
   b.parked = true;
-  membershipDirty_ = true;
+  switchedBodies_.push_back(&b);
 }
 
 void PhysicsWorld::Forget(Rigidbody* rb) {
@@ -404,6 +455,7 @@ void PhysicsWorld::Forget(Rigidbody* rb) {
     return;
   }
   Body& b = *bodies_[s];
+  std::erase(switchedBodies_, &b);
   if (!b.parked) {
     rb->velocity_ = Glm(b.body->getLinearVelocity());
     rb->angularVelocity_ = Glm(b.body->getAngularVelocity());
@@ -501,14 +553,40 @@ bool PhysicsWorld::ShouldMeet(const btCollisionObject* a, const btCollisionObjec
 
 // ---- Bringing Bullet up to date
 
+bool PhysicsWorld::MembershipHolds() {
+  if (membershipDirty_ || epoch_ != ParentingEpoch()) return false;
+  // A body switched on or off changes what moves with it, unless all that did is switched off
+  // (or switched on again now, and looked at below).
+  for (const Body* b : switchedBodies_)
+    for (const Part* q : b->attached)
+      if (!q->parked && !q->switched) return false;
+  for (const Part* p : switchedParts_) {
+    if (p->parked) continue;
+    Rigidbody* rb = p->collider->attachedRigidbody();
+    Body* body = rb && rb->slot_ >= 0 ? bodies_[rb->slot_].get() : nullptr;
+    if (body && body->parked) return false;
+    const bool trigger = p->collider->isTrigger;
+    if (body != p->body || (body && !trigger) != p->inCompound || trigger != p->trigger)
+      return false;
+    if ((p->trigger && p->kind == kSphere && p->body && p->body->solids.empty()) != p->cast)
+      return false;
+  }
+  return true;
+}
+
 void PhysicsWorld::SyncMembership() {
   membershipDirty_ = false;
   epoch_ = ParentingEpoch();
+  for (auto& b : bodies_) b->attached.clear();
   for (auto& up : parts_) {
     Part& p = *up;
-    if (p.parked) continue;
+    if (p.parked) {
+      if (p.body) p.body->attached.push_back(&p);
+      continue;
+    }
     Rigidbody* rb = p.collider->attachedRigidbody();
     Body* body = rb && rb->slot_ >= 0 ? bodies_[rb->slot_].get() : nullptr;
+    if (body) body->attached.push_back(&p);
     if (body && body->parked) body = nullptr;
     bool trigger = p.collider->isTrigger;
     bool inCompound = body && !trigger;
@@ -569,7 +647,7 @@ bool PhysicsWorld::SyncCast(Part& p) {
   if (!Finite(pos) || !Finite(rot)) return false;  // the full sync tells
   p.layer = c.gameObject().layer;
   p.pos = pos;
-  p.rot = glm::normalize(rot);
+  p.rot = rot;  // a sphere's turn is never read
   p.radius = static_cast<const btSphereShape*>(p.shape.get())->getRadius();
   p.placed = true;
   return true;
@@ -594,6 +672,12 @@ void PhysicsWorld::SyncPart(Part& p) {
   const auto* mesh = p.kind == kMesh ? static_cast<const MeshCollider*>(&c) : nullptr;
   const void* data = mesh ? static_cast<const void*>(mesh->vertices.data()) : nullptr;
   size_t dataSize = mesh ? mesh->vertices.size() * 7919 + mesh->triangles.size() : 0;
+  // A solid of a body is built from its size and world scale alone (where it sits is the body's
+  // business): a body that only moved, as every driving car does each step, leaves it standing
+  // without its placement being worked out.
+  if (p.inCompound && p.shape && key == p.key && data == p.data && dataSize == p.dataSize &&
+      Abs(c.transform().lossyScale()) == p.scale)
+    return;
   const uint64_t stamp = c.transform().placementStamp();
   if (stamp == p.stamp && c.center == p.center && key == p.key && data == p.data &&
       dataSize == p.dataSize) {
@@ -795,7 +879,12 @@ void PhysicsWorld::RebuildShape(Body& b) {
   b.solids = sound;
   b.childPoses.clear();
   const Transform& bt = b.rb->transform();
-  for (Part* p : b.solids) b.childPoses.push_back(RelativePose(*p->collider, bt));
+  for (Part* p : b.solids) {
+    b.childPoses.push_back(RelativePose(*p->collider, bt));
+    p->onBody = &p->collider->transform() == &bt;
+    p->bodyCenter = p->collider->center;
+    p->bodyScale = bt.lossyScale();
+  }
   if (b.solids.empty()) {
     b.body->setCollisionShape(&b.empty);
   } else if (b.solids.size() == 1 && b.childPoses[0] == btTransform::getIdentity()) {
@@ -856,27 +945,56 @@ void PhysicsWorld::ApplySettings(Rigidbody& rb) {
   }
 }
 
+// A body with no solid part (a shot) on an object with no parent, where the last step left it:
+// only its settings are looked at; what the full sync below would do besides is placing its
+// Bullet body again where it already stands. False for anything else.
+bool PhysicsWorld::SyncFree(Body& b) {
+  if (!b.freeAsLeft || b.inWorld || b.shapeDirty || b.excluded || !b.solids.empty()) return false;
+  Rigidbody& rb = *b.rb;
+  const Transform& t = rb.transform();
+  if (t.parent() || !(t.localPosition.value() == b.lastPos)) return false;
+  if (!(glm::normalize(t.localRotation.value()) == b.lastRot)) return false;
+  const btRigidBody& body = *b.body;
+  if (!Finite(Glm(body.getLinearVelocity())) || !Finite(Glm(body.getAngularVelocity())))
+    return false;
+  b.layer = rb.gameObject().layer;
+  ApplySettings(rb);
+  return true;
+}
+
 void PhysicsWorld::SyncBody(Body& b) {
+  if (SyncFree(b)) return;
   Rigidbody& rb = *b.rb;
   b.layer = rb.gameObject().layer;
   if (b.shapeDirty) {
     RebuildShape(b);
   } else {
-    // A part moved inside the body (a child object or a centre offset changed).
+    // A part moved inside the body (a child object or a centre offset changed). One on the
+    // body's own object sits where its centre and the body's scale put it: while neither
+    // changed, it is where it was.
     const Transform& bt = rb.transform();
-    for (size_t i = 0; i < b.solids.size(); ++i)
-      if (!(RelativePose(*b.solids[i]->collider, bt) == b.childPoses[i])) {
+    for (size_t i = 0; i < b.solids.size(); ++i) {
+      const Part& p = *b.solids[i];
+      if (p.onBody && p.collider->center == p.bodyCenter && bt.lossyScale() == p.bodyScale)
+        continue;
+      if (!(RelativePose(*p.collider, bt) == b.childPoses[i])) {
         RebuildShape(b);
         break;
       }
+    }
   }
   ApplySettings(rb);
   btRigidBody& body = *b.body;
   Transform& t = rb.transform();
   Vec3 pos = t.position();
-  Quat rot = glm::normalize(t.rotation());
-  bool sound = Finite(pos) && Finite(rot) && Finite(Glm(body.getLinearVelocity())) &&
-               Finite(Glm(body.getAngularVelocity()));
+  const Quat raw = t.rotation();
+  const bool moving =
+      Finite(Glm(body.getLinearVelocity())) && Finite(Glm(body.getAngularVelocity()));
+  // Where the last step left it (or the last sync put it), and not moved by code since: Bullet's
+  // placement stands. Both were found sound when they were kept.
+  if (moving && b.inWorld && !b.excluded && pos == b.lastPos && raw == b.lastRaw) return;
+  Quat rot = glm::normalize(raw);
+  bool sound = Finite(pos) && Finite(rot) && moving;
   if (!sound) {
     if (!b.warned)
       Debug::LogError("Physics: body " + NameOf(rb) +
@@ -898,17 +1016,27 @@ void PhysicsWorld::SyncBody(Body& b) {
     body.setInterpolationWorldTransform(pose);
     b.lastPos = pos;
     b.lastRot = rot;
+    b.freeAsLeft = true;
     if (b.inWorld) {
       dynamics_->updateSingleAabb(&body);
       body.activate();
     }
   }
+  b.lastRaw = raw;
   AddBodyToWorld(b);
+  if (b.inWorld) b.freeAsLeft = false;  // Bullet moves it from here
 }
 
 void PhysicsWorld::Sync() {
   // Which body a collider moves with changes only when it, a body, or a parent changes: each
-  // body and collider coming, going or switched marks membership dirty itself.
+  // body and collider coming or going marks membership dirty itself, and one switched is looked
+  // at alone when nothing else changed (a pooled shot launched or retired).
+  if (!switchedParts_.empty() || !switchedBodies_.empty()) {
+    if (!MembershipHolds()) membershipDirty_ = true;
+    for (Part* p : switchedParts_) p->switched = false;
+    switchedParts_.clear();
+    switchedBodies_.clear();
+  }
   if (membershipDirty_ || epoch_ != ParentingEpoch()) SyncMembership();
   if (refilter_) {
     refilter_ = false;
@@ -945,6 +1073,7 @@ void PhysicsWorld::MoveFree(Body& b, float dt) {
   else
     btTransformUtil::integrateTransform(body.getWorldTransform(), v, w, dt, next);
   body.setWorldTransform(next);
+  b.freeAsLeft = false;
   body.updateDeactivation(dt);
   if (body.wantsSleeping()) {
     body.setActivationState(ISLAND_SLEEPING);
@@ -957,6 +1086,7 @@ void PhysicsWorld::MoveFree(Body& b, float dt) {
     if (!Finite(pos)) return;  // the next step leaves it out
     t.SetPosition(pos);
     b.lastPos = t.position();
+    b.freeAsLeft = b.lastPos == pos;
     return;
   }
   Quat rot = Glm(next.getRotation());
@@ -979,7 +1109,8 @@ void PhysicsWorld::WriteBack() {
     t.SetPosition(pos);
     t.SetRotation(rot);
     b.lastPos = t.position();
-    b.lastRot = glm::normalize(t.rotation());
+    b.lastRaw = t.rotation();
+    b.lastRot = glm::normalize(b.lastRaw);
   }
 }
 
@@ -1030,6 +1161,13 @@ void PhysicsWorld::TakeCastTargets() {
   }
 }
 
+// Whether the sweep passes through what an object stands for (its body's object, or its own).
+bool PhysicsWorld::PassesThrough(const Sweep& s, const GameObject& owner) {
+  const Transform* t = &owner.transform();
+  while (t->parent()) t = t->parent();
+  return t == s.through;
+}
+
 // One sweep against one object whose bounds meet the sweep's: the pair rules, then each of its
 // shapes exactly.
 void PhysicsWorld::CastAgainst(const Sweep& s, const btCollisionObject* o) {
@@ -1049,6 +1187,8 @@ void PhysicsWorld::CastAgainst(const Sweep& s, const btCollisionObject* o) {
   }
   if (body == p.body || LayersIgnored(p.layer, layer)) return;
   if (!s.awake && !(body && body->body->isActive())) return;
+  if (s.through && PassesThrough(s, body ? body->rb->gameObject() : part->collider->gameObject()))
+    return;
   auto test = [&](const Part& q) {
     ++castTests_;
     if (auto t = q.collider->SphereCast(s.from, s.dir, p.radius, s.len))
@@ -1080,7 +1220,12 @@ void PhysicsWorld::Cast() {
     float len = glm::length(d);
     Vec3 dir = len > 1e-6f ? d / len : Vec3(0, 0, 1);
     if (len <= 1e-6f) len = 0;
-    sweeps_.push_back({&p, from, to, lo, hi, dir, len, p.body->body->isActive()});
+    const Transform* through = nullptr;
+    if (const GameObject* o = p.collider->passThrough.get()) {
+      through = &o->transform();
+      while (through->parent()) through = through->parent();
+    }
+    sweeps_.push_back({&p, from, to, lo, hi, dir, len, p.body->body->isActive(), through});
     if (p.layer >= 0 && p.layer <= 31) layers |= 1u << p.layer;
   }
   if (sweeps_.empty()) return;
@@ -1129,6 +1274,9 @@ void PhysicsWorld::CastAmong() {  // order_ holds the sweeps in order of low x
       if (f.lo.y > e.hi.y || f.hi.y < e.lo.y || f.lo.z > e.hi.z || f.hi.z < e.lo.z) continue;
       if (e.part->body == f.part->body || LayersIgnored(e.part->layer, f.part->layer)) continue;
       if (!e.awake && !f.awake) continue;
+      if ((e.through && PassesThrough(e, f.part->body->rb->gameObject())) ||
+          (f.through && PassesThrough(f, e.part->body->rb->gameObject())))
+        continue;
       ++castTests_;
       // One sphere still, the other moving by the difference of their moves.
       Vec3 d0 = e.from - f.from, dv = (e.to - e.from) - (f.to - f.from);
@@ -1204,14 +1352,17 @@ void PhysicsWorld::CollectReports() {
   std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) {
     return x.key != y.key ? x.key < y.key : x.order < y.order;
   });
+  // Both lists are in key order, so the last step's pairs are walked alongside.
+  size_t inOverlaps = 0, inContacts = 0;
   for (size_t i = 0; i < found.size(); ++i) {
     if (i > 0 && found[i].key == found[i - 1].key) continue;
     const Found& f = found[i];
     auto& now = f.trigger ? nextOverlaps_ : nextContacts_;
     const auto& before = f.trigger ? overlaps_ : contacts_;
+    size_t& at = f.trigger ? inOverlaps : inContacts;
+    while (at < before.size() && before[at] < f.key) ++at;
     now.push_back(f.key);
-    if (!std::binary_search(before.begin(), before.end(), f.key))
-      reports_.push_back({f.a, f.b, f.trigger});
+    if (at == before.size() || before[at] != f.key) reports_.push_back({f.a, f.b, f.trigger});
   }
   // The casts' overlaps; the new ones reported in the order they were met in the step.
   size_t entries = 0;
@@ -1286,7 +1437,9 @@ struct RayCandidates : btBroadphaseRayCallback {
 std::optional<RaycastHit> PhysicsWorld::Raycast(Vec3 origin, Vec3 dir, float maxDist, bool triggers,
                                                 const Rigidbody* ignoreBody) {
   if (!Finite(origin) || !Finite(dir) || !std::isfinite(maxDist)) return std::nullopt;
-  if (membershipDirty_ || epoch_ != ParentingEpoch()) Sync();  // colliders came or went
+  if (membershipDirty_ || epoch_ != ParentingEpoch() || !switchedParts_.empty() ||
+      !switchedBodies_.empty())
+    Sync();  // colliders came, went or were switched
   std::optional<RaycastHit> best;
   auto consider = [&](Collider* c) {
     if (c->isTrigger && !triggers) return;

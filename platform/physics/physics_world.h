@@ -76,7 +76,9 @@ class PhysicsWorld {
   // Brings Bullet up to date with the scene: membership, shapes, placements.
   void Sync();
   void SyncMembership();
+  bool MembershipHolds();
   void SyncBody(Body& b);
+  bool SyncFree(Body& b);
   void SyncPart(Part& p);
   bool SyncCast(Part& p);
   Vec3 CastEnd(const Part& p) const;
@@ -113,6 +115,9 @@ class PhysicsWorld {
   bool navDirty_ = true;
   long navSceneLoads_ = -1;
   bool membershipDirty_ = true;
+  // Switched on or off since the last step (pooled shots), looked at by MembershipHolds.
+  std::vector<Part*> switchedParts_;
+  std::vector<Body*> switchedBodies_;
   uint64_t epoch_ = 0;  // ParentingEpoch() at the last membership pass
   uint32_t ignoredLayers_[32] = {};
   Vec3 gravity_{0.0f, -9.81f, 0.0f};
@@ -130,7 +135,9 @@ class PhysicsWorld {
     Vec3 dir;
     float len;
     bool awake;
+    const Transform* through;  // the root of the tree it passes through, if any
   };
+  static bool PassesThrough(const Sweep& s, const GameObject& owner);
   // What the sweeps are tested against: every object in Bullet's world with its broad-phase
   // bounds, kept in order of the bounds' low x from step to step (objects move little in one),
   // so the sweeps (in the same order) find theirs by pruning along x.
