@@ -2,6 +2,7 @@
 // fixed step each. The engine's step brings Bullet up to date with the scene, steps it, writes
 // the placements back and reports new contacts; bare Bullet only steps. Printed after the runs:
 // engine step / bare step for each count, the goal being at most 1.2x.
+#include <BulletCollision/CollisionDispatch/btBoxBoxDetector.h>
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -15,6 +16,7 @@
 
 #include "platform/engine.h"
 #include "platform/physics.h"
+#include "platform/physics/box_box.h"
 
 namespace {
 
@@ -85,6 +87,60 @@ void BM_BareBulletStep(benchmark::State& state) {
 }
 BENCHMARK(BM_BareBulletStep)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+// Pairs of car-sized boxes as a crowd has them: upright, turned any way, some rolled a little,
+// most near enough to touch (about three in five overlap).
+struct BoxPair {
+  btTransform a, b;
+};
+const std::vector<BoxPair>& CarPairs() {
+  static const std::vector<BoxPair> pairs = [] {
+    std::vector<BoxPair> out;
+    engine::Random::InitState(3);
+    auto r = [] { return engine::Random::Range(-1.0f, 1.0f); };
+    for (int i = 0; i < 4000; ++i) {
+      btQuaternion qa(btVector3(0, 1, 0), r() * SIMD_PI), qb(btVector3(0, 1, 0), r() * SIMD_PI);
+      if (i % 4 == 0) qb *= btQuaternion(btVector3(1, 0, 0), r() * 0.05f);
+      out.push_back({btTransform(qa, btVector3(0, 0, 0)),
+                     btTransform(qb, btVector3(r() * 3.5f, r() * 0.05f, r() * 4.5f))});
+    }
+    return out;
+  }();
+  return pairs;
+}
+const btVector3 kCarHalf(1, 0.75f, 2);
+
+// Our box-box contacts (platform/physics/box_box.h) against Bullet's box-box detector on the
+// same pairs; "points" counts the contacts each finds.
+void BM_BoxBoxContacts(benchmark::State& state) {
+  long points = 0;
+  engine::BoxContact out[4];
+  for (auto _ : state)
+    for (const BoxPair& p : CarPairs())
+      points += engine::BoxBoxContacts(kCarHalf, p.a, kCarHalf, p.b, out);
+  state.counters["points"] = static_cast<double>(points) / state.iterations();
+}
+BENCHMARK(BM_BoxBoxContacts)->Unit(benchmark::kMicrosecond);
+
+void BM_BulletBoxBox(benchmark::State& state) {
+  struct Count : btDiscreteCollisionDetectorInterface::Result {
+    long points = 0;
+    void setShapeIdentifiersA(int, int) override {}
+    void setShapeIdentifiersB(int, int) override {}
+    void addContactPoint(const btVector3&, const btVector3&, btScalar) override { ++points; }
+  } count;
+  btBoxShape box(kCarHalf);
+  for (auto _ : state)
+    for (const BoxPair& p : CarPairs()) {
+      btBoxBoxDetector detector(&box, &box);
+      btDiscreteCollisionDetectorInterface::ClosestPointInput in;
+      in.m_transformA = p.a;
+      in.m_transformB = p.b;
+      detector.getClosestPoints(in, count, nullptr);
+    }
+  state.counters["points"] = static_cast<double>(count.points) / state.iterations();
+}
+BENCHMARK(BM_BulletBoxBox)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +153,9 @@ int main(int argc, char** argv) {
     if (ours > 0 && bare > 0)
       std::printf("%s bodies: engine step / bare Bullet step = %.2fx\n", n, ours / bare);
   }
+  double ours = k.Time("BM_BoxBoxContacts"), bullet = k.Time("BM_BulletBoxBox");
+  if (ours > 0 && bullet > 0)
+    std::printf("car pairs: our box-box contacts / Bullet's box-box = %.2fx\n", ours / bullet);
   benchmark::Shutdown();
   return 0;
 }

@@ -44,6 +44,9 @@ class Collider : public Component {
  public:
   bool isTrigger = false;
   Vec3 center{0.0f};  // local offset of the shape from its object
+  // A swept trigger sphere (on a body with no solid part: a shot) passes through the colliders of
+  // this object's whole tree unreported, on either side: the car that fired it.
+  Ref<GameObject> passThrough;
 
   // The body that moves this collider: on its own object or the nearest parent.
   Rigidbody* attachedRigidbody() const;

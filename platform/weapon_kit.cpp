@@ -78,14 +78,18 @@ DamageHooks& DamageHooks::Current() {
 void Damage::ApplyDamage(int amount) {
   if (dead_ || hitPoints < 0) return;
   hitPoints -= amount;
-  // Copied: a hook may install other hooks.
-  DamageHooks hooks = DamageHooks::Current();
+  // The hooks this hit calls are copied before any runs: a hook may install other hooks. (A
+  // death takes the hook installed by then.)
+  const DamageHooks& hooks = DamageHooks::Current();
   double now = World::Get().time();
+  std::function<void(Damage&)> reported;
   if (now - lastReportAt_ >= hitReportInterval - 1e-9) {
     lastReportAt_ = now;
-    if (hooks.onHitReported) hooks.onHitReported(*this);
+    reported = hooks.onHitReported;
   }
-  if (hooks.onHitApplied) hooks.onHitApplied(*this);
+  std::function<void(Damage&)> applied = hooks.onHitApplied;
+  if (reported) reported(*this);
+  if (applied) applied(*this);
   if (hitPoints <= 0 && !dead_) Die();
 }
 
@@ -178,6 +182,8 @@ bool WeaponLauncher::Fire(Vec3 dir) {
   if (projectile->targetTags != targetTags) projectile->targetTags = targetTags;
   GameObject* shooter = &transform().root().gameObject();
   if (projectile->shooter.get() != shooter) projectile->shooter = shooter;
+  // Its sweep leaves the shooter's car without meeting it, so the physics reports nothing there.
+  if (sphere->passThrough.get() != shooter) sphere->passThrough = shooter;
   projectile->lifetime = projectileSpeed > 0 ? range / projectileSpeed : 0.0f;
   projectile->expiresAt_ = World::Get().time() + projectile->lifetime;
   projectile->spent_ = false;

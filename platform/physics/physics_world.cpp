@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "platform/log.h"
+#include "platform/physics/box_box.h"
 #include "platform/physics/solver.h"
 #include "platform/world.h"
 
@@ -212,6 +213,9 @@ struct PhysicsWorld::Body {
   // normalized): a body in Bullet's world whose transform still reads lastPos and this was not
   // moved by code.
   Quat lastRaw = kIdentity;
+  // Out of Bullet's world, its Bullet body stands exactly at lastPos and lastRot (as the last
+  // sync placed it or MoveFree moved it without turning), so an unmoved one needs no placing.
+  bool freeAsLeft = false;
   // Settings as applied.
   float mass = -1, drag = -1, angularDrag = -1, sleep = -1;
   int kinematic = -1, gravity = -1;
@@ -271,6 +275,9 @@ PhysicsWorld::PhysicsWorld()
                                            sphereBox_.get());
   dispatcher_->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
                                            boxSphere_.get());
+  // Boxes against boxes (cars against cars and walls) by our own test (box_box.h).
+  boxBox_ = std::make_unique<BoxBoxCreateFunc>();
+  dispatcher_->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, boxBox_.get());
   dispatcher_->setNearCallback(NearCallback);
   // A moving body's tree bounds reach a little ahead of it (0.15 of its half size, the way it
   // goes), so a car driving along moves its tree leaf every few steps rather than every step;
@@ -640,7 +647,7 @@ bool PhysicsWorld::SyncCast(Part& p) {
   if (!Finite(pos) || !Finite(rot)) return false;  // the full sync tells
   p.layer = c.gameObject().layer;
   p.pos = pos;
-  p.rot = glm::normalize(rot);
+  p.rot = rot;  // a sphere's turn is never read
   p.radius = static_cast<const btSphereShape*>(p.shape.get())->getRadius();
   p.placed = true;
   return true;
@@ -938,7 +945,25 @@ void PhysicsWorld::ApplySettings(Rigidbody& rb) {
   }
 }
 
+// A body with no solid part (a shot) on an object with no parent, where the last step left it:
+// only its settings are looked at; what the full sync below would do besides is placing its
+// Bullet body again where it already stands. False for anything else.
+bool PhysicsWorld::SyncFree(Body& b) {
+  if (!b.freeAsLeft || b.inWorld || b.shapeDirty || b.excluded || !b.solids.empty()) return false;
+  Rigidbody& rb = *b.rb;
+  const Transform& t = rb.transform();
+  if (t.parent() || !(t.localPosition.value() == b.lastPos)) return false;
+  if (!(glm::normalize(t.localRotation.value()) == b.lastRot)) return false;
+  const btRigidBody& body = *b.body;
+  if (!Finite(Glm(body.getLinearVelocity())) || !Finite(Glm(body.getAngularVelocity())))
+    return false;
+  b.layer = rb.gameObject().layer;
+  ApplySettings(rb);
+  return true;
+}
+
 void PhysicsWorld::SyncBody(Body& b) {
+  if (SyncFree(b)) return;
   Rigidbody& rb = *b.rb;
   b.layer = rb.gameObject().layer;
   if (b.shapeDirty) {
@@ -991,6 +1016,7 @@ void PhysicsWorld::SyncBody(Body& b) {
     body.setInterpolationWorldTransform(pose);
     b.lastPos = pos;
     b.lastRot = rot;
+    b.freeAsLeft = true;
     if (b.inWorld) {
       dynamics_->updateSingleAabb(&body);
       body.activate();
@@ -998,6 +1024,7 @@ void PhysicsWorld::SyncBody(Body& b) {
   }
   b.lastRaw = raw;
   AddBodyToWorld(b);
+  if (b.inWorld) b.freeAsLeft = false;  // Bullet moves it from here
 }
 
 void PhysicsWorld::Sync() {
@@ -1046,6 +1073,7 @@ void PhysicsWorld::MoveFree(Body& b, float dt) {
   else
     btTransformUtil::integrateTransform(body.getWorldTransform(), v, w, dt, next);
   body.setWorldTransform(next);
+  b.freeAsLeft = false;
   body.updateDeactivation(dt);
   if (body.wantsSleeping()) {
     body.setActivationState(ISLAND_SLEEPING);
@@ -1058,6 +1086,7 @@ void PhysicsWorld::MoveFree(Body& b, float dt) {
     if (!Finite(pos)) return;  // the next step leaves it out
     t.SetPosition(pos);
     b.lastPos = t.position();
+    b.freeAsLeft = b.lastPos == pos;
     return;
   }
   Quat rot = Glm(next.getRotation());
@@ -1132,6 +1161,13 @@ void PhysicsWorld::TakeCastTargets() {
   }
 }
 
+// Whether the sweep passes through what an object stands for (its body's object, or its own).
+bool PhysicsWorld::PassesThrough(const Sweep& s, const GameObject& owner) {
+  const Transform* t = &owner.transform();
+  while (t->parent()) t = t->parent();
+  return t == s.through;
+}
+
 // One sweep against one object whose bounds meet the sweep's: the pair rules, then each of its
 // shapes exactly.
 void PhysicsWorld::CastAgainst(const Sweep& s, const btCollisionObject* o) {
@@ -1151,6 +1187,8 @@ void PhysicsWorld::CastAgainst(const Sweep& s, const btCollisionObject* o) {
   }
   if (body == p.body || LayersIgnored(p.layer, layer)) return;
   if (!s.awake && !(body && body->body->isActive())) return;
+  if (s.through && PassesThrough(s, body ? body->rb->gameObject() : part->collider->gameObject()))
+    return;
   auto test = [&](const Part& q) {
     ++castTests_;
     if (auto t = q.collider->SphereCast(s.from, s.dir, p.radius, s.len))
@@ -1182,7 +1220,12 @@ void PhysicsWorld::Cast() {
     float len = glm::length(d);
     Vec3 dir = len > 1e-6f ? d / len : Vec3(0, 0, 1);
     if (len <= 1e-6f) len = 0;
-    sweeps_.push_back({&p, from, to, lo, hi, dir, len, p.body->body->isActive()});
+    const Transform* through = nullptr;
+    if (const GameObject* o = p.collider->passThrough.get()) {
+      through = &o->transform();
+      while (through->parent()) through = through->parent();
+    }
+    sweeps_.push_back({&p, from, to, lo, hi, dir, len, p.body->body->isActive(), through});
     if (p.layer >= 0 && p.layer <= 31) layers |= 1u << p.layer;
   }
   if (sweeps_.empty()) return;
@@ -1231,6 +1274,9 @@ void PhysicsWorld::CastAmong() {  // order_ holds the sweeps in order of low x
       if (f.lo.y > e.hi.y || f.hi.y < e.lo.y || f.lo.z > e.hi.z || f.hi.z < e.lo.z) continue;
       if (e.part->body == f.part->body || LayersIgnored(e.part->layer, f.part->layer)) continue;
       if (!e.awake && !f.awake) continue;
+      if ((e.through && PassesThrough(e, f.part->body->rb->gameObject())) ||
+          (f.through && PassesThrough(f, e.part->body->rb->gameObject())))
+        continue;
       ++castTests_;
       // One sphere still, the other moving by the difference of their moves.
       Vec3 d0 = e.from - f.from, dv = (e.to - e.from) - (f.to - f.from);

@@ -78,6 +78,7 @@ class PhysicsWorld {
   void SyncMembership();
   bool MembershipHolds();
   void SyncBody(Body& b);
+  bool SyncFree(Body& b);
   void SyncPart(Part& p);
   bool SyncCast(Part& p);
   Vec3 CastEnd(const Part& p) const;
@@ -101,7 +102,7 @@ class PhysicsWorld {
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
   std::unique_ptr<Dispatcher> dispatcher_;
   std::unique_ptr<PairFilter> pairFilter_;
-  std::unique_ptr<btCollisionAlgorithmCreateFunc> sphereBox_, boxSphere_;
+  std::unique_ptr<btCollisionAlgorithmCreateFunc> sphereBox_, boxSphere_, boxBox_;
   bool refilter_ = false;  // layers met again: the broad phase must look at every pair anew
   std::unique_ptr<btBroadphaseInterface> broadphase_;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
@@ -134,7 +135,9 @@ class PhysicsWorld {
     Vec3 dir;
     float len;
     bool awake;
+    const Transform* through;  // the root of the tree it passes through, if any
   };
+  static bool PassesThrough(const Sweep& s, const GameObject& owner);
   // What the sweeps are tested against: every object in Bullet's world with its broad-phase
   // bounds, kept in order of the bounds' low x from step to step (objects move little in one),
   // so the sweeps (in the same order) find theirs by pruning along x.

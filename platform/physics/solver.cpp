@@ -70,10 +70,24 @@ inline V Sums(V p0, V p1, V p2, V p3) {
   const __m128 z = _mm_movelh_ps(t2, t3);
   return {_mm_add_ps(_mm_add_ps(x, y), z)};
 }
-inline float Lane(V v, int i) {
-  alignas(16) float f[4];
-  _mm_store_ps(f, v.m);
-  return f[i];
+template <int i>
+inline V Broadcast(V v) {
+  return {_mm_shuffle_ps(v.m, v.m, _MM_SHUFFLE(i, i, i, i))};
+}
+// The sum of four lanes as two pairs, (0 + 1) + (2 + 3).
+inline float PairSum(V s) {
+  const __m128 pairs = _mm_add_ps(s.m, _mm_shuffle_ps(s.m, s.m, _MM_SHUFFLE(2, 3, 0, 1)));
+  return _mm_cvtss_f32(_mm_add_ss(pairs, _mm_movehl_ps(pairs, pairs)));
+}
+// A matrix's columns (its transpose's rows).
+struct Columns {
+  V c0, c1, c2;
+};
+inline Columns Transpose(const btMatrix3x3& m) {
+  const __m128 r0 = Load(m[0]).m, r1 = Load(m[1]).m, r2 = Load(m[2]).m, z = _mm_setzero_ps();
+  const __m128 t0 = _mm_unpacklo_ps(r0, r1), t1 = _mm_unpacklo_ps(r2, z);
+  const __m128 t2 = _mm_unpackhi_ps(r0, r1), t3 = _mm_unpackhi_ps(r2, z);
+  return {{_mm_movelh_ps(t0, t1)}, {_mm_movehl_ps(t1, t0)}, {_mm_movelh_ps(t2, t3)}};
 }
 // The row's velocity change: the two sums (n1.dvA + r1.dwA) and (n2.dvB + r2.dwB).
 inline void Approach(const btSolverBody& a, const btSolverBody& b, const btSolverConstraint& c,
@@ -127,8 +141,20 @@ inline V Sums(V p0, V p1, V p2, V p3) {
   const auto sum = [](V p) { return p.f[0] + p.f[1] + p.f[2]; };
   return {{sum(p0), sum(p1), sum(p2), sum(p3)}};
 }
-inline float Lane(V v, int i) {
-  return v.f[i];
+template <int i>
+inline V Broadcast(V v) {
+  return {{v.f[i], v.f[i], v.f[i], v.f[i]}};
+}
+inline float PairSum(V s) {
+  return (s.f[0] + s.f[1]) + (s.f[2] + s.f[3]);
+}
+struct Columns {
+  V c0, c1, c2;
+};
+inline Columns Transpose(const btMatrix3x3& m) {
+  return {{{m[0][0], m[1][0], m[2][0], 0}},
+          {{m[0][1], m[1][1], m[2][1], 0}},
+          {{m[0][2], m[1][2], m[2][2], 0}}};
 }
 inline void Approach(const btSolverBody& a, const btSolverBody& b, const btSolverConstraint& c,
                      float& va, float& vb) {
@@ -140,27 +166,36 @@ inline void Approach(const btSolverBody& a, const btSolverBody& b, const btSolve
 
 #endif
 
-// A matrix times a vector: each row's dot with it.
-inline V Times(const btMatrix3x3& m, V v) {
-  return Sums(Load(m[0]) * v, Load(m[1]) * v, Load(m[2]) * v, Zero());
+// A matrix (by its columns) times a vector: lane i is row i's dot with it, x, then y, then z.
+inline V Times(const Columns& m, V v) {
+  return (m.c0 * Broadcast<0>(v) + m.c1 * Broadcast<1>(v)) + m.c2 * Broadcast<2>(v);
 }
 
 // An impulse d along a row's linear part lin (its direction times the body's inverse mass) and
-// angular part ang, on a body that moves.
+// angular part ang, on a body that moves. kUnit: every body's linear and angular factors are
+// one, so the products with them (which would change nothing) are left out.
+template <bool kUnit = false>
 inline void Apply(btSolverBody& s, V lin, V ang, float d) {
   if (!s.m_originalBody) return;
-  Store(s.m_deltaLinearVelocity, Load(s.m_deltaLinearVelocity) + lin * d * Load(s.m_linearFactor));
-  Store(s.m_deltaAngularVelocity,
-        Load(s.m_deltaAngularVelocity) + ang * (Load(s.m_angularFactor) * d));
+  if (kUnit) {
+    Store(s.m_deltaLinearVelocity, Load(s.m_deltaLinearVelocity) + lin * d);
+    Store(s.m_deltaAngularVelocity, Load(s.m_deltaAngularVelocity) + ang * d);
+  } else {
+    Store(s.m_deltaLinearVelocity,
+          Load(s.m_deltaLinearVelocity) + lin * d * Load(s.m_linearFactor));
+    Store(s.m_deltaAngularVelocity,
+          Load(s.m_deltaAngularVelocity) + ang * (Load(s.m_angularFactor) * d));
+  }
 }
 
 // A row's solve is the sequential-impulse step: the impulse change that cancels the bodies'
 // velocity change along the row (against its bias), clamped so the row's total stays within its
 // limits, applied to both bodies.
 // Solves one row; kUpper: the row has an upper limit too (friction), else only its lower one
-// (a contact, which only pushes). Returns the square of the row's change in Bullet's measure.
-template <bool kUpper>
-inline float SolveRow(btSolverBody& a, btSolverBody& b, btSolverConstraint& c) {
+// (a contact, which only pushes). inverse: the reciprocal of the row's diagonal, in double.
+// Returns the square of the row's change in Bullet's measure.
+template <bool kUpper, bool kUnit>
+inline float SolveRow(btSolverBody& a, btSolverBody& b, btSolverConstraint& c, double inverse) {
   float va, vb;
   Approach(a, b, c, va, vb);
   float delta = c.m_rhs - c.m_appliedImpulse * c.m_cfm;
@@ -176,11 +211,11 @@ inline float SolveRow(btSolverBody& a, btSolverBody& b, btSolverConstraint& c) {
   } else {
     c.m_appliedImpulse = sum;
   }
-  Apply(a, Load(c.m_contactNormal1) * Load(a.m_invMass), Load(c.m_angularComponentA), delta);
-  Apply(b, Load(c.m_contactNormal2) * Load(b.m_invMass), Load(c.m_angularComponentB), delta);
+  Apply<kUnit>(a, Load(c.m_contactNormal1) * Load(a.m_invMass), Load(c.m_angularComponentA), delta);
+  Apply<kUnit>(b, Load(c.m_contactNormal2) * Load(b.m_invMass), Load(c.m_angularComponentB), delta);
   // The change in impulse over the row's effective mass, worked in double as Bullet does, so
   // an iteration ends the solve early exactly when Bullet's would.
-  const float residual = static_cast<float>(delta * (1.0 / c.m_jacDiagABInv));
+  const float residual = static_cast<float>(delta * inverse);
   return residual * residual;
 }
 
@@ -191,6 +226,7 @@ btScalar ContactSolver::solveGroup(btCollisionObject** bodies, int numBodies,
                                    btTypedConstraint** constraints, int numConstraints,
                                    const btContactSolverInfo& info, btIDebugDraw* draw,
                                    btDispatcher* dispatcher) {
+  if (numManifolds == 0 && numConstraints == 0 && MoveFree(bodies, numBodies, info)) return 0;
   if (numManifolds < crowd_)
     return btSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, manifolds,
                                                            numManifolds, constraints,
@@ -201,6 +237,40 @@ btScalar ContactSolver::solveGroup(btCollisionObject** bodies, int numBodies,
   return btSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, manifolds, numManifolds,
                                                          constraints, numConstraints, crowd, draw,
                                                          dispatcher);
+}
+
+bool ContactSolver::MoveFree(btCollisionObject** bodies, int numBodies,
+                             const btContactSolverInfo& info) {
+  constexpr int kGyroscopic = BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT |
+                              BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD |
+                              BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
+  for (int i = 0; i < numBodies; ++i) {
+    const btRigidBody* rb = btRigidBody::upcast(bodies[i]);
+    if (!rb || rb->isKinematicObject() || (rb->getInvMass() != 0 && (rb->getFlags() & kGyroscopic)))
+      return false;
+  }
+  const float dt = info.m_timeStep;
+  for (int i = 0; i < numBodies; ++i) {
+    btRigidBody* rb = btRigidBody::upcast(bodies[i]);
+    if (rb->getInvMass() == 0) continue;  // fixed: the solve leaves it be
+    // The step's forces as impulses, the torque through the world inverse inertia taken as a
+    // row vector (each lane a column's dot), as the solver's bodies take them; the velocities
+    // gain the (zero) change of a solve first, as the solve's write-back adds it.
+    const btMatrix3x3& inertia = rb->getInvInertiaTensorWorld();
+    const V torque = Load(rb->getTotalTorque());
+    const V turn =
+        (Load(inertia[0]) * Broadcast<0>(torque) + Load(inertia[1]) * Broadcast<1>(torque)) +
+        Load(inertia[2]) * Broadcast<2>(torque);
+    const V push = Load(rb->getTotalForce()) * rb->getInvMass() * dt;
+    btVector3 linear, angular;
+    Store(linear, Load(rb->getLinearVelocity()) + Zero() + push);
+    Store(angular, Load(rb->getAngularVelocity()) + Zero() + turn * dt);
+    rb->setLinearVelocity(linear);
+    rb->setAngularVelocity(angular);
+    if (info.m_splitImpulse) rb->setWorldTransform(rb->getWorldTransform());
+    rb->setCompanionId(-1);
+  }
+  return true;
 }
 
 btScalar ContactSolver::solveSingleIteration(int iteration, btCollisionObject** bodies,
@@ -219,24 +289,50 @@ btScalar ContactSolver::solveSingleIteration(int iteration, btCollisionObject** 
 
   const int contacts = m_tmpSolverContactConstraintPool.size();
   if (contacts == 0) return 0;
+  const int frictions = m_tmpSolverContactFrictionConstraintPool.size();
+  if (iteration == 0) {
+    // What stays the same through the iterations: each row's reciprocal diagonal, and whether
+    // every body moves freely along and about every axis.
+    if (inverse_.size() < static_cast<size_t>(contacts + frictions))
+      inverse_.resize(static_cast<size_t>(contacts + frictions) * 2);
+    for (int j = 0; j < contacts; ++j)
+      inverse_[j] = 1.0 / m_tmpSolverContactConstraintPool[j].m_jacDiagABInv;
+    for (int j = 0; j < frictions; ++j)
+      inverse_[contacts + j] = 1.0 / m_tmpSolverContactFrictionConstraintPool[j].m_jacDiagABInv;
+    unit_ = true;
+    const btVector3 one(1, 1, 1);
+    for (int i = 0; i < m_tmpSolverBodyPool.size() && unit_; ++i) {
+      const btSolverBody& s = m_tmpSolverBodyPool[i];
+      unit_ = !s.m_originalBody || (s.m_linearFactor == one && s.m_angularFactor == one);
+    }
+  }
+  return unit_ ? Iterate<true>() : Iterate<false>();
+}
+
+template <bool kUnit>
+float ContactSolver::Iterate() {
   btSolverBody* pool = &m_tmpSolverBodyPool[0];
+  const double* inverse = inverse_.data();
   // The largest square of a row's change, kept the way Bullet keeps it (a NaN sticks).
   float residual = 0;
   const auto keep = [&residual](float r) { residual = residual > r ? residual : r; };
+  const int contacts = m_tmpSolverContactConstraintPool.size();
   for (int j = 0; j < contacts; ++j) {
-    btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
-    keep(SolveRow<false>(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c));
+    const int row = m_orderTmpConstraintPool[j];
+    btSolverConstraint& c = m_tmpSolverContactConstraintPool[row];
+    keep(SolveRow<false, kUnit>(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c, inverse[row]));
   }
   // Friction after every contact, bounded by what its contact pushes with now.
   const int frictions = m_tmpSolverContactFrictionConstraintPool.size();
   for (int j = 0; j < frictions; ++j) {
-    btSolverConstraint& c =
-        m_tmpSolverContactFrictionConstraintPool[m_orderFrictionConstraintPool[j]];
+    const int row = m_orderFrictionConstraintPool[j];
+    btSolverConstraint& c = m_tmpSolverContactFrictionConstraintPool[row];
     const float push = m_tmpSolverContactConstraintPool[c.m_frictionIndex].m_appliedImpulse;
     if (push > 0) {
       c.m_lowerLimit = -(c.m_friction * push);
       c.m_upperLimit = c.m_friction * push;
-      keep(SolveRow<true>(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c));
+      keep(SolveRow<true, kUnit>(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c,
+                                 inverse[contacts + row]));
     }
   }
   return residual;
@@ -298,6 +394,8 @@ bool ContactSolver::ConvertPlain(btPersistentManifold& manifold, const btContact
   const V factorB = rb ? Load(rb->getAngularFactor()) : Zero();
   const float invMassA = ra ? ra->getInvMass() : 0;
   const float invMassB = rb ? rb->getInvMass() : 0;
+  const Columns inertiaA = ra ? Transpose(ra->getInvInertiaTensorWorld()) : Columns{};
+  const Columns inertiaB = rb ? Transpose(rb->getInvInertiaTensorWorld()) : Columns{};
 
   for (int j = 0; j < points; ++j) {
     btManifoldPoint& cp = manifold.getContactPoint(j);
@@ -318,8 +416,8 @@ bool ContactSolver::ConvertPlain(btPersistentManifold& manifold, const btContact
     c.m_originalContactPoint = &cp;
     const V torqueA = Cross(r1, n);
     const V torqueB = Cross(r2, n);
-    const V turnA = ra ? Times(ra->getInvInertiaTensorWorld(), torqueA) * factorA : Zero();
-    const V turnB = rb ? Times(rb->getInvInertiaTensorWorld(), -torqueB) * factorB : Zero();
+    const V turnA = ra ? Times(inertiaA, torqueA) * factorA : Zero();
+    const V turnB = rb ? Times(inertiaB, -torqueB) * factorB : Zero();
     const float denomA = ra ? invMassA + Dot(n, Cross(turnA, r1)) : 0.0f;
     const float denomB = rb ? invMassB + Dot(n, Cross(-turnB, r2)) : 0.0f;
     const float jac = relaxation / (denomA + denomB + cfm);
@@ -353,7 +451,7 @@ bool ContactSolver::ConvertPlain(btPersistentManifold& manifold, const btContact
     c.m_appliedPushImpulse = 0;
 
     const float penetration = cp.getDistance() + info.m_linearSlop;
-    const float closingNow = Dot(n1, linA) + Dot(t1, angA) + (Dot(n2, linB) + Dot(t2, angB));
+    const float closingNow = PairSum(Sums(n1 * linA, t1 * angA, n2 * linB, t2 * angB));
     float positional = 0;
     float velocityError = restitution - closingNow;
     if (penetration > 0)
@@ -395,10 +493,10 @@ bool ContactSolver::ConvertPlain(btPersistentManifold& manifold, const btContact
     f.m_appliedPushImpulse = 0;
     const V f1 = ra ? dir : Zero();
     const V ft1 = ra ? Cross(r1, dir) : Zero();
-    const V fturnA = ra ? Times(ra->getInvInertiaTensorWorld(), ft1) * factorA : Zero();
+    const V fturnA = ra ? Times(inertiaA, ft1) * factorA : Zero();
     const V f2 = rb ? -dir : Zero();
     const V ft2 = rb ? Cross(r2, f2) : Zero();
-    const V fturnB = rb ? Times(rb->getInvInertiaTensorWorld(), ft2) * factorB : Zero();
+    const V fturnB = rb ? Times(inertiaB, ft2) * factorB : Zero();
     Store(f.m_contactNormal1, f1);
     Store(f.m_relpos1CrossNormal, ft1);
     Store(f.m_angularComponentA, fturnA);
@@ -409,7 +507,7 @@ bool ContactSolver::ConvertPlain(btPersistentManifold& manifold, const btContact
     const float fdenomB = rb ? invMassB + Dot(dir, Cross(-fturnB, r2)) : 0.0f;
     const float fjac = relaxation / (fdenomA + fdenomB);
     f.m_jacDiagABInv = fjac;
-    const float sliding = Dot(f1, linA) + Dot(ft1, spinA) + (Dot(f2, linB) + Dot(ft2, spinB));
+    const float sliding = PairSum(Sums(f1 * linA, ft1 * spinA, f2 * linB, ft2 * spinB));
     f.m_rhs = 0.0f + (0.0f - sliding) * fjac;
     f.m_rhsPenetration = 0;
     f.m_cfm = 0;

@@ -2,6 +2,8 @@
 
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
 
+#include <vector>
+
 namespace engine {
 
 // Bullet's sequential-impulse solver, with the contact and friction rows of plain contacts set up
@@ -37,10 +39,20 @@ class ContactSolver : public btSequentialImpulseConstraintSolver {
                                 const btContactSolverInfo& info, btIDebugDraw* draw) override;
 
  private:
+  // An island of bodies that touch nothing: each gains its step's forces, as Bullet's solve of
+  // it would give them, without the solve. False (nothing done) for bodies it does not cover
+  // (kinematic, not rigid, gyroscopic forces on).
+  bool MoveFree(btCollisionObject** bodies, int numBodies, const btContactSolverInfo& info);
   // A manifold's rows made by our code; false (nothing made) for one it does not cover.
   bool ConvertPlain(btPersistentManifold& manifold, const btContactSolverInfo& info);
 
+  // One iteration over the rows; kUnit: every body's linear and angular factors are one.
+  template <bool kUnit>
+  float Iterate();
+
   int crowd_;
+  std::vector<double> inverse_;  // each row's reciprocal diagonal (contacts, then friction)
+  bool unit_ = false;
 };
 
 }  // namespace engine

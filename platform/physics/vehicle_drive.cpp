@@ -31,8 +31,8 @@ constexpr float kPitchInfluence = 0.2f;
 
 // How far ahead the box round a car's rays is grown along its motion, in steps, and all round:
 // the box moves in the fleet's tree only when the rays leave it.
-constexpr float kLeadSteps = 2.0f;
-constexpr float kLeafMargin = 0.1f;
+constexpr float kLeadSteps = 4.0f;
+constexpr float kLeafMargin = 0.2f;
 
 // Bullet's closest-hit ray result, with the triangle of a mesh it met.
 struct Closest : btCollisionWorld::ClosestRayResultCallback {
@@ -322,7 +322,9 @@ void VehicleDrive::MeetBox(const btCollisionObject& o, const btBoxShape& box, in
   const btTransform& pose = o.getWorldTransform();
   const btMatrix3x3& basis = pose.getBasis();
   const btVector3 half = box.getHalfExtentsWithMargin();
-  const btVector3 v = down_ * basis;  // the rays' direction in the box's frame
+  // A box that lies square to the world (the road, most walls) needs no turning into its frame.
+  const bool square = basis == btMatrix3x3::getIdentity();
+  const btVector3 v = square ? down_ : down_ * basis;  // the rays' direction in the box's frame
   btScalar inv[3], nearFace[3], farFace[3], side[3];
   bool parallel[3];
   for (int k = 0; k < 3; ++k) {
@@ -336,7 +338,7 @@ void VehicleDrive::MeetBox(const btCollisionObject& o, const btBoxShape& box, in
   const btVector3 lo = o.getBroadphaseHandle()->m_aabbMin, hi = o.getBroadphaseHandle()->m_aabbMax;
   for (Wheel& w : wheels_) {
     if (!TestAabbAgainstAabb2(lo, hi, w.lo, w.hi)) continue;
-    const btVector3 at = (w.top - pose.getOrigin()) * basis;
+    const btVector3 at = square ? w.top - pose.getOrigin() : (w.top - pose.getOrigin()) * basis;
     btScalar enter = 0, leave = w.along;
     int axis = -1;
     bool miss = false;

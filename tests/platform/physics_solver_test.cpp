@@ -38,9 +38,23 @@ struct Heap {
       const float x = static_cast<float>(i % 6) * 1.7f - 4.0f;
       const float z = static_cast<float>(i / 6) * 3.8f - 6.0f;
       Add(&box, 1200, btVector3(x, 0.7f + 0.05f * static_cast<float>(i % 3), z),
-          btVector3(-x, 0, -z * 0.5f), rolling);
+          btVector3(-x, 0, -z * 0.5f), 0);
       if (i % 3 == 0) Add(&ball, 40, btVector3(x, 2.2f, z), btVector3(0, -2, 0), rolling);
     }
+    // Two bodies off the slab that touch nothing, spun and pushed every step: one left to the
+    // solver's own integration, one with gyroscopic forces (left to Bullet's).
+    Add(&box, 800, btVector3(60, 5, 0), btVector3(1, 4, 0), 0);
+    bodies.back()->setFlags(0);
+    Add(&box, 800, btVector3(-60, 5, 0), btVector3(-1, 4, 0), 0);
+  }
+
+  void Step() {
+    for (size_t i = bodies.size() - 2; i < bodies.size(); ++i) {
+      bodies[i]->activate();
+      bodies[i]->applyTorque(btVector3(300, -200, 900));
+      bodies[i]->applyCentralForce(btVector3(0, 0, 2000));
+    }
+    world->stepSimulation(1.0f / 60, 0);
   }
 
   void Add(btCollisionShape* shape, float mass, btVector3 at, btVector3 velocity, float rolling) {
@@ -52,6 +66,7 @@ struct Heap {
     info.m_friction = 0.8f;
     info.m_restitution = 0.2f;
     info.m_rollingFriction = rolling;
+    info.m_angularDamping = 0.1f;
     bodies.push_back(std::make_unique<btRigidBody>(info));
     bodies.back()->setLinearVelocity(velocity);
     world->addRigidBody(bodies.back().get());
@@ -62,9 +77,10 @@ struct Heap {
   }
 };
 
-// Our iteration works Bullet's rows in Bullet's order with its float operations: the heap
+// Our solver makes and works Bullet's rows in Bullet's order with its float operations: the heap
 // comes out where Bullet's own solver puts it, with a crowd's settings and the full solve's,
-// and with rows our iteration leaves to Bullet (rolling friction).
+// with manifolds our code leaves to Bullet (rolling friction on the balls, mixed with plain
+// ones), and so do bodies that touch nothing.
 TEST(ContactSolverTest, HeapComesOutAsWithBulletsSolver) {
   struct Case {
     std::string name;
@@ -87,8 +103,8 @@ TEST(ContactSolverTest, HeapComesOutAsWithBulletsSolver) {
               c.crowd == 1 ? true : c.split, c.rolling);
     int touching = 0;
     for (int step = 0; step < 120; ++step) {
-      bullet.world->stepSimulation(1.0f / 60, 0);
-      ours.world->stepSimulation(1.0f / 60, 0);
+      bullet.Step();
+      ours.Step();
     }
     for (int i = 0; i < bullet.dispatcher.getNumManifolds(); ++i)
       touching += bullet.dispatcher.getManifoldByIndexInternal(i)->getNumContacts();

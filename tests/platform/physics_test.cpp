@@ -192,6 +192,34 @@ TEST_F(PhysicsTest, AShotMeetsWhatItPassesWithinAStepInTheOrderItComesToThem) {
   EXPECT_EQ(seen->triggers, (std::vector<std::string>{"near", "far", "near"}));
 }
 
+// A shot leaving the car that fired it: nothing of the car's tree meets it, on either side, while
+// what lies beyond still does; told nothing, it meets the car where it starts.
+TEST_F(PhysicsTest, AShotPassesThroughTheTreeItIsToldToAndMeetsTheRest) {
+  auto* car = GameObject::Create("car");
+  car->AddComponent<Rigidbody>()->isKinematic = true;
+  car->AddComponent<BoxCollider>()->size = {2, 2, 4};
+  auto* heard = car->AddComponent<Recorder>();
+  auto* turret = GameObject::Create("turret", &car->transform());
+  turret->transform().localPosition = Vec3(0, 0, 3);
+  turret->AddComponent<BoxCollider>();  // a part of the car's body, in the shot's way
+  Trigger("gate", {0, 0, 8});
+  auto* shot = Ball("shot", {0, 0, 0}, 0.3f);
+  auto* sphere = shot->GetComponent<SphereCollider>();
+  sphere->isTrigger = true;
+  sphere->passThrough = car;
+  auto* seen = shot->AddComponent<Recorder>();
+  shot->GetComponent<Rigidbody>()->SetVelocity({0, 0, 100});  // 2 units a step
+  Step(6);
+  EXPECT_EQ(seen->triggers, (std::vector<std::string>{"gate"}));
+  EXPECT_TRUE(heard->triggers.empty());
+
+  sphere->passThrough = nullptr;
+  shot->transform().SetPosition({0, 0, 0});
+  Step(1);
+  EXPECT_EQ(seen->triggers, (std::vector<std::string>{"gate", "car"}));
+  EXPECT_EQ(heard->triggers, (std::vector<std::string>{"shot"}));
+}
+
 // Where a moving sphere first touches each kind of shape: faces, the rounded edges and corners
 // of a box, a start already touching, near misses.
 TEST_F(PhysicsTest, SphereCastsTouchShapesWhereTheSphereFirstReachesThem) {

@@ -1,0 +1,336 @@
+#include "platform/physics/box_box.h"
+
+#include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+
+#include <cmath>
+#include <limits>
+#include <new>
+#include <utility>
+
+namespace engine {
+
+namespace {
+
+// A face axis of the second box is taken over one of the first only when it is clearly
+// shallower, and an edge pair over the faces only when clearly shallower than both: near ties
+// then give the same face from step to step, and a face gives a patch of points rather than one.
+constexpr float kRelFace = 0.98f, kRelEdge = 0.9f, kAbsTolerance = 0.001f;
+// Edge pairs this close to parallel (sine squared) have no axis of their own: face axes cover
+// them.
+constexpr float kParallel = 1e-6f;
+
+// The overlap test along each axis, written out per axis (constant indices) so that no loop or
+// index arithmetic is left in the hot path: a pair of cars pushing one another runs all fifteen.
+struct Sat {
+  float R[3][3], AR[3][3], t[3], tb[3], A[3], B[3];
+  float sA, sB;
+  float eGap = -std::numeric_limits<float>::max(), eLen2 = 1;  // the best edge pair's
+  int iA = 0, jB = 0, ei = 0, ej = 0;
+
+  template <int i>
+  bool FaceA() {
+    float s = std::fabs(t[i]) - (A[i] + B[0] * AR[i][0] + B[1] * AR[i][1] + B[2] * AR[i][2]);
+    if (s > sA) sA = s, iA = i;
+    return s <= 0;
+  }
+  template <int j>
+  bool FaceB() {
+    tb[j] = t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j];
+    float s = std::fabs(tb[j]) - (B[j] + A[0] * AR[0][j] + A[1] * AR[1][j] + A[2] * AR[2][j]);
+    if (s > sB) sB = s, jB = j;
+    return s <= 0;
+  }
+  // The axis a_i x b_j, which in a's frame is -R[i2][j] at i1 and R[i1][j] at i2.
+  template <int i, int j>
+  bool Edge() {
+    constexpr int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+    float len2 = R[i1][j] * R[i1][j] + R[i2][j] * R[i2][j];
+    if (len2 < kParallel) return true;
+    float dist = t[i2] * R[i1][j] - t[i1] * R[i2][j];
+    float r = A[i1] * AR[i2][j] + A[i2] * AR[i1][j] + B[j1] * AR[i][j2] + B[j2] * AR[i][j1];
+    float gap = std::fabs(dist) - r;
+    if (gap > 0) return false;
+    // Shallower than the best so far along the normalised axis: gap / |axis| nearer zero,
+    // compared squared so that only the best needs a square root.
+    if (gap * gap * eLen2 < eGap * eGap * len2) eGap = gap, eLen2 = len2, ei = i, ej = j;
+    return true;
+  }
+  template <int i>
+  bool EdgesOf() {
+    return Edge<i, 0>() && Edge<i, 1>() && Edge<i, 2>();
+  }
+};
+
+// A point of the incident face in the reference face's coordinates (x, y) with its depth below
+// the reference face (d), which is linear along the face and so clips like the coordinates.
+struct Point {
+  float x, y, d;
+};
+
+// Keeps the part of the polygon where coordinate x (or y) times `side` is at most `limit`.
+template <bool alongX, int side>
+int Clip(const Point* in, int n, Point* out, float limit) {
+  int m = 0;
+  const Point* a = &in[n - 1];
+  float da = side * (alongX ? a->x : a->y) - limit;
+  for (int i = 0; i < n; ++i) {
+    const Point* b = &in[i];
+    float db = side * (alongX ? b->x : b->y) - limit;
+    if ((da < 0 && db > 0) || (da > 0 && db < 0)) {
+      float f = da / (da - db);
+      out[m++] = {a->x + f * (b->x - a->x), a->y + f * (b->y - a->y), a->d + f * (b->d - a->d)};
+    }
+    if (db <= 0) out[m++] = *b;
+    a = b;
+    da = db;
+  }
+  return m;
+}
+
+}  // namespace
+
+int BoxBoxContacts(const btVector3& halfA, const btTransform& a, const btVector3& halfB,
+                   const btTransform& b, BoxContact out[4]) {
+  const btMatrix3x3& ma = a.getBasis();
+  const btMatrix3x3& mb = b.getBasis();
+  Sat q;
+  q.A[0] = halfA.x(), q.A[1] = halfA.y(), q.A[2] = halfA.z();
+  q.B[0] = halfB.x(), q.B[1] = halfB.y(), q.B[2] = halfB.z();
+  const float* A = q.A;
+  const float* B = q.B;
+  float(&R)[3][3] = q.R;
+  const float* t = q.t;
+  // b's axes in a's frame (R[i][j] = a_i . b_j) and b's centre there.
+  const btVector3 d = b.getOrigin() - a.getOrigin();
+  for (int i = 0; i < 3; ++i) {
+    const btVector3 ai = ma.getColumn(i);
+    for (int j = 0; j < 3; ++j) {
+      q.R[i][j] = ai.x() * mb[0][j] + ai.y() * mb[1][j] + ai.z() * mb[2][j];
+      q.AR[i][j] = std::fabs(q.R[i][j]) + 1e-6f;
+    }
+    q.t[i] = ai.dot(d);
+  }
+  // Separation along each candidate axis (negative: overlap); apart on any one, no contact.
+  q.sA = q.sB = -std::numeric_limits<float>::max();
+  if (!(q.FaceA<0>() && q.FaceA<1>() && q.FaceA<2>() && q.FaceB<0>() && q.FaceB<1>() &&
+        q.FaceB<2>() && q.EdgesOf<0>() && q.EdgesOf<1>() && q.EdgesOf<2>()))
+    return 0;
+  const float sA = q.sA, sB = q.sB, sE = q.eGap / std::sqrt(q.eLen2);
+  const int iA = q.iA, jB = q.jB, ei = q.ei, ej = q.ej;
+  const float* tb = q.tb;
+
+  const bool refA = !(sB > kRelFace * sA + kAbsTolerance);
+  const float sFace = refA ? sA : sB;
+  if (sE > kRelEdge * sFace + kAbsTolerance) {
+    // Two edges cross: one point where they come closest.
+    const int i = ei, j = ej, i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+    float L[3] = {0, 0, 0};
+    L[i1] = -R[i2][j];
+    L[i2] = R[i1][j];
+    float inv = 1.0f / std::sqrt(L[i1] * L[i1] + L[i2] * L[i2]);
+    float sign = (t[i1] * L[i1] + t[i2] * L[i2]) < 0 ? -inv : inv;  // from a towards b
+    for (float& l : L) l *= sign;
+    // a's edge along a_i on its side facing b; b's edge along b_j on its side facing a.
+    float pa[3], pb[3];
+    for (int k = 0; k < 3; ++k) pa[k] = k == i ? 0 : (L[k] > 0 ? A[k] : -A[k]);
+    for (int k = 0; k < 3; ++k) pb[k] = t[k];
+    for (int k = 0; k < 3; ++k) {
+      if (k == j) continue;
+      float along = R[0][k] * L[0] + R[1][k] * L[1] + R[2][k] * L[2];
+      float e = along > 0 ? -B[k] : B[k];
+      for (int m = 0; m < 3; ++m) pb[m] += e * R[m][k];
+    }
+    // Closest points of the two lines, kept on the edges.
+    float r[3] = {pa[0] - pb[0], pa[1] - pb[1], pa[2] - pb[2]};
+    float c = R[i][j];
+    float rb = r[0] * R[0][j] + r[1] * R[1][j] + r[2] * R[2][j];
+    float s = (c * rb - r[i]) / (1.0f - c * c);
+    s = std::fmax(-A[i], std::fmin(A[i], s));
+    float u = std::fmax(-B[j], std::fmin(B[j], rb + s * c));
+    for (int m = 0; m < 3; ++m) pb[m] += u * R[m][j];
+    out[0].normalOnB = -(ma * btVector3(L[0], L[1], L[2]));
+    out[0].pointOnB = a * btVector3(pb[0], pb[1], pb[2]);
+    out[0].distance = sE;
+    return 1;
+  }
+
+  // A face of the reference box (the one whose face axis was chosen) against the face of the
+  // other box turned most against it, worked out in the reference box's frame.
+  const float* H = refA ? A : B;  // reference half sizes
+  const float* h = refA ? B : A;  // incident half sizes
+  float u[3][3], c[3];            // incident axes and centre in the reference frame
+  if (refA) {
+    for (int m = 0; m < 3; ++m) {
+      for (int k = 0; k < 3; ++k) u[m][k] = R[k][m];
+      c[m] = t[m];
+    }
+  } else {
+    for (int m = 0; m < 3; ++m) {
+      for (int k = 0; k < 3; ++k) u[m][k] = R[m][k];
+      c[m] = -tb[m];
+    }
+  }
+  const int k = refA ? iA : jB, k1 = (k + 1) % 3, k2 = (k + 2) % 3;
+  const float side = c[k] < 0 ? -1.0f : 1.0f;  // the reference face's normal is side * e_k
+  int m = 0;
+  for (int q = 1; q < 3; ++q)
+    if (std::fabs(u[q][k]) > std::fabs(u[m][k])) m = q;
+  const int m1 = (m + 1) % 3, m2 = (m + 2) % 3;
+  const float faceSide = u[m][k] * side > 0 ? -1.0f : 1.0f;
+  // The incident face's corners in the reference face's coordinates.
+  Point poly[8], buf[8];
+  {
+    float fc[3], e1[3], e2[3];
+    for (int v = 0; v < 3; ++v) {
+      fc[v] = c[v] + faceSide * h[m] * u[m][v];
+      e1[v] = h[m1] * u[m1][v];
+      e2[v] = h[m2] * u[m2][v];
+    }
+    const float H0 = H[k];
+    auto corner = [&](float s1, float s2) {
+      return Point{fc[k1] + s1 * e1[k1] + s2 * e2[k1], fc[k2] + s1 * e1[k2] + s2 * e2[k2],
+                   H0 - side * (fc[k] + s1 * e1[k] + s2 * e2[k])};
+    };
+    poly[0] = corner(1, 1);
+    poly[1] = corner(-1, 1);
+    poly[2] = corner(-1, -1);
+    poly[3] = corner(1, -1);
+  }
+  // Only the sides the face reaches past need a pass (clipping never widens its bounds).
+  float lo[2] = {poly[0].x, poly[0].y}, hi[2] = {poly[0].x, poly[0].y};
+  for (int v = 1; v < 4; ++v) {
+    lo[0] = std::fmin(lo[0], poly[v].x), hi[0] = std::fmax(hi[0], poly[v].x);
+    lo[1] = std::fmin(lo[1], poly[v].y), hi[1] = std::fmax(hi[1], poly[v].y);
+  }
+  Point* in = poly;
+  Point* spare = buf;
+  int n = 4;
+  auto pass = [&](auto clip, bool needed) {
+    if (!needed || n == 0) return;
+    n = clip(in, n, spare);
+    std::swap(in, spare);
+  };
+  pass([&](const Point* i, int c, Point* o) { return Clip<true, 1>(i, c, o, H[k1]); },
+       hi[0] > H[k1]);
+  pass([&](const Point* i, int c, Point* o) { return Clip<true, -1>(i, c, o, H[k1]); },
+       lo[0] < -H[k1]);
+  pass([&](const Point* i, int c, Point* o) { return Clip<false, 1>(i, c, o, H[k2]); },
+       hi[1] > H[k2]);
+  pass([&](const Point* i, int c, Point* o) { return Clip<false, -1>(i, c, o, H[k2]); },
+       lo[1] < -H[k2]);
+  Point* pts = in;
+  // The clipped points that reach into the reference box.
+  int kept = 0;
+  for (int v = 0; v < n; ++v)
+    if (pts[v].d >= 0) pts[kept++] = pts[v];
+  if (kept == 0) return 0;
+  // More than four: the deepest, the one farthest from it, and the two that span the most area
+  // on either side of the line between them.
+  int pick[4] = {0, 1, 2, 3};
+  int count = kept;
+  if (kept > 4) {
+    int p0 = 0;
+    for (int v = 1; v < kept; ++v)
+      if (pts[v].d > pts[p0].d) p0 = v;
+    int p1 = p0 == 0 ? 1 : 0;
+    float far = -1;
+    for (int v = 0; v < kept; ++v) {
+      float dx = pts[v].x - pts[p0].x, dy = pts[v].y - pts[p0].y;
+      if (v != p0 && dx * dx + dy * dy > far) far = dx * dx + dy * dy, p1 = v;
+    }
+    int p2 = -1, p3 = -1;
+    float most = 0, least = 0;
+    const float ex = pts[p1].x - pts[p0].x, ey = pts[p1].y - pts[p0].y;
+    for (int v = 0; v < kept; ++v) {
+      if (v == p0 || v == p1) continue;
+      float area = ex * (pts[v].y - pts[p0].y) - ey * (pts[v].x - pts[p0].x);
+      if (area > most) most = area, p2 = v;
+      if (area < least) least = area, p3 = v;
+    }
+    count = 0;
+    for (int v : {p0, p1, p2, p3})
+      if (v >= 0) pick[count++] = v;
+  }
+  // Back into the world: the reference face's frame is the reference box's with the face's
+  // normal along axis k.
+  const btTransform& ref = refA ? a : b;
+  const btMatrix3x3& basis = ref.getBasis();
+  const btVector3 normal = side * basis.getColumn(k);  // out of the reference box
+  const btVector3 ax1 = basis.getColumn(k1), ax2 = basis.getColumn(k2);
+  const btVector3 face = ref.getOrigin() + normal * H[k];
+  for (int v = 0; v < count; ++v) {
+    const Point& pt = pts[pick[v]];
+    BoxContact& o = out[v];
+    o.distance = -pt.d;
+    const btVector3 onFace = face + ax1 * pt.x + ax2 * pt.y;
+    if (refA) {
+      // b's point is the clipped one, below a's face; the normal out of b is against a's.
+      o.normalOnB = -normal;
+      o.pointOnB = onFace - normal * pt.d;
+    } else {
+      // b is the reference: its point is the clipped one moved out onto its face.
+      o.normalOnB = normal;
+      o.pointOnB = onFace;
+    }
+  }
+  return count;
+}
+namespace {
+
+// The algorithm a pair of boxes keeps while the broad phase holds them: its own manifold, or
+// the one of a compound it is a child pair of.
+class BoxBoxAlgorithm : public btActivatingCollisionAlgorithm {
+ public:
+  BoxBoxAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
+                  const btCollisionObjectWrapper* b)
+      : btActivatingCollisionAlgorithm(ci, a, b), manifold_(ci.m_manifold) {
+    if (!manifold_ &&
+        m_dispatcher->needsCollision(a->getCollisionObject(), b->getCollisionObject())) {
+      manifold_ = m_dispatcher->getNewManifold(a->getCollisionObject(), b->getCollisionObject());
+      own_ = true;
+    }
+  }
+  ~BoxBoxAlgorithm() override {
+    if (own_ && manifold_) m_dispatcher->releaseManifold(manifold_);
+  }
+
+  void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                        const btDispatcherInfo&, btManifoldResult* result) override {
+    if (!manifold_) return;
+    result->setPersistentManifold(manifold_);
+    auto* boxA = static_cast<const btBoxShape*>(a->getCollisionShape());
+    auto* boxB = static_cast<const btBoxShape*>(b->getCollisionShape());
+    BoxContact contacts[4];
+    int n = BoxBoxContacts(boxA->getHalfExtentsWithMargin(), a->getWorldTransform(),
+                           boxB->getHalfExtentsWithMargin(), b->getWorldTransform(), contacts);
+    for (int i = 0; i < n; ++i)
+      result->addContactPoint(contacts[i].normalOnB, contacts[i].pointOnB, contacts[i].distance);
+    // Points kept from earlier steps follow the boxes, and go once they have drifted apart.
+    if (own_ && manifold_->getNumContacts() > 0) result->refreshContactPoints();
+  }
+
+  btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                 btManifoldResult*) override {
+    return 1;
+  }
+
+  void getAllContactManifolds(btManifoldArray& manifolds) override {
+    if (manifold_ && own_) manifolds.push_back(manifold_);
+  }
+
+ private:
+  btPersistentManifold* manifold_;
+  bool own_ = false;
+};
+
+}  // namespace
+
+btCollisionAlgorithm* BoxBoxCreateFunc::CreateCollisionAlgorithm(
+    btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
+    const btCollisionObjectWrapper* b) {
+  void* memory = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(BoxBoxAlgorithm));
+  return new (memory) BoxBoxAlgorithm(ci, a, b);
+}
+
+}  // namespace engine
