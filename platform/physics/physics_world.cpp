@@ -209,13 +209,13 @@ struct PhysicsWorld::Body {
   bool shapeDirty = true;
   Vec3 lastPos{0.0f};
   Quat lastRot = kIdentity;
-  // Out of Bullet's world, its Bullet body stands exactly at lastPos and lastRot (as the last
-  // sync placed it or MoveFree moved it without turning), so an unmoved one needs no placing.
-  bool freeAsLeft = false;
   // The rotation as its transform gave it when last placed or written back (lastRot is it
   // normalized): a body in Bullet's world whose transform still reads lastPos and this was not
   // moved by code.
   Quat lastRaw = kIdentity;
+  // Out of Bullet's world, its Bullet body stands exactly at lastPos and lastRot (as the last
+  // sync placed it or MoveFree moved it without turning), so an unmoved one needs no placing.
+  bool freeAsLeft = false;
   // Settings as applied.
   float mass = -1, drag = -1, angularDrag = -1, sleep = -1;
   int kinematic = -1, gravity = -1;
