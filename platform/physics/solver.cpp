@@ -188,12 +188,11 @@ inline void Apply(btSolverBody& s, V lin, V ang, float d) {
   }
 }
 
-// A row's solve is the sequential-impulse step: the impulse change that cancels the bodies'
+// Solves one row by the sequential-impulse step: the impulse change that cancels the bodies'
 // velocity change along the row (against its bias), clamped so the row's total stays within its
-// limits, applied to both bodies.
-// Solves one row; kUpper: the row has an upper limit too (friction), else only its lower one
-// (a contact, which only pushes). inverse: the reciprocal of the row's diagonal, in double.
-// Returns the square of the row's change in Bullet's measure.
+// limits, applied to both bodies. kUpper: the row has an upper limit too (friction), else only
+// its lower one (a contact, which only pushes). inverse: the reciprocal of the row's diagonal,
+// in double. Returns the square of the row's change in Bullet's measure.
 template <bool kUpper, bool kUnit>
 inline float SolveRow(btSolverBody& a, btSolverBody& b, btSolverConstraint& c, double inverse) {
   float va, vb;
@@ -252,6 +251,7 @@ bool ContactSolver::MoveFree(btCollisionObject** bodies, int numBodies,
   const float dt = info.m_timeStep;
   for (int i = 0; i < numBodies; ++i) {
     btRigidBody* rb = btRigidBody::upcast(bodies[i]);
+    rb->setCompanionId(-1);               // no solver body, as after a solve
     if (rb->getInvMass() == 0) continue;  // fixed: the solve leaves it be
     // The step's forces as impulses, the torque through the world inverse inertia taken as a
     // row vector (each lane a column's dot), as the solver's bodies take them; the velocities
@@ -268,7 +268,6 @@ bool ContactSolver::MoveFree(btCollisionObject** bodies, int numBodies,
     rb->setLinearVelocity(linear);
     rb->setAngularVelocity(angular);
     if (info.m_splitImpulse) rb->setWorldTransform(rb->getWorldTransform());
-    rb->setCompanionId(-1);
   }
   return true;
 }

@@ -193,7 +193,6 @@ void VehicleDrive::Build(btRigidBody& chassis) {
     wheel.length = wheel.rest;
     const Vec3 hang = places[i] + Vec3(0, wheel.rest - wheel.droop, 0);
     wheel.mount = btVector3(hang.x, hang.y, hang.z);
-    wheel.centre = btVector3(places[i].x, places[i].y, places[i].z);
     wheel.stiffness = k;
     wheel.compression = 0.6f * critical;
     wheel.relaxation = 0.8f * critical;

@@ -40,8 +40,7 @@ class VehicleDrive {
   static void StepAll(btDynamicsWorld* world, btScalar dt);
   // One wheel as it hangs on the body, and what its ray met this step.
   struct Wheel {
-    btVector3 mount{0, 0, 0};   // top of the spring, in the body's frame
-    btVector3 centre{0, 0, 0};  // the collider's centre, in the body's frame
+    btVector3 mount{0, 0, 0};  // top of the spring, in the body's frame
     float rest = 0, radius = 0, shortest = 0, longest = 0;
     float stiffness = 0, compression = 0, relaxation = 0, maxForce = 0, slip = 0;
     bool front = false;

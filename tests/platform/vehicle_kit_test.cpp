@@ -129,6 +129,47 @@ TEST_F(VehicleKitTest, ACarRammedFromTheSideIsPushedAndSpunButStaysOnItsWheels) 
   }
 }
 
+// A wheel's ground is looked for anew every step: a plate slid in under a car that stands still
+// is what its front wheels stand on at once, and once the plate is taken away they stand on the
+// road again.
+TEST_F(VehicleKitTest, WheelsStandOnWhatSlidesUnderThemWhileTheCarStandsStill) {
+  auto* car = Car("Car", {0, 0, 0});
+  car->gameObject().GetComponent<engine::Rigidbody>()->sleepThreshold = 0;
+  auto* plate = GameObject::Create("Plate");
+  plate->transform().SetPosition({0, -1.0f, 30});
+  auto* box = plate->AddComponent<engine::BoxCollider>();
+  box->size = {4, 0.1f, 2};
+  RunGameSeconds(1);
+  auto wheels = car->gameObject().GetComponentsInChildren<engine::WheelCollider>();
+  ASSERT_EQ(wheels.size(), 4u);
+  auto ground = [](const engine::WheelCollider* w) {
+    auto hit = w->GroundHit();
+    return hit ? hit->collider : nullptr;
+  };
+  for (auto* w : wheels) {
+    EXPECT_NE(ground(w), nullptr);
+    EXPECT_NE(ground(w), box);
+  }
+  // Under the front wheels (the car faces +z), slid in a little every frame.
+  for (float z = 30; z > 1.4f; z -= 0.5f) {
+    plate->transform().SetPosition({0, -1.0f, z});
+    RunFrames(1);
+  }
+  plate->transform().SetPosition({0, -1.0f, 1.4f});
+  RunGameSeconds(0.5);
+  for (auto* w : wheels) {
+    const bool front = w->worldCenter().z > car->transform().position().z;
+    EXPECT_EQ(ground(w) == box, front) << "wheel at z " << w->worldCenter().z;
+    EXPECT_TRUE(w->isGrounded());
+  }
+  plate->transform().SetPosition({40, -1.0f, 0});
+  RunGameSeconds(0.5);
+  for (auto* w : wheels) {
+    EXPECT_NE(ground(w), nullptr);
+    EXPECT_NE(ground(w), box);
+  }
+}
+
 TEST_F(VehicleKitTest, CarsStopAtWallsAndAtEachOther) {
   auto* car = Car("Car", {0, 0, 0});
   auto* wall = GameObject::Create("Wall");
