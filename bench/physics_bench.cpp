@@ -44,6 +44,8 @@ std::vector<Placement> Layout(int n) {
   return out;
 }
 
+// Both steps run the same number of steps for a count, so they cover the same drift: the
+// boxes spread apart as time goes on and a step's cost falls with the contacts they make.
 void BM_EngineStep(benchmark::State& state) {
   World& w = World::Fresh();
   w.fixedDeltaTime = kDt;
@@ -59,7 +61,8 @@ void BM_EngineStep(benchmark::State& state) {
   for (auto _ : state) w.Frame(kDt);
   World::Fresh();
 }
-BENCHMARK(BM_EngineStep)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineStep)->Arg(100)->Iterations(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineStep)->Arg(1000)->Iterations(400)->Unit(benchmark::kMicrosecond);
 
 void BM_BareBulletStep(benchmark::State& state) {
   btDefaultCollisionConfiguration config;
@@ -85,7 +88,8 @@ void BM_BareBulletStep(benchmark::State& state) {
   for (auto _ : state) dyn.stepSimulation(kDt, 0, kDt);
   for (auto& b : bodies) dyn.removeRigidBody(b.get());
 }
-BENCHMARK(BM_BareBulletStep)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareBulletStep)->Arg(100)->Iterations(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareBulletStep)->Arg(1000)->Iterations(400)->Unit(benchmark::kMicrosecond);
 
 // Pairs of car-sized boxes as a crowd has them: upright, turned any way, some rolled a little,
 // most near enough to touch (about three in five overlap).
