@@ -151,12 +151,8 @@ int main(int argc, char** argv) {
   RatioReporter k;
   if (!RunBenchmarks(argc, argv, k)) return 1;
   std::printf("\n");
-  for (const char* n : {"100", "1000"}) {
-    double ours = k.Time(std::string("BM_EngineStep/") + n);
-    double bare = k.Time(std::string("BM_BareBulletStep/") + n);
-    if (ours > 0 && bare > 0)
-      std::printf("%s bodies: engine step / bare Bullet step = %.2fx\n", n, ours / bare);
-  }
+  k.PrintRatios({"100", "1000"}, "BM_EngineStep/", "BM_BareBulletStep/",
+                " bodies: engine step / bare Bullet step");
   double ours = k.Time("BM_BoxBoxContacts"), bullet = k.Time("BM_BulletBoxBox");
   if (ours > 0 && bullet > 0)
     std::printf("car pairs: our box-box contacts / Bullet's box-box = %.2fx\n", ours / bullet);

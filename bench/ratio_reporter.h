@@ -5,6 +5,8 @@
 // ("BM_Frame/100/300").
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +31,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
   double Time(const std::string& name) const {
     auto it = perIteration.find(name);
     return it == perIteration.end() ? 0.0 : it->second;
+  }
+  // Prints "<count><label> = <ratio>x" for each count that both "<ours><count>" and
+  // "<base><count>" ran with.
+  void PrintRatios(std::initializer_list<const char*> countsRun, const std::string& ours,
+                   const std::string& base, const char* label) const {
+    for (const char* n : countsRun) {
+      double a = Time(ours + n), b = Time(base + n);
+      if (a > 0 && b > 0) std::printf("%s%s = %.2fx\n", n, label, a / b);
+    }
   }
   std::map<std::string, double> perIteration;
   // User counters by function name and counter: "BM_Latency.p99_ns".

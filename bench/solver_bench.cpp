@@ -79,12 +79,8 @@ int main(int argc, char** argv) {
   RatioReporter k;
   if (!RunBenchmarks(argc, argv, k)) return 1;
   std::printf("\n");
-  for (const char* n : {"100", "1000"}) {
-    double ours = k.Time(std::string("BM_HeapOurs/") + n);
-    double bullet = k.Time(std::string("BM_HeapBullet/") + n);
-    if (ours > 0 && bullet > 0)
-      std::printf("%s cars: our solver's step / Bullet's = %.2fx\n", n, ours / bullet);
-  }
+  k.PrintRatios({"100", "1000"}, "BM_HeapOurs/", "BM_HeapBullet/",
+                " cars: our solver's step / Bullet's");
   benchmark::Shutdown();
   return 0;
 }
