@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/physics/physics_world.h"
 #include "platform/vehicle_kit.h"
@@ -45,6 +48,175 @@ struct Closest : btCollisionWorld::ClosestRayResultCallback {
   }
 };
 
+// Four floats side by side, one per wheel: SSE2 where there is one (every x86-64), plain
+// arrays elsewhere. The same single-precision operations either way, so both give the same bits.
+#if defined(__SSE2__)
+struct F4 {
+  __m128 v;
+  static F4 Load(const float* p) { return {_mm_loadu_ps(p)}; }
+  static F4 All(float x) { return {_mm_set1_ps(x)}; }
+  void Store(float* p) const { _mm_storeu_ps(p, v); }
+};
+struct M4 {
+  __m128 v;
+  bool Any() const { return _mm_movemask_ps(v) != 0; }
+  bool Lane(int i) const { return (_mm_movemask_ps(v) >> i) & 1; }
+};
+inline F4 operator+(F4 a, F4 b) {
+  return {_mm_add_ps(a.v, b.v)};
+}
+inline F4 operator-(F4 a, F4 b) {
+  return {_mm_sub_ps(a.v, b.v)};
+}
+inline F4 operator*(F4 a, F4 b) {
+  return {_mm_mul_ps(a.v, b.v)};
+}
+inline F4 operator/(F4 a, F4 b) {
+  return {_mm_div_ps(a.v, b.v)};
+}
+inline F4 operator-(F4 a) {
+  return {_mm_xor_ps(a.v, _mm_set1_ps(-0.0f))};
+}
+inline M4 operator<(F4 a, F4 b) {
+  return {_mm_cmplt_ps(a.v, b.v)};
+}
+inline M4 operator<=(F4 a, F4 b) {
+  return {_mm_cmple_ps(a.v, b.v)};
+}
+inline M4 operator!=(F4 a, F4 b) {
+  return {_mm_cmpneq_ps(a.v, b.v)};
+}
+inline M4 operator&&(M4 a, M4 b) {
+  return {_mm_and_ps(a.v, b.v)};
+}
+inline M4 operator!(M4 a) {
+  return {_mm_xor_ps(a.v, _mm_castsi128_ps(_mm_set1_epi32(-1)))};
+}
+inline F4 Select(M4 m, F4 a, F4 b) {
+  return {_mm_or_ps(_mm_and_ps(m.v, a.v), _mm_andnot_ps(m.v, b.v))};
+}
+inline F4 Sqrt(F4 a) {
+  return {_mm_sqrt_ps(a.v)};
+}
+inline F4 Abs(F4 a) {
+  return {_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)};
+}
+#else
+struct F4 {
+  float v[4];
+  static F4 Load(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
+  static F4 All(float x) { return {{x, x, x, x}}; }
+  void Store(float* p) const { std::copy(v, v + 4, p); }
+};
+struct M4 {
+  bool v[4];
+  bool Any() const { return v[0] || v[1] || v[2] || v[3]; }
+  bool Lane(int i) const { return v[i]; }
+};
+template <class Op>
+inline F4 Each(F4 a, F4 b, Op op) {
+  return {{op(a.v[0], b.v[0]), op(a.v[1], b.v[1]), op(a.v[2], b.v[2]), op(a.v[3], b.v[3])}};
+}
+template <class Op>
+inline M4 Test(F4 a, F4 b, Op op) {
+  return {{op(a.v[0], b.v[0]), op(a.v[1], b.v[1]), op(a.v[2], b.v[2]), op(a.v[3], b.v[3])}};
+}
+inline F4 operator+(F4 a, F4 b) {
+  return Each(a, b, [](float x, float y) { return x + y; });
+}
+inline F4 operator-(F4 a, F4 b) {
+  return Each(a, b, [](float x, float y) { return x - y; });
+}
+inline F4 operator*(F4 a, F4 b) {
+  return Each(a, b, [](float x, float y) { return x * y; });
+}
+inline F4 operator/(F4 a, F4 b) {
+  return Each(a, b, [](float x, float y) { return x / y; });
+}
+inline F4 operator-(F4 a) {
+  return Each(a, a, [](float x, float) { return -x; });
+}
+inline M4 operator<(F4 a, F4 b) {
+  return Test(a, b, [](float x, float y) { return x < y; });
+}
+inline M4 operator<=(F4 a, F4 b) {
+  return Test(a, b, [](float x, float y) { return x <= y; });
+}
+inline M4 operator!=(F4 a, F4 b) {
+  return Test(a, b, [](float x, float y) { return x != y; });
+}
+inline M4 operator&&(M4 a, M4 b) {
+  return {{a.v[0] && b.v[0], a.v[1] && b.v[1], a.v[2] && b.v[2], a.v[3] && b.v[3]}};
+}
+inline M4 operator!(M4 a) {
+  return {{!a.v[0], !a.v[1], !a.v[2], !a.v[3]}};
+}
+inline F4 Select(M4 m, F4 a, F4 b) {
+  F4 r;
+  for (int i = 0; i < 4; ++i) r.v[i] = m.v[i] ? a.v[i] : b.v[i];
+  return r;
+}
+inline F4 Sqrt(F4 a) {
+  return Each(a, a, [](float x, float) { return std::sqrt(x); });
+}
+inline F4 Abs(F4 a) {
+  return Each(a, a, [](float x, float) { return std::fabs(x); });
+}
+#endif
+
+// std::clamp, std::min and std::max as they choose, lane by lane (the same on ties and noughts).
+inline F4 Clamp(F4 x, F4 lo, F4 hi) {
+  return Select(x < lo, lo, Select(hi < x, hi, x));
+}
+inline F4 Min(F4 a, F4 b) {
+  return Select(b < a, b, a);
+}
+inline F4 Max(F4 a, F4 b) {
+  return Select(a < b, b, a);
+}
+
+// Four vectors, lane by lane, summed and crossed the way btVector3 does it.
+struct V4 {
+  F4 x, y, z;
+  static V4 All(const btVector3& v) { return {F4::All(v.x()), F4::All(v.y()), F4::All(v.z())}; }
+  static V4 Load(const float (&p)[3][4]) {
+    return {F4::Load(p[0]), F4::Load(p[1]), F4::Load(p[2])};
+  }
+  void Store(float (&p)[3][4]) const { x.Store(p[0]), y.Store(p[1]), z.Store(p[2]); }
+};
+inline V4 operator+(const V4& a, const V4& b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline V4 operator-(const V4& a, const V4& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline V4 operator-(const V4& a) {
+  return {-a.x, -a.y, -a.z};
+}
+inline V4 operator*(const V4& a, F4 s) {
+  return {a.x * s, a.y * s, a.z * s};
+}
+inline V4 operator*(const V4& a, const V4& b) {
+  return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+inline F4 Dot(const V4& a, const V4& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline V4 Cross(const V4& a, const V4& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline V4 Select(M4 m, const V4& a, const V4& b) {
+  return {Select(m, a.x, b.x), Select(m, a.y, b.y), Select(m, a.z, b.z)};
+}
+// A body's speed at a point `at` from its centre of mass.
+inline V4 SpeedAt(const btRigidBody& b, const V4& at) {
+  return V4::All(b.getLinearVelocity()) + Cross(V4::All(b.getAngularVelocity()), at);
+}
+// Unit length, as btVector3::normalize: times one over the length.
+inline V4 Unit(const V4& a, F4 length2) {
+  return a * (F4::All(1.0f) / Sqrt(length2));
+}
+
 }  // namespace
 
 // The cars attached to one world's physics, stepped in the order they came, and a tree of the
@@ -56,6 +228,16 @@ struct VehicleDrive::Fleet {
   std::vector<VehicleDrive*> list;
   std::vector<VehicleDrive*> stepping;  // this step's
   btDbvt rays;
+};
+
+// Four wheels lane by lane: what they are, set when built, and this step's values. Idle lanes
+// (past the last wheel) stand on nothing.
+struct VehicleDrive::Quad {
+  float radius[4]{}, shortest[4]{}, longest[4]{}, rest[4]{}, hang[4]{}, stiffness[4]{},
+      compression[4]{}, relaxation[4]{}, maxForce[4]{}, slip[4]{}, front[4]{};
+  float down[4]{}, along[4]{}, top[3][4]{}, normal[3][4]{}, contact[3][4]{}, force[4]{};
+  float axle[3][4]{}, across[3][4]{}, side[4]{};
+  int count = 0;  // lanes that are wheels
 };
 
 void VehicleDrive::StepAll(btDynamicsWorld* world, btScalar dt) {
@@ -132,6 +314,7 @@ void VehicleDrive::Release() {
     if (auto* w = ref.get()) w->drive_ = nullptr;
   colliders_.clear();
   wheels_.clear();
+  quads_.clear();
   chassis_ = nullptr;
 }
 
@@ -203,6 +386,17 @@ void VehicleDrive::Build(btRigidBody& chassis) {
     colliders_.emplace_back(&w);
     wheels_.push_back(wheel);
   }
+  quads_.resize((wheels_.size() + 3) / 4);
+  for (size_t i = 0; i < wheels_.size(); ++i) {
+    const Wheel& w = wheels_[i];
+    Quad& q = quads_[i / 4];
+    const size_t l = i % 4;
+    q.radius[l] = w.radius, q.shortest[l] = w.shortest, q.longest[l] = w.longest;
+    q.rest[l] = w.rest, q.hang[l] = w.rest - w.droop, q.stiffness[l] = w.stiffness;
+    q.compression[l] = w.compression, q.relaxation[l] = w.relaxation;
+    q.maxForce[l] = w.maxForce, q.slip[l] = w.slip, q.front[l] = w.front ? 1.0f : 0.0f;
+    q.count = static_cast<int>(l + 1);
+  }
 }
 
 void VehicleDrive::Steer(btRigidBody& chassis) {
@@ -220,7 +414,7 @@ void VehicleDrive::Steer(btRigidBody& chassis) {
   }
   steerCos_ = angle == 0 ? 1.0f : std::cos(angle);
   steerSin_ = angle == 0 ? 0.0f : std::sin(angle);
-  for (Wheel& w : wheels_) w.steering = w.front ? angle : 0.0f;
+  steered_ = angle != 0;
 }
 
 // Each wheel's ray, from the top of its spring straight down the body, rest length and radius
@@ -361,42 +555,53 @@ void VehicleDrive::MeetBox(const btCollisionObject& o, const btBoxShape& box, in
 }
 
 // The spring and damper push the body up along the road's normal where each ray met it; the
-// wheels' impulses are summed and applied together.
+// wheels' impulses are worked out four at a time, summed in the wheels' order and applied together.
 void VehicleDrive::Suspend(btRigidBody& chassis, float dt) {
-  const btVector3& com = chassis.getCenterOfMassPosition();
-  const float mass = 1.0f / chassis.getInvMass();
+  const V4 com = V4::All(chassis.getCenterOfMassPosition());
+  const V4 down = V4::All(down_), factor = V4::All(chassis.getLinearFactor());
+  const F4 zero = F4::All(0), mass = F4::All(1.0f / chassis.getInvMass()), step = F4::All(dt);
   btVector3 linear(0, 0, 0), turning(0, 0, 0);
-  for (Wheel& w : wheels_) {
-    w.down = w.best != nullptr;
-    if (!w.down) {
-      w.length = w.rest;
-      w.force = 0;
-      w.normal = -down_;
-      continue;
-    }
-    w.length = std::clamp(w.along - w.radius, w.shortest, w.longest);
-    w.contact = w.top + down_ * w.along;
-    w.normal = w.bestNormal;
+  alignas(16) float length[4], distance[4], j[3][4], t[3][4];
+  size_t i = 0;
+  for (Quad& q : quads_) {
+    const M4 on = F4::Load(q.down) != zero;
+    const F4 along = F4::Load(q.along), rest = F4::Load(q.rest);
+    Select(on, Clamp(along - F4::Load(q.radius), F4::Load(q.shortest), F4::Load(q.longest)), rest)
+        .Store(length);
+    const V4 contact = V4::Load(q.top) + down * along;
+    const V4 normal = Select(on, V4::Load(q.normal), -down);
     // The wheel's centre hangs below the top of the spring by its rest length less the droop.
-    w.distance = std::fabs(w.along - (w.rest - w.droop));
-    // Still on the same ground (the usual case): no new handle to it.
-    Collider* ground = world_->ColliderOf(w.best, w.bestChild);
-    if (w.groundRef.get() != ground) w.groundRef = ground;
+    Abs(along - F4::Load(q.hang)).Store(distance);
     // How fast the spring closes: the body's speed at the contact along the normal, over the
     // share of the normal the spring lies along (no more than ten times it, on a steep face).
-    const btVector3 at = w.contact - com;
-    const float facing = w.normal.dot(down_);
-    float inv = 10.0f, closing = 0;
-    if (facing < -0.1f) {
-      inv = -1.0f / facing;
-      closing = w.normal.dot(chassis.getVelocityInLocalPoint(at)) * inv;
+    const V4 at = contact - com;
+    const F4 facing = Dot(normal, down);
+    const M4 steep = facing < F4::All(-0.1f);
+    const F4 inv = Select(steep, F4::All(-1.0f) / facing, F4::All(10.0f));
+    const F4 closing = Select(steep, Dot(normal, SpeedAt(chassis, at)) * inv, zero);
+    F4 force = F4::Load(q.stiffness) * (F4::Load(q.rest) - F4::Load(length)) * inv;
+    force =
+        force - Select(closing < zero, F4::Load(q.compression), F4::Load(q.relaxation)) * closing;
+    force = Select(on, Max(force * mass, zero), zero);
+    const V4 push = normal * (Min(force, F4::Load(q.maxForce)) * step);
+    contact.Store(q.contact);
+    normal.Store(q.normal);
+    force.Store(q.force);
+    push.Store(j);
+    Cross(at, push * factor).Store(t);
+    for (int l = 0; l < q.count; ++l, ++i) {
+      Wheel& w = wheels_[i];
+      w.down = on.Lane(l);
+      w.length = length[l];
+      if (!w.down) continue;
+      w.contact = btVector3(q.contact[0][l], q.contact[1][l], q.contact[2][l]);
+      w.distance = distance[l];
+      // Still on the same ground (the usual case): no new handle to it.
+      Collider* ground = world_->ColliderOf(w.best, w.bestChild);
+      if (w.groundRef.get() != ground) w.groundRef = ground;
+      linear += btVector3(j[0][l], j[1][l], j[2][l]);
+      turning += btVector3(t[0][l], t[1][l], t[2][l]);
     }
-    float force = w.stiffness * (w.rest - w.length) * inv;
-    force -= (closing < 0 ? w.compression : w.relaxation) * closing;
-    w.force = std::max(force * mass, 0.0f);
-    const btVector3 j = w.normal * (std::min(w.force, w.maxForce) * dt);
-    linear += j;
-    turning += at.cross(j * chassis.getLinearFactor());
   }
   chassis.applyCentralImpulse(linear);
   chassis.applyTorqueImpulse(turning);
@@ -407,38 +612,53 @@ void VehicleDrive::Suspend(btRigidBody& chassis, float dt) {
 // the height of the centre of mass, so a hard turn keeps the car on its wheels.
 void VehicleDrive::Grip(btRigidBody& chassis, float dt) {
   const btMatrix3x3& basis = chassis.getCenterOfMassTransform().getBasis();
-  const btVector3 right = basis.getColumn(0), up = basis.getColumn(1), ahead = basis.getColumn(2);
-  const btVector3& com = chassis.getCenterOfMassPosition();
-  const btVector3& inertia = chassis.getInvInertiaDiagLocal();
-  for (Wheel& w : wheels_) {
-    w.axle = w.steering == 0 ? right : right * steerCos_ - ahead * steerSin_;
-    w.side = 0;
-    if (!w.down) continue;
-    btVector3& axle = w.across;
-    axle = w.axle - w.normal * w.axle.dot(w.normal);
-    if (axle.length2() < 1e-12f) continue;
-    axle.normalize();
-    const btVector3 at = w.contact - com;
-    const float slide = axle.dot(chassis.getVelocityInLocalPoint(at));
-    // What an impulse along the axle there does to that speed: the body's mass and its turning.
-    const btVector3 turn = at.cross(axle) * basis;  // in the body's frame
-    const float reach = chassis.getInvMass() + (inertia * turn).dot(turn);
-    if (reach <= 0) continue;
-    const float most = w.force * dt * w.slip;
-    w.side = std::clamp(-0.2f * slide / reach, -most, most);
-  }
-  btVector3 linear(0, 0, 0), turning(0, 0, 0);
+  const V4 right = V4::All(basis.getColumn(0)), up = V4::All(basis.getColumn(1)),
+           ahead = V4::All(basis.getColumn(2));
+  const V4 com = V4::All(chassis.getCenterOfMassPosition());
+  const V4 inertia = V4::All(chassis.getInvInertiaDiagLocal());
+  const V4 factor = V4::All(chassis.getLinearFactor());
+  const F4 zero = F4::All(0), step = F4::All(dt), invMass = F4::All(chassis.getInvMass());
+  const V4 steered = right * F4::All(steerCos_) - ahead * F4::All(steerSin_);
   bool any = false;
-  for (Wheel& w : wheels_) {
-    if (w.side == 0) continue;
-    btVector3 at = w.contact - com;
-    at -= up * (up.dot(at) * (1.0f - kRollInfluence));
-    const btVector3 j = w.across * w.side;
-    linear += j;
-    turning += at.cross(j * chassis.getLinearFactor());
-    any = true;
+  for (Quad& q : quads_) {
+    const V4 axle = steered_ ? Select(F4::Load(q.front) != zero, steered, right) : right;
+    axle.Store(q.axle);
+    const V4 normal = V4::Load(q.normal);
+    V4 across = axle - normal * Dot(axle, normal);
+    const F4 length2 = Dot(across, across);
+    M4 holds = (F4::Load(q.down) != zero) && !(length2 < F4::All(1e-12f));
+    across = Unit(across, length2);
+    const V4 at = V4::Load(q.contact) - com;
+    const F4 slide = Dot(across, SpeedAt(chassis, at));
+    // What an impulse along the axle there does to that speed: the body's mass and its turning.
+    const V4 arm = Cross(at, across);
+    const V4 turn = {Dot(right, arm), Dot(up, arm), Dot(ahead, arm)};  // in the body's frame
+    const F4 reach = invMass + Dot(inertia * turn, turn);
+    holds = holds && !(reach <= zero);
+    const F4 most = F4::Load(q.force) * step * F4::Load(q.slip);
+    const F4 side = Select(holds, Clamp(F4::All(-0.2f) * slide / reach, -most, most), zero);
+    across.Store(q.across);
+    side.Store(q.side);
+    any = any || (side != zero).Any();
   }
   if (!any) return;
+  btVector3 linear(0, 0, 0), turning(0, 0, 0);
+  alignas(16) float j[3][4], t[3][4];
+  for (Quad& q : quads_) {
+    const F4 side = F4::Load(q.side);
+    const M4 pushes = side != zero;
+    if (!pushes.Any()) continue;
+    V4 at = V4::Load(q.contact) - com;
+    at = at - up * (Dot(up, at) * F4::All(1.0f - kRollInfluence));
+    const V4 push = V4::Load(q.across) * side;
+    push.Store(j);
+    Cross(at, push * factor).Store(t);
+    for (int l = 0; l < q.count; ++l) {
+      if (!pushes.Lane(l)) continue;
+      linear += btVector3(j[0][l], j[1][l], j[2][l]);
+      turning += btVector3(t[0][l], t[1][l], t[2][l]);
+    }
+  }
   chassis.applyCentralImpulse(linear);
   chassis.applyTorqueImpulse(turning);
 }
@@ -474,24 +694,34 @@ void VehicleDrive::Push(btRigidBody& chassis, float dt) {
   // no more than the speed there is.
   float total = drive * mass * dt;
   if (brake > 0) total = -std::copysign(std::min(brake * dt, std::fabs(v)) * mass, v);
-  const float share = total / static_cast<float>(wheels_.size());
-  const btVector3& com = chassis.getCenterOfMassPosition();
+  const F4 share = F4::All(total / static_cast<float>(wheels_.size()));
+  const V4 com = V4::All(chassis.getCenterOfMassPosition()), upward = V4::All(up);
+  const V4 factor = V4::All(chassis.getLinearFactor());
+  const F4 zero = F4::All(0), step = F4::All(dt);
   btVector3 linear(0, 0, 0), turning(0, 0, 0);
-  for (const Wheel& w : wheels_) {
-    if (!w.down) continue;
+  alignas(16) float j[3][4], t[3][4];
+  for (const Quad& q : quads_) {
     // Along the road under the wheel, the way the wheel points.
-    btVector3 along = w.normal.cross(-w.axle);
-    if (along.length2() < 1e-8f) continue;
-    along.normalize();
+    V4 along = Cross(V4::Load(q.normal), -V4::Load(q.axle));
+    const F4 length2 = Dot(along, along);
+    const M4 pushes = (F4::Load(q.down) != zero) && !(length2 < F4::All(1e-8f));
+    if (!pushes.Any()) continue;
+    along = Unit(along, length2);
     // No more than the tyre holds under its load.
-    const float most = w.force * dt * w.slip;
-    const float j = std::clamp(share, -most, most);
+    const F4 most = F4::Load(q.force) * step * F4::Load(q.slip);
+    const F4 each = Clamp(share, -most, most);
     // Pushed near the height of the centre of mass, so a hard start or stop pitches the car a
     // little rather than lifting its nose wheels off the road.
-    btVector3 at = w.contact - com;
-    at -= up * (up.dot(at) * (1.0f - kPitchInfluence));
-    linear += along * j;
-    turning += at.cross(along * j * chassis.getLinearFactor());
+    V4 at = V4::Load(q.contact) - com;
+    at = at - upward * (Dot(upward, at) * F4::All(1.0f - kPitchInfluence));
+    const V4 push = along * each;
+    push.Store(j);
+    Cross(at, push * factor).Store(t);
+    for (int l = 0; l < q.count; ++l) {
+      if (!pushes.Lane(l)) continue;
+      linear += btVector3(j[0][l], j[1][l], j[2][l]);
+      turning += btVector3(t[0][l], t[1][l], t[2][l]);
+    }
   }
   chassis.applyCentralImpulse(linear);
   chassis.applyTorqueImpulse(turning);
@@ -500,6 +730,15 @@ void VehicleDrive::Push(btRigidBody& chassis, float dt) {
 void VehicleDrive::Drive(float dt) {
   btRigidBody& chassis = *chassis_;
   Steer(chassis);
+  // What the rays met, lane by lane.
+  for (size_t i = 0; i < wheels_.size(); ++i) {
+    const Wheel& w = wheels_[i];
+    Quad& q = quads_[i / 4];
+    const size_t l = i % 4;
+    q.down[l] = w.best ? 1.0f : 0.0f;
+    q.along[l] = w.along;
+    for (int k = 0; k < 3; ++k) q.top[k][l] = w.top[k], q.normal[k][l] = w.bestNormal[k];
+  }
   Suspend(chassis, dt);
   Grip(chassis, dt);
   Push(chassis, dt);

@@ -44,7 +44,6 @@ class VehicleDrive {
     float rest = 0, radius = 0, shortest = 0, longest = 0;
     float stiffness = 0, compression = 0, relaxation = 0, maxForce = 0, slip = 0;
     bool front = false;
-    float steering = 0;
     // This step: the ray from the top of the spring straight down, its bounds, and the nearest
     // solid met along it so far (`along` the way from the top).
     btVector3 top{0, 0, 0}, end{0, 0, 0}, lo{0, 0, 0}, hi{0, 0, 0};
@@ -54,16 +53,14 @@ class VehicleDrive {
     btVector3 bestNormal{0, 1, 0};
     int bestChild = 0, bestId = 0;
     bool down = false;
-    btVector3 contact{0, 0, 0}, normal{0, 0, 0};
-    float length = 0;           // of the spring
-    float force = 0;            // the spring's push, before the cap on what it applies
-    btVector3 axle{0, 0, 0};    // the axle as steered
-    btVector3 across{0, 0, 0};  // the same along the road
-    float side = 0;             // the tyre's sideways impulse
-    float distance = 0;         // from the wheel's centre to the contact
-    float droop = 0;            // how far below its centre it hangs with nothing under it
-    Ref<Collider> groundRef;    // what it stands on, for readers after the step
+    btVector3 contact{0, 0, 0};
+    float length = 0;         // of the spring
+    float distance = 0;       // from the wheel's centre to the contact
+    float droop = 0;          // how far below its centre it hangs with nothing under it
+    Ref<Collider> groundRef;  // what it stands on, for readers after the step
   };
+  // Four wheels side by side, lane by lane, for the springs, grip and push.
+  struct Quad;
   // The wheels as they stand on the body now; made again when the body's Bullet object changes.
   void Build(btRigidBody& chassis);
   // The checks and the rays' ends before a step; false when the car does not step.
@@ -83,6 +80,7 @@ class VehicleDrive {
   Ref<Rigidbody> body_;
   std::vector<Ref<WheelCollider>> colliders_;
   std::vector<Wheel> wheels_;
+  std::vector<Quad> quads_;  // the same wheels, four to a quad, the last padded with idle lanes
   btRigidBody* chassis_ = nullptr;
   PhysicsWorld* world_ = nullptr;  // the physics the drive is attached to
   // This step: the box round all the wheels' rays, as a leaf of the fleet's tree (grown, so it
@@ -92,6 +90,7 @@ class VehicleDrive {
   int layer_ = 0;
   float wheelBase_ = 2.5f;
   float steerCos_ = 1, steerSin_ = 0;  // of the front wheels' angle this step
+  bool steered_ = false;               // that angle is not nought
 };
 
 }  // namespace engine
