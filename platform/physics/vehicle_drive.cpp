@@ -223,6 +223,34 @@ inline V4 Unit(const V4& a, F4 length2) {
   return a * (F4::All(1.0f) / Sqrt(length2));
 }
 
+// Impulses summed lane after lane, in the wheels' order, as btVector3's += would; lanes left
+// out add a nought, which leaves a sum begun at nought as it is.
+#if defined(__SSE2__)
+struct Sum {
+  __m128 acc = _mm_setzero_ps();
+  void Add(const V4& a, M4 m) {
+    __m128 x = _mm_and_ps(m.v, a.x.v), y = _mm_and_ps(m.v, a.y.v), z = _mm_and_ps(m.v, a.z.v),
+           w = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    acc = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(acc, x), y), z), w);
+  }
+  btVector3 Get() const {
+    alignas(16) float v[4];
+    _mm_store_ps(v, acc);
+    return {v[0], v[1], v[2]};
+  }
+};
+#else
+struct Sum {
+  btVector3 acc{0, 0, 0};
+  void Add(const V4& a, M4 m) {
+    for (int l = 0; l < 4; ++l)
+      if (m.Lane(l)) acc += btVector3(a.x.v[l], a.y.v[l], a.z.v[l]);
+  }
+  btVector3 Get() const { return acc; }
+};
+#endif
+
 }  // namespace
 
 // The cars attached to one world's physics, stepped in the order they came, and a tree of the
@@ -614,8 +642,8 @@ void VehicleDrive::Suspend(btRigidBody& chassis, float dt) {
   const V4 com = V4::All(chassis.getCenterOfMassPosition());
   const V4 down = V4::All(down_), factor = V4::All(chassis.getLinearFactor());
   const F4 zero = F4::All(0), mass = F4::All(1.0f / chassis.getInvMass()), step = F4::All(dt);
-  btVector3 linear(0, 0, 0), turning(0, 0, 0);
-  alignas(16) float length[4], distance[4], j[3][4], t[3][4];
+  Sum linear, turning;
+  alignas(16) float length[4], distance[4];
   size_t i = 0;
   for (Quad& q : quads_) {
     const M4 on = F4::Load(q.down) != zero;
@@ -641,8 +669,8 @@ void VehicleDrive::Suspend(btRigidBody& chassis, float dt) {
     contact.Store(q.contact);
     normal.Store(q.normal);
     force.Store(q.force);
-    push.Store(j);
-    Cross(at, push * factor).Store(t);
+    linear.Add(push, on);
+    turning.Add(Cross(at, push * factor), on);
     for (int l = 0; l < q.count; ++l, ++i) {
       Wheel& w = wheels_[i];
       w.down = on.Lane(l);
@@ -653,12 +681,10 @@ void VehicleDrive::Suspend(btRigidBody& chassis, float dt) {
       // Still on the same ground (the usual case): no new handle to it.
       Collider* ground = world_->ColliderOf(w.best, w.bestChild);
       if (w.groundRef.get() != ground) w.groundRef = ground;
-      linear += btVector3(j[0][l], j[1][l], j[2][l]);
-      turning += btVector3(t[0][l], t[1][l], t[2][l]);
     }
   }
-  chassis.applyCentralImpulse(linear);
-  chassis.applyTorqueImpulse(turning);
+  chassis.applyCentralImpulse(linear.Get());
+  chassis.applyTorqueImpulse(turning.Get());
 }
 
 // The tyres' side grip: each wheel on the ground takes out a share of the body's sideways speed
@@ -696,8 +722,7 @@ void VehicleDrive::Grip(btRigidBody& chassis, float dt) {
     any = any || (side != zero).Any();
   }
   if (!any) return;
-  btVector3 linear(0, 0, 0), turning(0, 0, 0);
-  alignas(16) float j[3][4], t[3][4];
+  Sum linear, turning;
   for (Quad& q : quads_) {
     const F4 side = F4::Load(q.side);
     const M4 pushes = side != zero;
@@ -705,16 +730,11 @@ void VehicleDrive::Grip(btRigidBody& chassis, float dt) {
     V4 at = V4::Load(q.contact) - com;
     at = at - up * (Dot(up, at) * F4::All(1.0f - kRollInfluence));
     const V4 push = V4::Load(q.across) * side;
-    push.Store(j);
-    Cross(at, push * factor).Store(t);
-    for (int l = 0; l < q.count; ++l) {
-      if (!pushes.Lane(l)) continue;
-      linear += btVector3(j[0][l], j[1][l], j[2][l]);
-      turning += btVector3(t[0][l], t[1][l], t[2][l]);
-    }
+    linear.Add(push, pushes);
+    turning.Add(Cross(at, push * factor), pushes);
   }
-  chassis.applyCentralImpulse(linear);
-  chassis.applyTorqueImpulse(turning);
+  chassis.applyCentralImpulse(linear.Get());
+  chassis.applyTorqueImpulse(turning.Get());
 }
 
 void VehicleDrive::Push(btRigidBody& chassis, float dt) {
@@ -752,8 +772,7 @@ void VehicleDrive::Push(btRigidBody& chassis, float dt) {
   const V4 com = V4::All(chassis.getCenterOfMassPosition()), upward = V4::All(up);
   const V4 factor = V4::All(chassis.getLinearFactor());
   const F4 zero = F4::All(0), step = F4::All(dt);
-  btVector3 linear(0, 0, 0), turning(0, 0, 0);
-  alignas(16) float j[3][4], t[3][4];
+  Sum linear, turning;
   for (const Quad& q : quads_) {
     // Along the road under the wheel, the way the wheel points.
     V4 along = Cross(V4::Load(q.normal), -V4::Load(q.axle));
@@ -769,16 +788,11 @@ void VehicleDrive::Push(btRigidBody& chassis, float dt) {
     V4 at = V4::Load(q.contact) - com;
     at = at - upward * (Dot(upward, at) * F4::All(1.0f - kPitchInfluence));
     const V4 push = along * each;
-    push.Store(j);
-    Cross(at, push * factor).Store(t);
-    for (int l = 0; l < q.count; ++l) {
-      if (!pushes.Lane(l)) continue;
-      linear += btVector3(j[0][l], j[1][l], j[2][l]);
-      turning += btVector3(t[0][l], t[1][l], t[2][l]);
-    }
+    linear.Add(push, pushes);
+    turning.Add(Cross(at, push * factor), pushes);
   }
-  chassis.applyCentralImpulse(linear);
-  chassis.applyTorqueImpulse(turning);
+  chassis.applyCentralImpulse(linear.Get());
+  chassis.applyTorqueImpulse(turning.Get());
 }
 
 void VehicleDrive::Drive(float dt) {
