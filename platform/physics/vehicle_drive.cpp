@@ -89,6 +89,9 @@ inline M4 operator!=(F4 a, F4 b) {
 inline M4 operator&&(M4 a, M4 b) {
   return {_mm_and_ps(a.v, b.v)};
 }
+inline M4 operator||(M4 a, M4 b) {
+  return {_mm_or_ps(a.v, b.v)};
+}
 inline M4 operator!(M4 a) {
   return {_mm_xor_ps(a.v, _mm_castsi128_ps(_mm_set1_epi32(-1)))};
 }
@@ -147,6 +150,9 @@ inline M4 operator!=(F4 a, F4 b) {
 }
 inline M4 operator&&(M4 a, M4 b) {
   return {{a.v[0] && b.v[0], a.v[1] && b.v[1], a.v[2] && b.v[2], a.v[3] && b.v[3]}};
+}
+inline M4 operator||(M4 a, M4 b) {
+  return {{a.v[0] || b.v[0], a.v[1] || b.v[1], a.v[2] || b.v[2], a.v[3] || b.v[3]}};
 }
 inline M4 operator!(M4 a) {
   return {{!a.v[0], !a.v[1], !a.v[2], !a.v[3]}};
@@ -217,6 +223,34 @@ inline V4 Unit(const V4& a, F4 length2) {
   return a * (F4::All(1.0f) / Sqrt(length2));
 }
 
+// Impulses summed lane after lane, in the wheels' order, as btVector3's += would; lanes left
+// out add a nought, which leaves a sum begun at nought as it is.
+#if defined(__SSE2__)
+struct Sum {
+  __m128 acc = _mm_setzero_ps();
+  void Add(const V4& a, M4 m) {
+    __m128 x = _mm_and_ps(m.v, a.x.v), y = _mm_and_ps(m.v, a.y.v), z = _mm_and_ps(m.v, a.z.v),
+           w = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    acc = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(acc, x), y), z), w);
+  }
+  btVector3 Get() const {
+    alignas(16) float v[4];
+    _mm_store_ps(v, acc);
+    return {v[0], v[1], v[2]};
+  }
+};
+#else
+struct Sum {
+  btVector3 acc{0, 0, 0};
+  void Add(const V4& a, M4 m) {
+    for (int l = 0; l < 4; ++l)
+      if (m.Lane(l)) acc += btVector3(a.x.v[l], a.y.v[l], a.z.v[l]);
+  }
+  btVector3 Get() const { return acc; }
+};
+#endif
+
 }  // namespace
 
 // The cars attached to one world's physics, stepped in the order they came, and a tree of the
@@ -235,7 +269,11 @@ struct VehicleDrive::Fleet {
 struct VehicleDrive::Quad {
   float radius[4]{}, shortest[4]{}, longest[4]{}, rest[4]{}, hang[4]{}, stiffness[4]{},
       compression[4]{}, relaxation[4]{}, maxForce[4]{}, slip[4]{}, front[4]{};
-  float down[4]{}, along[4]{}, top[3][4]{}, normal[3][4]{}, contact[3][4]{}, force[4]{};
+  float mount[3][4]{}, reach[4]{};
+  // This step: each ray from the top of its spring straight down, its bounds, and how far along
+  // it the nearest solid met so far lies, with that solid's normal.
+  float top[3][4]{}, lo[3][4]{}, hi[3][4]{}, along[4]{}, normal[3][4]{};
+  float down[4]{}, contact[3][4]{}, force[4]{};
   float axle[3][4]{}, across[3][4]{}, side[4]{};
   int count = 0;  // lanes that are wheels
 };
@@ -395,6 +433,8 @@ void VehicleDrive::Build(btRigidBody& chassis) {
     q.rest[l] = w.rest, q.hang[l] = w.rest - w.droop, q.stiffness[l] = w.stiffness;
     q.compression[l] = w.compression, q.relaxation[l] = w.relaxation;
     q.maxForce[l] = w.maxForce, q.slip[l] = w.slip, q.front[l] = w.front ? 1.0f : 0.0f;
+    for (int k = 0; k < 3; ++k) q.mount[k][l] = w.mount[k];
+    q.reach[l] = w.rest + w.radius;
     q.count = static_cast<int>(l + 1);
   }
 }
@@ -446,16 +486,24 @@ bool VehicleDrive::Prepare(Fleet& fleet, float dt) {
   const btVector3 down = -pose.getBasis().getColumn(1);
   down_ = down;
   btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
-  for (Wheel& w : wheels_) {
-    w.top = pose(w.mount);
-    w.reach = w.rest + w.radius;
-    w.end = w.top + down * w.reach;
-    w.lo = w.top, w.hi = w.top;
-    w.lo.setMin(w.end), w.hi.setMax(w.end);
-    lo.setMin(w.lo), hi.setMax(w.hi);
-    w.best = nullptr;
-    w.along = w.reach;  // only what is nearer than the ray's end counts
+  const btMatrix3x3& basis = pose.getBasis();
+  const V4 rows[3] = {V4::All(basis[0]), V4::All(basis[1]), V4::All(basis[2])};
+  const V4 origin = V4::All(pose.getOrigin()), along = V4::All(down);
+  for (Quad& q : quads_) {
+    const V4 mount = V4::Load(q.mount);
+    const F4 reach = F4::Load(q.reach);
+    const V4 top = V4{Dot(mount, rows[0]), Dot(mount, rows[1]), Dot(mount, rows[2])} + origin;
+    const V4 end = top + along * reach;
+    top.Store(q.top);
+    V4{Min(top.x, end.x), Min(top.y, end.y), Min(top.z, end.z)}.Store(q.lo);
+    V4{Max(top.x, end.x), Max(top.y, end.y), Max(top.z, end.z)}.Store(q.hi);
+    reach.Store(q.along);  // only what is nearer than the ray's end counts
+    for (int l = 0; l < q.count; ++l) {
+      lo.setMin(btVector3(q.lo[0][l], q.lo[1][l], q.lo[2][l]));
+      hi.setMax(btVector3(q.hi[0][l], q.hi[1][l], q.hi[2][l]));
+    }
   }
+  for (Wheel& w : wheels_) w.best = nullptr;
   lo_ = lo;
   hi_ = hi;
   btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
@@ -488,22 +536,28 @@ void VehicleDrive::Meet(const btBroadphaseProxy* proxy) {
     MeetBox(*o, *static_cast<const btBoxShape*>(shape), id);
     return;
   }
-  for (Wheel& w : wheels_) {
-    if (!TestAabbAgainstAabb2(proxy->m_aabbMin, proxy->m_aabbMax, w.lo, w.hi)) continue;
+  for (size_t i = 0; i < wheels_.size(); ++i) {
+    Wheel& w = wheels_[i];
+    Quad& q = quads_[i / 4];
+    const size_t l = i % 4;
+    const btVector3 lo(q.lo[0][l], q.lo[1][l], q.lo[2][l]), hi(q.hi[0][l], q.hi[1][l], q.hi[2][l]);
+    if (!TestAabbAgainstAabb2(proxy->m_aabbMin, proxy->m_aabbMax, lo, hi)) continue;
     const bool older = w.best && id < w.bestId;
-    const btTransform fromT(btQuaternion::getIdentity(), w.top),
-        toT(btQuaternion::getIdentity(), w.end);
-    Closest cb(w.top, w.end);
+    const btVector3 top(q.top[0][l], q.top[1][l], q.top[2][l]), end = top + down_ * q.reach[l];
+    const btTransform fromT(btQuaternion::getIdentity(), top),
+        toT(btQuaternion::getIdentity(), end);
+    Closest cb(top, end);
     // Bullet reports only what is nearer than this: an older entry may tie.
-    const btScalar nearest = w.along / w.reach;
+    const btScalar nearest = q.along[l] / q.reach[l];
     cb.m_closestHitFraction = older ? std::nextafter(nearest, btScalar(2)) : nearest;
     btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(o), shape,
                                     o->getWorldTransform(), cb);
     if (!cb.hasHit()) continue;
-    const float t = cb.m_closestHitFraction * w.reach;
-    if (t < w.along || (t == w.along && older)) {
-      w.best = o, w.along = t, w.bestChild = cb.child, w.bestId = id;
-      w.bestNormal = cb.m_hitNormalWorld.safeNormalize();
+    const float t = cb.m_closestHitFraction * q.reach[l];
+    if (t < q.along[l] || (t == q.along[l] && older)) {
+      w.best = o, q.along[l] = t, w.bestChild = cb.child, w.bestId = id;
+      const btVector3 n = cb.m_hitNormalWorld.safeNormalize();
+      for (int k = 0; k < 3; ++k) q.normal[k][l] = n[k];
     }
   }
 }
@@ -528,28 +582,56 @@ void VehicleDrive::MeetBox(const btCollisionObject& o, const btBoxShape& box, in
     nearFace[k] = v[k] > 0 ? -half[k] : half[k];
     farFace[k] = -nearFace[k];
   }
-  const btVector3 lo = o.getBroadphaseHandle()->m_aabbMin, hi = o.getBroadphaseHandle()->m_aabbMax;
-  for (Wheel& w : wheels_) {
-    if (!TestAabbAgainstAabb2(lo, hi, w.lo, w.hi)) continue;
-    const btVector3 at = square ? w.top - pose.getOrigin() : (w.top - pose.getOrigin()) * basis;
-    btScalar enter = 0, leave = w.along;
-    int axis = -1;
-    bool miss = false;
-    for (int k = 0; k < 3 && !miss; ++k) {
+  const V4 lo = V4::All(o.getBroadphaseHandle()->m_aabbMin),
+           hi = V4::All(o.getBroadphaseHandle()->m_aabbMax);
+  const V4 origin = V4::All(pose.getOrigin());
+  const V4 columns[3] = {V4::All(basis.getColumn(0)), V4::All(basis.getColumn(1)),
+                         V4::All(basis.getColumn(2))};
+  const F4 zero = F4::All(0);
+  alignas(16) float entry[4], through[4];
+  size_t i = 0;
+  for (Quad& q : quads_) {
+    // Four rays at once; a ray leaves the loop over the faces once it misses, and as the entry
+    // only grows and the exit only shrinks, testing all three pairs of faces answers the same.
+    const V4 wlo = V4::Load(q.lo), whi = V4::Load(q.hi);
+    M4 miss = whi.x < lo.x || hi.x < wlo.x || whi.y < lo.y || hi.y < wlo.y || whi.z < lo.z ||
+              hi.z < wlo.z;
+    const V4 from = V4::Load(q.top) - origin;
+    const V4 at =
+        square ? from : V4{Dot(columns[0], from), Dot(columns[1], from), Dot(columns[2], from)};
+    const F4 ats[3] = {at.x, at.y, at.z};
+    F4 enter = zero, leave = F4::Load(q.along), axis = F4::All(-1);
+    for (int k = 0; k < 3; ++k) {
       if (parallel[k]) {
-        miss = at[k] < -half[k] || at[k] > half[k];
+        miss = miss || ats[k] < F4::All(-half[k]) || F4::All(half[k]) < ats[k];
         continue;
       }
-      const btScalar t0 = (nearFace[k] - at[k]) * inv[k], t1 = (farFace[k] - at[k]) * inv[k];
-      if (t0 > enter) enter = t0, axis = k;
-      leave = std::min(leave, t1);
-      miss = enter > leave;
+      const F4 t0 = (F4::All(nearFace[k]) - ats[k]) * F4::All(inv[k]),
+               t1 = (F4::All(farFace[k]) - ats[k]) * F4::All(inv[k]);
+      const M4 later = enter < t0;
+      enter = Select(later, t0, enter);
+      axis = Select(later, F4::All(static_cast<float>(k)), axis);
+      leave = Min(leave, t1);
     }
     // Starting inside there is no face to stand on.
-    if (miss || axis < 0) continue;
-    if (enter < w.along || (enter == w.along && w.best && id < w.bestId)) {
-      w.best = &o, w.along = enter, w.bestChild = 0, w.bestId = id;
-      w.bestNormal = basis.getColumn(axis) * side[axis];
+    miss = miss || leave < enter || axis < zero;
+    const int lanes = q.count;
+    if (!(!miss).Any()) {
+      i += static_cast<size_t>(lanes);
+      continue;
+    }
+    enter.Store(entry);
+    axis.Store(through);
+    for (int l = 0; l < lanes; ++l, ++i) {
+      if (miss.Lane(l)) continue;
+      Wheel& w = wheels_[i];
+      const float t = entry[l];
+      if (t < q.along[l] || (t == q.along[l] && w.best && id < w.bestId)) {
+        const int k = static_cast<int>(through[l]);
+        w.best = &o, q.along[l] = t, w.bestChild = 0, w.bestId = id;
+        const btVector3 n = basis.getColumn(k) * side[k];
+        for (int c = 0; c < 3; ++c) q.normal[c][l] = n[c];
+      }
     }
   }
 }
@@ -560,8 +642,8 @@ void VehicleDrive::Suspend(btRigidBody& chassis, float dt) {
   const V4 com = V4::All(chassis.getCenterOfMassPosition());
   const V4 down = V4::All(down_), factor = V4::All(chassis.getLinearFactor());
   const F4 zero = F4::All(0), mass = F4::All(1.0f / chassis.getInvMass()), step = F4::All(dt);
-  btVector3 linear(0, 0, 0), turning(0, 0, 0);
-  alignas(16) float length[4], distance[4], j[3][4], t[3][4];
+  Sum linear, turning;
+  alignas(16) float length[4], distance[4];
   size_t i = 0;
   for (Quad& q : quads_) {
     const M4 on = F4::Load(q.down) != zero;
@@ -587,8 +669,8 @@ void VehicleDrive::Suspend(btRigidBody& chassis, float dt) {
     contact.Store(q.contact);
     normal.Store(q.normal);
     force.Store(q.force);
-    push.Store(j);
-    Cross(at, push * factor).Store(t);
+    linear.Add(push, on);
+    turning.Add(Cross(at, push * factor), on);
     for (int l = 0; l < q.count; ++l, ++i) {
       Wheel& w = wheels_[i];
       w.down = on.Lane(l);
@@ -599,12 +681,10 @@ void VehicleDrive::Suspend(btRigidBody& chassis, float dt) {
       // Still on the same ground (the usual case): no new handle to it.
       Collider* ground = world_->ColliderOf(w.best, w.bestChild);
       if (w.groundRef.get() != ground) w.groundRef = ground;
-      linear += btVector3(j[0][l], j[1][l], j[2][l]);
-      turning += btVector3(t[0][l], t[1][l], t[2][l]);
     }
   }
-  chassis.applyCentralImpulse(linear);
-  chassis.applyTorqueImpulse(turning);
+  chassis.applyCentralImpulse(linear.Get());
+  chassis.applyTorqueImpulse(turning.Get());
 }
 
 // The tyres' side grip: each wheel on the ground takes out a share of the body's sideways speed
@@ -642,8 +722,7 @@ void VehicleDrive::Grip(btRigidBody& chassis, float dt) {
     any = any || (side != zero).Any();
   }
   if (!any) return;
-  btVector3 linear(0, 0, 0), turning(0, 0, 0);
-  alignas(16) float j[3][4], t[3][4];
+  Sum linear, turning;
   for (Quad& q : quads_) {
     const F4 side = F4::Load(q.side);
     const M4 pushes = side != zero;
@@ -651,16 +730,11 @@ void VehicleDrive::Grip(btRigidBody& chassis, float dt) {
     V4 at = V4::Load(q.contact) - com;
     at = at - up * (Dot(up, at) * F4::All(1.0f - kRollInfluence));
     const V4 push = V4::Load(q.across) * side;
-    push.Store(j);
-    Cross(at, push * factor).Store(t);
-    for (int l = 0; l < q.count; ++l) {
-      if (!pushes.Lane(l)) continue;
-      linear += btVector3(j[0][l], j[1][l], j[2][l]);
-      turning += btVector3(t[0][l], t[1][l], t[2][l]);
-    }
+    linear.Add(push, pushes);
+    turning.Add(Cross(at, push * factor), pushes);
   }
-  chassis.applyCentralImpulse(linear);
-  chassis.applyTorqueImpulse(turning);
+  chassis.applyCentralImpulse(linear.Get());
+  chassis.applyTorqueImpulse(turning.Get());
 }
 
 void VehicleDrive::Push(btRigidBody& chassis, float dt) {
@@ -698,8 +772,7 @@ void VehicleDrive::Push(btRigidBody& chassis, float dt) {
   const V4 com = V4::All(chassis.getCenterOfMassPosition()), upward = V4::All(up);
   const V4 factor = V4::All(chassis.getLinearFactor());
   const F4 zero = F4::All(0), step = F4::All(dt);
-  btVector3 linear(0, 0, 0), turning(0, 0, 0);
-  alignas(16) float j[3][4], t[3][4];
+  Sum linear, turning;
   for (const Quad& q : quads_) {
     // Along the road under the wheel, the way the wheel points.
     V4 along = Cross(V4::Load(q.normal), -V4::Load(q.axle));
@@ -715,30 +788,18 @@ void VehicleDrive::Push(btRigidBody& chassis, float dt) {
     V4 at = V4::Load(q.contact) - com;
     at = at - upward * (Dot(upward, at) * F4::All(1.0f - kPitchInfluence));
     const V4 push = along * each;
-    push.Store(j);
-    Cross(at, push * factor).Store(t);
-    for (int l = 0; l < q.count; ++l) {
-      if (!pushes.Lane(l)) continue;
-      linear += btVector3(j[0][l], j[1][l], j[2][l]);
-      turning += btVector3(t[0][l], t[1][l], t[2][l]);
-    }
+    linear.Add(push, pushes);
+    turning.Add(Cross(at, push * factor), pushes);
   }
-  chassis.applyCentralImpulse(linear);
-  chassis.applyTorqueImpulse(turning);
+  chassis.applyCentralImpulse(linear.Get());
+  chassis.applyTorqueImpulse(turning.Get());
 }
 
 void VehicleDrive::Drive(float dt) {
   btRigidBody& chassis = *chassis_;
   Steer(chassis);
-  // What the rays met, lane by lane.
-  for (size_t i = 0; i < wheels_.size(); ++i) {
-    const Wheel& w = wheels_[i];
-    Quad& q = quads_[i / 4];
-    const size_t l = i % 4;
-    q.down[l] = w.best ? 1.0f : 0.0f;
-    q.along[l] = w.along;
-    for (int k = 0; k < 3; ++k) q.top[k][l] = w.top[k], q.normal[k][l] = w.bestNormal[k];
-  }
+  for (size_t i = 0; i < wheels_.size(); ++i)
+    quads_[i / 4].down[i % 4] = wheels_[i].best ? 1.0f : 0.0f;
   Suspend(chassis, dt);
   Grip(chassis, dt);
   Push(chassis, dt);

@@ -44,13 +44,9 @@ class VehicleDrive {
     float rest = 0, radius = 0, shortest = 0, longest = 0;
     float stiffness = 0, compression = 0, relaxation = 0, maxForce = 0, slip = 0;
     bool front = false;
-    // This step: the ray from the top of the spring straight down, its bounds, and the nearest
-    // solid met along it so far (`along` the way from the top).
-    btVector3 top{0, 0, 0}, end{0, 0, 0}, lo{0, 0, 0}, hi{0, 0, 0};
-    float reach = 0;
+    // This step: the nearest solid met along the ray (the ray itself is kept in the wheel's
+    // quad, with how far along it that solid lies).
     const btCollisionObject* best = nullptr;
-    float along = 0;
-    btVector3 bestNormal{0, 1, 0};
     int bestChild = 0, bestId = 0;
     bool down = false;
     btVector3 contact{0, 0, 0};
