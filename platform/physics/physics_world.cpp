@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/log.h"
@@ -76,19 +77,37 @@ std::string NameOf(const Component& c) {
 // bodies share a few damping values, so each power is worked out once and reused (the same
 // numbers: the same call with the same arguments). Our bodies never turn on Bullet's additional
 // damping, which this leaves out.
+//
+// A step predicts each body's placement twice with the same exponential map: before the
+// contacts (for the swept bounds) and after the solve (where the body goes). Both start from
+// the same turn, so the second reuses the first's quaternion of it, and the first's whole
+// predicted turn when the solve left the spin as it was; the numbers are Bullet's, bit for bit.
+// The bounds of a box body are worked out in place rather than through its shape's virtual call.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
  protected:
   void predictUnconstraintMotion(btScalar dt) override {
+    predictions_.resize(m_nonStaticRigidBodies.size());
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
       btRigidBody& body = *m_nonStaticRigidBodies[i];
+      Prediction& p = predictions_[i];
+      p.body = nullptr;
       if (body.isStaticOrKinematicObject()) continue;
       // Velocity changes only here, the integration below reads it.
       body.setLinearVelocity(body.getLinearVelocity() * Kept(body.getLinearDamping(), dt));
       body.setAngularVelocity(body.getAngularVelocity() * Kept(body.getAngularDamping(), dt));
-      body.predictIntegratedTransform(dt, body.getInterpolationWorldTransform());
+      const btTransform& now = body.getWorldTransform();
+      btTransform& next = body.getInterpolationWorldTransform();
+      p.body = &body;
+      p.basis = now.getBasis();
+      now.getBasis().getRotation(p.from);
+      p.spin = body.getAngularVelocity();
+      p.dt = dt;
+      next.setOrigin(now.getOrigin() + body.getLinearVelocity() * dt);
+      Turn(p.from, p.spin, dt, now.getBasis(), next.getBasis());
+      p.turned = next.getBasis();
     }
   }
 
@@ -103,7 +122,111 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     }
   }
 
+  void integrateTransforms(btScalar dt) override {
+    if (m_applySpeculativeContactRestitution) {
+      btDiscreteDynamicsWorld::integrateTransforms(dt);
+      return;
+    }
+    const bool continuous = getDispatchInfo().m_useContinuous;
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody& body = *m_nonStaticRigidBodies[i];
+      if (continuous && body.getCcdSquareMotionThreshold() != 0) {
+        integrateTransformsInternal(&m_nonStaticRigidBodies[i], 1, dt);
+        continue;
+      }
+      body.setHitFraction(1.f);
+      if (!body.isActive() || body.isStaticOrKinematicObject()) continue;
+      const btTransform& now = body.getWorldTransform();
+      btTransform next;
+      next.setOrigin(now.getOrigin() + body.getLinearVelocity() * dt);
+      // The solve may have moved the body (its overlaps pushed apart): then it starts afresh.
+      const Prediction* p =
+          i < static_cast<int>(predictions_.size()) && predictions_[i].body == &body
+              ? &predictions_[i]
+              : nullptr;
+      if (p && Same(p->basis, now.getBasis())) {
+        if (p->dt == dt && Same(p->spin, body.getAngularVelocity()))
+          next.setBasis(p->turned);
+        else
+          Turn(p->from, body.getAngularVelocity(), dt, now.getBasis(), next.getBasis());
+      } else {
+        btQuaternion from;
+        now.getBasis().getRotation(from);
+        Turn(from, body.getAngularVelocity(), dt, now.getBasis(), next.getBasis());
+      }
+      body.proceedToTransform(next);
+    }
+  }
+
+  // Bullet's bounds update, in its order and with its numbers (the contact threshold round the
+  // shape, the predicted placement's bounds added for a moving body), boxes in place.
+  void updateAabbs() override {
+    const btVector3 grow(gContactBreakingThreshold, gContactBreakingThreshold,
+                         gContactBreakingThreshold);
+    const bool swept = getDispatchInfo().m_useContinuous;
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* o = m_collisionObjects[i];
+      if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
+      const btCollisionShape* shape = o->getCollisionShape();
+      if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) {
+        updateSingleAabb(o);
+        continue;
+      }
+      const auto& box = *static_cast<const btBoxShape*>(shape);
+      const btVector3& half = box.getHalfExtentsWithoutMargin();
+      const btScalar margin = box.getMargin();
+      btVector3 lo, hi;
+      btTransformAabb(half, margin, o->getWorldTransform(), lo, hi);
+      lo -= grow;
+      hi += grow;
+      if (swept && o->getInternalType() == btCollisionObject::CO_RIGID_BODY &&
+          !o->isStaticOrKinematicObject()) {
+        btVector3 lo2, hi2;
+        btTransformAabb(half, margin, o->getInterpolationWorldTransform(), lo2, hi2);
+        lo2 -= grow;
+        hi2 += grow;
+        lo.setMin(lo2);
+        hi.setMax(hi2);
+      }
+      // Bullet's own handling (and warning) of a body whose bounds ran away.
+      if (!o->isStaticObject() && !((hi - lo).length2() < btScalar(1e12))) {
+        updateSingleAabb(o);
+        continue;
+      }
+      m_broadphasePairCache->setAabb(o->getBroadphaseHandle(), lo, hi, m_dispatcher1);
+    }
+  }
+
  private:
+  // Bullet's exponential map of a spin over `dt` applied to the turn `from` (the quaternion of
+  // `basis`), written to `out`; `basis` stays when the result is degenerate.
+  static void Turn(const btQuaternion& from, const btVector3& spin, btScalar dt,
+                   const btMatrix3x3& basis, btMatrix3x3& out) {
+    btScalar angle = 0;
+    const btScalar angle2 = spin.length2();
+    if (angle2 > SIMD_EPSILON) angle = btSqrt(angle2);
+    if (angle * dt > ANGULAR_MOTION_THRESHOLD) angle = ANGULAR_MOTION_THRESHOLD / dt;
+    btVector3 axis;
+    if (angle < btScalar(0.001))  // sin(x)/x by its series near zero
+      axis =
+          spin * (btScalar(0.5) * dt - (dt * dt * dt) * (btScalar(0.020833333333)) * angle * angle);
+    else
+      axis = spin * (btSin(btScalar(0.5) * angle * dt) / angle);
+    btQuaternion turned =
+        btQuaternion(axis.x(), axis.y(), axis.z(), btCos(angle * dt * btScalar(0.5))) * from;
+    turned.safeNormalize();
+    if (turned.length2() > SIMD_EPSILON)
+      out.setRotation(turned);
+    else
+      out = basis;
+  }
+  static bool Same(const btVector3& a, const btVector3& b) {
+    return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(btScalar)) == 0;
+  }
+  static bool Same(const btMatrix3x3& a, const btMatrix3x3& b) {
+    return Same(a[0], b[0]) && Same(a[1], b[1]) && Same(a[2], b[2]);
+  }
+
   // The share of a speed kept over `dt` under `damping`: (1 - damping)^dt.
   btScalar Kept(btScalar damping, btScalar dt) {
     for (Power& p : powers_)
@@ -119,6 +242,16 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   static constexpr int kPowers = 4;
   Power powers_[kPowers];
   int next_ = 0;
+  // A body's first prediction of a step, by its place among the moving bodies.
+  struct Prediction {
+    const btRigidBody* body = nullptr;
+    // The turn it started from, the one it predicted; the first as a quaternion.
+    btMatrix3x3 basis = btMatrix3x3::getIdentity(), turned = btMatrix3x3::getIdentity();
+    btQuaternion from = btQuaternion::getIdentity();
+    btVector3 spin{0, 0, 0};
+    btScalar dt = 0;
+  };
+  btAlignedObjectArray<Prediction> predictions_;
 };
 
 // Two convex shapes whose bounds (grown by the contact threshold) are apart, with no contact
