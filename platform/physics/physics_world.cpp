@@ -254,6 +254,92 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   btAlignedObjectArray<Prediction> predictions_;
 };
 
+// Bullet's tree broad phase, with a moved leaf's new pairs found by walking each tree against the
+// leaf's box alone rather than pairing node against node: the same nodes are met in the same
+// order and the same pairs added in it, so the pair list (and the solve that follows its order)
+// is Bullet's. Everything else (a leaf leaving the fixed set, deferred collision) is Bullet's.
+class Broadphase : public btDbvtBroadphase {
+ public:
+  void setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin, const btVector3& aabbMax,
+               btDispatcher* dispatcher) override {
+    auto* proxy = static_cast<btDbvtProxy*>(absproxy);
+    if (m_deferedcollide || proxy->stage == STAGECOUNT) {
+      btDbvtBroadphase::setAabb(absproxy, aabbMin, aabbMax, dispatcher);
+      return;
+    }
+    btDbvtVolume aabb = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    bool moved = false;
+    ++m_updates_call;
+    if (Intersect(proxy->leaf->volume, aabb)) {
+      // Moving: the leaf's new box reaches ahead of it the way it went.
+      const btVector3 delta = aabbMin - proxy->m_aabbMin;
+      btVector3 velocity(((proxy->m_aabbMax - proxy->m_aabbMin) / 2) * m_prediction);
+      if (delta[0] < 0) velocity[0] = -velocity[0];
+      if (delta[1] < 0) velocity[1] = -velocity[1];
+      if (delta[2] < 0) velocity[2] = -velocity[2];
+      if (m_sets[0].update(proxy->leaf, aabb, velocity, gDbvtMargin)) {
+        ++m_updates_done;
+        moved = true;
+      }
+    } else {  // teleported
+      m_sets[0].update(proxy->leaf, aabb);
+      ++m_updates_done;
+      moved = true;
+    }
+    Unlink(proxy, m_stageRoots[proxy->stage]);
+    proxy->m_aabbMin = aabbMin;
+    proxy->m_aabbMax = aabbMax;
+    proxy->stage = m_stageCurrent;
+    Link(proxy, m_stageRoots[m_stageCurrent]);
+    if (moved) {
+      m_needcleanup = true;
+      Meet(m_sets[1].m_root, proxy->leaf);
+      Meet(m_sets[0].m_root, proxy->leaf);
+    }
+  }
+
+ private:
+  // Every leaf of the tree under `root` whose box meets `leaf`'s, paired with it, in the order of
+  // Bullet's node-against-node walk (the second child first).
+  void Meet(const btDbvtNode* root, const btDbvtNode* leaf) {
+    if (!root) return;
+    // A walk holds at most one node more than the tree is deep, and never more than it has
+    // leaves and one more.
+    const size_t most = static_cast<size_t>(m_sets[0].m_leaves + m_sets[1].m_leaves) + 2;
+    if (stack_.size() < most) stack_.resize(most);
+    const btDbvtNode** stack = stack_.data();
+    const btDbvtVolume box = leaf->volume;
+    size_t depth = 0;
+    stack[depth++] = root;
+    do {
+      const btDbvtNode* n = stack[--depth];
+      if (n == leaf || !Intersect(n->volume, box)) continue;
+      if (n->isinternal()) {
+        stack[depth++] = n->childs[0];
+        stack[depth++] = n->childs[1];
+      } else {
+        m_paircache->addOverlappingPair(static_cast<btBroadphaseProxy*>(n->data),
+                                        static_cast<btBroadphaseProxy*>(leaf->data));
+        ++m_newpairs;
+      }
+    } while (depth);
+  }
+  static void Link(btDbvtProxy* item, btDbvtProxy*& list) {
+    item->links[0] = nullptr;
+    item->links[1] = list;
+    if (list) list->links[0] = item;
+    list = item;
+  }
+  static void Unlink(btDbvtProxy* item, btDbvtProxy*& list) {
+    if (item->links[0])
+      item->links[0]->links[1] = item->links[1];
+    else
+      list = item->links[1];
+    if (item->links[1]) item->links[1]->links[0] = item->links[0];
+  }
+  std::vector<const btDbvtNode*> stack_;
+};
+
 // Two convex shapes whose bounds (grown by the contact threshold) are apart, with no contact
 // kept from before, have nothing to find or forget: their narrow phase is skipped. The broad
 // phase keeps pairs whose grown tree bounds meet, and most pairs of cars driving near one another
@@ -394,7 +480,7 @@ int PhysicsWorld::LayerOf(const btCollisionObject* o) const {
 PhysicsWorld::PhysicsWorld()
     : config_(std::make_unique<btDefaultCollisionConfiguration>()),
       dispatcher_(std::make_unique<Dispatcher>(config_.get(), this)),
-      broadphase_(std::make_unique<btDbvtBroadphase>()),
+      broadphase_(std::make_unique<Broadphase>()),
       solver_(std::make_unique<ContactSolver>()),
       dynamics_(std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                 config_.get())) {
