@@ -257,8 +257,8 @@ Tag& Tag::operator=(std::string value) {
   return *this;
 }
 
-bool GameObject::activeInHierarchy() const {
-  for (const Transform* t = &transform_; t; t = t->parent())
+bool GameObject::ParentsActive() const {
+  for (const Transform* t = transform_.parent(); t; t = t->parent())
     if (!t->gameObject().activeSelf_) return false;
   return true;
 }

@@ -277,7 +277,10 @@ class GameObject : public Object {
   const Transform& transform() const { return transform_; }
 
   bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const;
+  // Asked for every component switched, so an object with no parent is answered here.
+  bool activeInHierarchy() const {
+    return activeSelf_ && (!transform_.parent() || ParentsActive());
+  }
   // Rises with each object made in a world: the order of making.
   long serial() const { return serial_; }
   void SetActive(bool value);
@@ -348,6 +351,7 @@ class GameObject : public Object {
 
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
+  bool ParentsActive() const;
   bool activeSelf_ = true;
   bool persistent_ = false;
   bool destroyRequested_ = false;

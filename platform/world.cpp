@@ -1,6 +1,7 @@
 #include "platform/world.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 
@@ -144,22 +145,27 @@ void World::RunEach(std::vector<Component*>& list, bool Component::*none, bool C
   // it when it comes later in the order.
   passList_ = &list;
   const uint64_t last = lastOrder_;
-  size_t gone = 0;
+  size_t gone = 0, off = 0;
   for (passAt_ = 0; passAt_ < list.size() && list[passAt_]->order_ <= last; ++passAt_) {
     Component* c = list[passAt_];
-    if (c->*none || !c->IsAlive() || !c->enabledNotified_) {
+    if (c->*none || !c->IsAlive()) {
       ++gone;
+    } else if (!c->enabledNotified_) {
+      ++off;
     } else if (c->started_) {
       Guard(c, call);
       if (c->*none) ++gone;  // the base call: it has none
     }
   }
   passList_ = nullptr;
-  // Those found to have no such call, switched off or dead leave the list, the others keep their
-  // order; a switched-off one comes back when it is switched on.
-  if (gone > 0)
-    std::erase_if(list, [none, in](Component* c) {
-      bool leaves = c->*none || !c->IsAlive() || !c->enabledNotified_;
+  // Those found to have no such call or dead leave the list, the others keep their order. The
+  // switched-off stay, passed over for a few instructions each, unless they are over a thousand
+  // and more than half the list: pooled shots are switched off and on again many times a second,
+  // and putting one back in its place moves everything behind it.
+  const bool dropOff = off > 1024 && off * 2 > list.size();
+  if (gone > 0 || dropOff)
+    std::erase_if(list, [none, in, dropOff](Component* c) {
+      bool leaves = c->*none || !c->IsAlive() || (dropOff && !c->enabledNotified_);
       if (leaves) c->*in = false;
       return leaves;
     });
@@ -208,7 +214,8 @@ void World::OnComponentAttached(Component* c) {
   }
 }
 
-void World::CreateAndEnable(const std::vector<Component*>& list, size_t from, size_t to) {
+template <class Seq>
+void World::CreateAndEnable(const Seq& list, size_t from, size_t to) {
   // By index: a call below may switch on another tree, which adds its components behind `to`
   // (and may move the list's storage).
   for (size_t i = from; i < to; ++i) {
@@ -223,7 +230,7 @@ void World::CreateAndEnable(const std::vector<Component*>& list, size_t from, si
     if (c->IsAlive() && c->created_ && c->enabled_ && !c->enabledNotified_ &&
         c->owner_->activeInHierarchy()) {
       c->enabledNotified_ = true;
-      startsPending_ = true;
+      if (!c->started_) startsPending_ = true;  // the next frame's first-run pass has one to do
       List(c);
       Guard(c, &Component::OnEnable);
     }
@@ -236,24 +243,54 @@ void World::CollectTree(GameObject* root, std::vector<Component*>& out) {
   for (Transform* t : root->transform_.children_) CollectTree(&t->gameObject(), out);
 }
 
+namespace {
+// A tree that is one object of a few components (a pooled shot): they are held here while it is
+// switched, instead of behind the trees being switched already.
+constexpr size_t kOwnMax = 8;
+bool SwitchedAlone(const GameObject& root, size_t components) {
+  return components <= kOwnMax && root.transform().childCount() == 0;
+}
+}  // namespace
+
 void World::ActivateTree(GameObject* root) {
+  if (SwitchedAlone(*root, root->components_.size())) {
+    std::array<Component*, kOwnMax> own;
+    size_t n = 0;
+    for (auto& c : root->components_)
+      if (c->IsAlive()) own[n++] = c.get();
+    CreateAndEnable(own, 0, n);
+    return;
+  }
   const size_t from = tree_.size();
   CollectTree(root, tree_);
   CreateAndEnable(tree_, from, tree_.size());
   tree_.resize(from);
 }
 
-void World::DeactivateTree(GameObject* root) {
-  const size_t from = tree_.size();
-  CollectTree(root, tree_);
-  const size_t to = tree_.size();
+template <class Seq>
+void World::DisableAll(const Seq& list, size_t from, size_t to) {
   for (size_t i = from; i < to; ++i) {
-    Component* c = tree_[i];
+    Component* c = list[i];
     if (c->IsAlive() && c->enabledNotified_ && !c->owner_->activeInHierarchy()) {
       c->enabledNotified_ = false;
       Guard(c, &Component::OnDisable);
     }
   }
+}
+
+void World::DeactivateTree(GameObject* root) {
+  if (SwitchedAlone(*root, root->components_.size())) {
+    std::array<Component*, kOwnMax> own;
+    size_t n = 0;
+    for (auto& c : root->components_)
+      if (c->IsAlive()) own[n++] = c.get();
+    DisableAll(own, 0, n);
+    return;
+  }
+  const size_t from = tree_.size();
+  CollectTree(root, tree_);
+  const size_t to = tree_.size();
+  DisableAll(tree_, from, to);
   tree_.resize(from);
 }
 
@@ -270,7 +307,7 @@ void World::OnEnabledChanged(Component* c) {
   bool should = c->enabled_ && c->owner_->activeInHierarchy();
   if (should && !c->enabledNotified_) {
     c->enabledNotified_ = true;
-    startsPending_ = true;
+    if (!c->started_) startsPending_ = true;
     List(c);
     Guard(c, &Component::OnEnable);
   } else if (!should && c->enabledNotified_) {

@@ -209,9 +209,12 @@ class World {
     ++deadSinceCompact_;
   }
   void EndBuild();
-  void CreateAndEnable(const std::vector<Component*>& list, size_t from, size_t to);
+  template <class Seq>
+  void CreateAndEnable(const Seq& list, size_t from, size_t to);
   void ActivateTree(GameObject* root);
   void DeactivateTree(GameObject* root);
+  template <class Seq>
+  void DisableAll(const Seq& list, size_t from, size_t to);
   void CollectTree(GameObject* root, std::vector<Component*>& out);
   const SceneDef* FindScene(std::string_view name) const;
   const SceneDef* FindScene(int buildIndex) const;

@@ -1117,6 +1117,16 @@ void PhysicsWorld::RebuildShape(Body& b) {
   b.mass = -1;  // inertia follows the new shape
 }
 
+// True when the body's settings are all as last applied, told by comparing them one by one
+// where they are read: every body is looked at each step, and its settings hardly ever change.
+// (The first application is forced by `kinematic`, -1 until then; a mass as applied is sound.)
+bool PhysicsWorld::SettingsHold(const Body& b, const Rigidbody& rb) const {
+  const int gravity = rb.useGravity ? 1 : 0;
+  return (rb.isKinematic ? 1 : 0) == b.kinematic && rb.mass == b.mass && rb.drag == b.drag &&
+         rb.angularDrag == b.angularDrag && rb.sleepThreshold == b.sleep && gravity == b.gravity &&
+         (!gravity || b.appliedGravity == gravity_);
+}
+
 void PhysicsWorld::ApplySettings(Rigidbody& rb) {
   if (rb.slot_ < 0) return;
   Body& b = *bodies_[rb.slot_];
@@ -1177,7 +1187,7 @@ bool PhysicsWorld::SyncFree(Body& b) {
   if (!Finite(Glm(body.getLinearVelocity())) || !Finite(Glm(body.getAngularVelocity())))
     return false;
   b.layer = rb.gameObject().layer;
-  ApplySettings(rb);
+  if (!SettingsHold(b, rb)) ApplySettings(rb);
   return true;
 }
 
@@ -1202,7 +1212,7 @@ void PhysicsWorld::SyncBody(Body& b) {
       }
     }
   }
-  ApplySettings(rb);
+  if (!SettingsHold(b, rb)) ApplySettings(rb);
   btRigidBody& body = *b.body;
   Transform& t = rb.transform();
   Vec3 pos = t.position();

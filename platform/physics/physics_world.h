@@ -79,6 +79,7 @@ class PhysicsWorld {
   bool MembershipHolds();
   void SyncBody(Body& b);
   bool SyncFree(Body& b);
+  bool SettingsHold(const Body& b, const Rigidbody& rb) const;
   void SyncPart(Part& p);
   bool SyncCast(Part& p);
   Vec3 CastEnd(const Part& p) const;

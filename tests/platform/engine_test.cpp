@@ -213,6 +213,55 @@ TEST_F(EngineTest, PerFrameCallsKeepTheirOrderThroughChangesMadeDuringTheFrame) 
   EXPECT_EQ(journal, (std::vector<std::string>{"update a", "update b", "update d"}));
 }
 
+TEST_F(EngineTest, ObjectsSwitchedOffAndOnAgainKeepTheirPlaceAndTheirCalls) {
+  struct Ticker : engine::Component {
+    int id = 0;
+    void OnStart() override { journal.push_back("start " + std::to_string(id)); }
+    void OnEnable() override { journal.push_back("enable " + std::to_string(id)); }
+    void OnDisable() override { journal.push_back("disable " + std::to_string(id)); }
+    void OnUpdate() override { journal.push_back("update " + std::to_string(id)); }
+  };
+  // A few objects, and as many as make the switched-off ones be dropped from the per-frame list.
+  for (int count : {3, 1200}) {
+    journal.clear();
+    std::vector<GameObject*> objs;
+    for (int i = 0; i < count; ++i) {
+      objs.push_back(GameObject::Create("t"));
+      objs.back()->AddComponent<Ticker>()->id = i;
+      objs.back()->AddComponent<engine::Component>();  // no calls of its own
+    }
+    auto* late = GameObject::Create("late");
+    late->SetActive(false);
+    late->AddComponent<Ticker>()->id = count;
+    RunFrames(1);
+    for (auto* o : objs) o->SetActive(false);
+    journal.clear();
+    RunFrames(2);
+    EXPECT_TRUE(journal.empty());  // nothing switched off is updated
+    for (int round = 0; round < 3; ++round) {
+      for (int i = count - 1; i >= 0; --i) objs[i]->SetActive(true);  // on in reverse order
+      if (round == 2) late->SetActive(true);
+      journal.clear();
+      RunFrames(1);
+      std::vector<std::string> want;
+      if (round == 2) want.push_back("start " + std::to_string(count));  // only the new one
+      for (int i = 0; i < count; ++i) want.push_back("update " + std::to_string(i));
+      if (round == 2) want.push_back("update " + std::to_string(count));
+      EXPECT_EQ(journal, want) << count << " objects, round " << round;
+      if (round < 2)
+        for (auto* o : objs) o->SetActive(false);
+    }
+    EXPECT_TRUE(objs[0]->activeSelf());
+    journal.clear();
+    objs[1]->SetActive(false);
+    objs[1]->SetActive(true);
+    EXPECT_EQ(journal, (std::vector<std::string>{"disable 1", "enable 1"}));
+    for (auto* o : objs) engine::Destroy(o);
+    engine::Destroy(late);
+    RunFrames(1);
+  }
+}
+
 TEST_F(EngineTest, ExceptionInAComponentIsLoggedAndTheFrameGoesOn) {
   struct Thrower : engine::Component {
     void OnUpdate() override { throw std::runtime_error("boom"); }
