@@ -7,11 +7,22 @@
 
 namespace engine {
 
+// The world's owner. At exit the plain pointer is dropped before the world goes, and no longer
+// kept, so what the world's end asks for is answered here as before.
+struct World::Slot {
+  std::unique_ptr<World> world;
+  bool ending = false;
+  ~Slot() {
+    ending = true;
+    current_ = nullptr;
+  }
+  static Slot& Get() {
+    static Slot slot;
+    return slot;
+  }
+};
+
 namespace {
-std::unique_ptr<World>& Current() {
-  static std::unique_ptr<World> world;
-  return world;
-}
 constexpr int kAsyncLoadFrames = 3;
 }  // namespace
 
@@ -41,17 +52,21 @@ World::~World() {
   objects_.clear();
 }
 
-World& World::Get() {
-  auto& w = Current();
+World& World::Make() {
+  Slot& slot = Slot::Get();
+  auto& w = slot.world;
   if (!w) w = std::make_unique<World>();
+  if (!slot.ending) current_ = w.get();
   return *w;
 }
 
 World& World::Install(std::unique_ptr<World> world) {
-  auto old = std::move(Current());
-  Current() = std::move(world);
+  Slot& slot = Slot::Get();
+  auto old = std::move(slot.world);
+  slot.world = std::move(world);
+  current_ = slot.ending ? nullptr : slot.world.get();
   old.reset();
-  return *Current();
+  return *slot.world;
 }
 
 // ---- Frame

@@ -36,8 +36,9 @@ class World {
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
-  // The current world; a default one is made on first use.
-  static World& Get();
+  // The current world; a default one is made on first use. Asked for everywhere, many times a
+  // frame, so the world in place is read straight from a plain pointer.
+  static World& Get() { return current_ ? *current_ : Make(); }
   // Replaces the current world; the old one and all its objects are gone (handles read none).
   static World& Install(std::unique_ptr<World> world);
   static World& Fresh() { return Install(std::make_unique<World>()); }
@@ -177,6 +178,9 @@ class World {
   void Guard(Component* c, void (Component::*call)());
 
  private:
+  struct Slot;
+  static World& Make();
+  static inline World* current_ = nullptr;  // the installed world while it is not going away
   struct SceneDef {
     std::string name;
     int buildIndex;
