@@ -267,19 +267,27 @@ bool SwitchedAlone(const GameObject& root, size_t components) {
 }
 }  // namespace
 
-void World::ActivateTree(GameObject* root) {
+// Hands `apply` the switched tree's components as (list, from, to): held on the stack for a lone
+// object, else gathered behind the trees being switched already and taken off again after.
+template <class Apply>
+void World::ForTree(GameObject* root, Apply apply) {
   if (SwitchedAlone(*root, root->components_.size())) {
     std::array<Component*, kOwnMax> own;
     size_t n = 0;
     for (auto& c : root->components_)
       if (c->IsAlive()) own[n++] = c.get();
-    CreateAndEnable(own, 0, n);
+    apply(own, 0, n);
     return;
   }
   const size_t from = tree_.size();
   CollectTree(root, tree_);
-  CreateAndEnable(tree_, from, tree_.size());
+  apply(tree_, from, tree_.size());
   tree_.resize(from);
+}
+
+void World::ActivateTree(GameObject* root) {
+  ForTree(root,
+          [this](const auto& list, size_t from, size_t to) { CreateAndEnable(list, from, to); });
 }
 
 template <class Seq>
@@ -294,19 +302,7 @@ void World::DisableAll(const Seq& list, size_t from, size_t to) {
 }
 
 void World::DeactivateTree(GameObject* root) {
-  if (SwitchedAlone(*root, root->components_.size())) {
-    std::array<Component*, kOwnMax> own;
-    size_t n = 0;
-    for (auto& c : root->components_)
-      if (c->IsAlive()) own[n++] = c.get();
-    DisableAll(own, 0, n);
-    return;
-  }
-  const size_t from = tree_.size();
-  CollectTree(root, tree_);
-  const size_t to = tree_.size();
-  DisableAll(tree_, from, to);
-  tree_.resize(from);
+  ForTree(root, [this](const auto& list, size_t from, size_t to) { DisableAll(list, from, to); });
 }
 
 void World::OnActiveChanged(GameObject* obj) {

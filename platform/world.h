@@ -215,6 +215,8 @@ class World {
   void EndBuild();
   template <class Seq>
   void CreateAndEnable(const Seq& list, size_t from, size_t to);
+  template <class Apply>
+  void ForTree(GameObject* root, Apply apply);
   void ActivateTree(GameObject* root);
   void DeactivateTree(GameObject* root);
   template <class Seq>
