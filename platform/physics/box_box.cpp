@@ -2,6 +2,9 @@
 
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+
+#include <emmintrin.h>
 
 #include <cmath>
 #include <limits>
@@ -23,7 +26,8 @@ constexpr float kParallel = 1e-6f;
 // The overlap test along each axis, written out per axis (constant indices) so that no loop or
 // index arithmetic is left in the hot path: a pair of cars pushing one another runs all fifteen.
 struct Sat {
-  float R[3][3], AR[3][3], t[3], tb[3], A[3], B[3];
+  // Rows padded to four floats, written whole.
+  float R[3][4], AR[3][4], t[4], tb[3], A[3], B[3];
   float sA, sB;
   float eGap = -std::numeric_limits<float>::max(), eLen2 = 1;  // the best edge pair's
   int iA = 0, jB = 0, ei = 0, ej = 0;
@@ -99,17 +103,30 @@ int BoxBoxContacts(const btVector3& halfA, const btTransform& a, const btVector3
   q.B[0] = halfB.x(), q.B[1] = halfB.y(), q.B[2] = halfB.z();
   const float* A = q.A;
   const float* B = q.B;
-  float(&R)[3][3] = q.R;
+  float(&R)[3][4] = q.R;
   const float* t = q.t;
-  // b's axes in a's frame (R[i][j] = a_i . b_j) and b's centre there.
-  const btVector3 d = b.getOrigin() - a.getOrigin();
-  for (int i = 0; i < 3; ++i) {
-    const btVector3 ai = ma.getColumn(i);
-    for (int j = 0; j < 3; ++j) {
-      q.R[i][j] = ai.x() * mb[0][j] + ai.y() * mb[1][j] + ai.z() * mb[2][j];
-      q.AR[i][j] = std::fabs(q.R[i][j]) + 1e-6f;
+  // b's axes in a's frame (R[i][j] = a_i . b_j) and b's centre there, a row of R at a time:
+  // row i is the sum over k of a's k-th row's i-th entry times b's k-th row, in the order the
+  // dot products would add them.
+  {
+    const __m128 b0 = _mm_loadu_ps(&mb[0][0]), b1 = _mm_loadu_ps(&mb[1][0]),
+                 b2 = _mm_loadu_ps(&mb[2][0]);
+    const __m128 a0 = _mm_loadu_ps(&ma[0][0]), a1 = _mm_loadu_ps(&ma[1][0]),
+                 a2 = _mm_loadu_ps(&ma[2][0]);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 tiny = _mm_set1_ps(1e-6f);
+    for (int i = 0; i < 3; ++i) {
+      const __m128 r = _mm_add_ps(
+          _mm_add_ps(_mm_mul_ps(_mm_set1_ps(ma[0][i]), b0), _mm_mul_ps(_mm_set1_ps(ma[1][i]), b1)),
+          _mm_mul_ps(_mm_set1_ps(ma[2][i]), b2));
+      _mm_storeu_ps(q.R[i], r);
+      _mm_storeu_ps(q.AR[i], _mm_add_ps(_mm_and_ps(r, magnitude), tiny));
     }
-    q.t[i] = ai.dot(d);
+    const btVector3 d = b.getOrigin() - a.getOrigin();
+    const __m128 td = _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(_mm_set1_ps(d.x()), a0), _mm_mul_ps(_mm_set1_ps(d.y()), a1)),
+        _mm_mul_ps(_mm_set1_ps(d.z()), a2));
+    _mm_storeu_ps(q.t, td);
   }
   // Separation along each candidate axis (negative: overlap); apart on any one, no contact.
   q.sA = q.sB = -std::numeric_limits<float>::max();
@@ -278,6 +295,131 @@ int BoxBoxContacts(const btVector3& halfA, const btTransform& a, const btVector3
 }
 namespace {
 
+// What a pair's points share: the bodies' mixed friction and bounce, worked out once per pair
+// by the same callbacks Bullet's contact result calls for every point.
+struct Mix {
+  float friction, restitution, rolling, spinning;
+};
+
+// The place a new point takes in a full manifold, as Bullet chooses it: the deepest point stays,
+// and of the others the one whose loss leaves the widest patch goes.
+int Widest(const btPersistentManifold& m, const btVector3& localA, float depth) {
+  int deepest = -1;
+  float most = depth;
+  for (int i = 0; i < 4; ++i)
+    if (m.getContactPoint(i).getDistance() < most)
+      deepest = i, most = m.getContactPoint(i).getDistance();
+  const btVector3& p0 = m.getContactPoint(0).m_localPointA;
+  const btVector3& p1 = m.getContactPoint(1).m_localPointA;
+  const btVector3& p2 = m.getContactPoint(2).m_localPointA;
+  const btVector3& p3 = m.getContactPoint(3).m_localPointA;
+  float r[4] = {0, 0, 0, 0};
+  if (deepest != 0) r[0] = (localA - p1).cross(p3 - p2).length2();
+  if (deepest != 1) r[1] = (localA - p0).cross(p3 - p2).length2();
+  if (deepest != 2) r[2] = (localA - p0).cross(p3 - p1).length2();
+  if (deepest != 3) r[3] = (localA - p0).cross(p2 - p1).length2();
+  return btVector4(r[0], r[1], r[2], r[3]).closestAxis4();
+}
+
+// A pair's own manifold brought up to date with this step's points the way Bullet's contact
+// result and refresh do it, in one pass and writing each point in place: a new point takes over
+// the kept point nearest it (within the breaking distance) with its impulse and age, else a free
+// place, else the place Widest gives; then the points kept from before follow the boxes and go
+// once they have drifted apart. A new point stays where this step's test put it.
+void Keep(btPersistentManifold& m, const btTransform& ta, const btTransform& tb,
+          const BoxContact* in, int n, const Mix& mix) {
+  const float reach = m.getContactBreakingThreshold();
+  bool fresh[4] = {false, false, false, false};
+  for (int c = 0; c < n; ++c) {
+    const BoxContact& k = in[c];
+    if (k.distance > reach) continue;
+    const btVector3 onA = k.pointOnB + k.normalOnB * k.distance;
+    const btVector3 localA = ta.invXform(onA);
+    const btVector3 localB = tb.invXform(k.pointOnB);
+    int at = -1;
+    float nearest = reach * reach;
+    const int count = m.getNumContacts();
+    for (int i = 0; i < count; ++i) {
+      const float d2 = (m.getContactPoint(i).m_localPointA - localA).length2();
+      if (d2 < nearest) nearest = d2, at = i;
+    }
+    bool kept = at >= 0;
+    if (!kept) {
+      if (count == MANIFOLD_CACHE_SIZE) {
+        at = Widest(m, localA, k.distance);
+        m.clearUserCache(m.getContactPoint(at));
+      } else {
+        at = count;
+        m.setNumContacts(count + 1);
+      }
+    }
+    btManifoldPoint& p = m.getContactPoint(at);
+    p.m_localPointA = localA;
+    p.m_localPointB = localB;
+    p.m_positionWorldOnB = k.pointOnB;
+    p.m_positionWorldOnA = onA;
+    p.m_normalWorldOnB = k.normalOnB;
+    p.m_distance1 = k.distance;
+    p.m_combinedFriction = mix.friction;
+    p.m_combinedRollingFriction = mix.rolling;
+    p.m_combinedSpinningFriction = mix.spinning;
+    p.m_combinedRestitution = mix.restitution;
+    p.m_partId0 = p.m_partId1 = p.m_index0 = p.m_index1 = -1;
+    p.m_contactPointFlags = 0;
+    p.m_contactMotion1 = p.m_contactMotion2 = 0;
+    p.m_contactCFM = p.m_contactERP = p.m_frictionCFM = 0;
+    if (!kept) {
+      p.m_userPersistentData = nullptr;
+      p.m_appliedImpulse = p.m_prevRHS = 0;
+      p.m_appliedImpulseLateral1 = p.m_appliedImpulseLateral2 = 0;
+      p.m_lifeTime = 0;
+      p.m_lateralFrictionDir1.setZero();
+      p.m_lateralFrictionDir2.setZero();
+    }
+    fresh[at] = true;
+  }
+  // The refresh: every point one step older, the kept ones placed where the boxes now hold
+  // them and dropped once apart along the normal or slid apart across it.
+  const float reach2 = reach * reach;
+  for (int i = m.getNumContacts() - 1; i >= 0; --i) {
+    btManifoldPoint& p = m.getContactPoint(i);
+    ++p.m_lifeTime;
+    if (fresh[i]) continue;
+    p.m_positionWorldOnA = ta(p.m_localPointA);
+    p.m_positionWorldOnB = tb(p.m_localPointB);
+    p.m_distance1 = (p.m_positionWorldOnA - p.m_positionWorldOnB).dot(p.m_normalWorldOnB);
+  }
+  for (int i = m.getNumContacts() - 1; i >= 0; --i) {
+    if (fresh[i]) continue;
+    const btManifoldPoint& p = m.getContactPoint(i);
+    bool gone = p.m_distance1 > reach;
+    if (!gone) {
+      const btVector3 across =
+          p.m_positionWorldOnB - (p.m_positionWorldOnA - p.m_normalWorldOnB * p.m_distance1);
+      gone = across.dot(across) > reach2;
+    }
+    if (gone) m.removeContactPoint(i);
+  }
+}
+
+// A box's half sizes with its margin, as getHalfExtentsWithMargin gives them, without its three
+// virtual calls.
+btVector3 HalfSize(const btBoxShape& box) {
+  const btScalar m = box.getMarginNV();
+  return box.getHalfExtentsWithoutMargin() + btVector3(m, m, m);
+}
+
+// Bullet's per-point hooks, which the in-place update above does not call: with any of them set
+// (or a body asking for its own contact handling) the points go through Bullet's contact result.
+bool PlainPair(const btCollisionObject* a, const btCollisionObject* b) {
+  constexpr int kOwnHandling = btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK |
+                               btCollisionObject::CF_HAS_CONTACT_STIFFNESS_DAMPING |
+                               btCollisionObject::CF_HAS_FRICTION_ANCHOR;
+  return !gContactAddedCallback && !gContactStartedCallback && !gContactProcessedCallback &&
+         !gContactEndedCallback && !gContactDestroyedCallback &&
+         !((a->getCollisionFlags() | b->getCollisionFlags()) & kOwnHandling);
+}
+
 // The algorithm a pair of boxes keeps while the broad phase holds them: its own manifold, or
 // the one of a compound it is a child pair of.
 class BoxBoxAlgorithm : public btActivatingCollisionAlgorithm {
@@ -302,8 +444,24 @@ class BoxBoxAlgorithm : public btActivatingCollisionAlgorithm {
     auto* boxA = static_cast<const btBoxShape*>(a->getCollisionShape());
     auto* boxB = static_cast<const btBoxShape*>(b->getCollisionShape());
     BoxContact contacts[4];
-    int n = BoxBoxContacts(boxA->getHalfExtentsWithMargin(), a->getWorldTransform(),
-                           boxB->getHalfExtentsWithMargin(), b->getWorldTransform(), contacts);
+    int n = BoxBoxContacts(HalfSize(*boxA), a->getWorldTransform(), HalfSize(*boxB),
+                           b->getWorldTransform(), contacts);
+    if (n == 0 && manifold_->getNumContacts() == 0) return;
+    const btCollisionObject* oa = a->getCollisionObject();
+    const btCollisionObject* ob = b->getCollisionObject();
+    // Two whole objects in the manifold's own order (no compound's children, which need their
+    // part numbers): their points are written in place.
+    if (own_ && manifold_->getBody0() == oa && oa->getCollisionShape() == boxA &&
+        ob->getCollisionShape() == boxB && PlainPair(oa, ob)) {
+      Mix mix{};
+      if (n > 0)
+        mix = {gCalculateCombinedFrictionCallback(oa, ob),
+               gCalculateCombinedRestitutionCallback(oa, ob),
+               gCalculateCombinedRollingFrictionCallback(oa, ob),
+               gCalculateCombinedSpinningFrictionCallback(oa, ob)};
+      Keep(*manifold_, oa->getWorldTransform(), ob->getWorldTransform(), contacts, n, mix);
+      return;
+    }
     for (int i = 0; i < n; ++i)
       result->addContactPoint(contacts[i].normalOnB, contacts[i].pointOnB, contacts[i].distance);
     // Points kept from earlier steps follow the boxes, and go once they have drifted apart.
