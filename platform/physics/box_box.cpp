@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace engine {
@@ -23,48 +24,140 @@ constexpr float kRelFace = 0.98f, kRelEdge = 0.9f, kAbsTolerance = 0.001f;
 // them.
 constexpr float kParallel = 1e-6f;
 
-// The overlap test along each axis, written out per axis (constant indices) so that no loop or
-// index arithmetic is left in the hot path: a pair of cars pushing one another runs all fifteen.
+// The overlap test along the fifteen candidate axes, three at a time: a's three faces, b's three
+// faces, and for each of a's axes its crossings with b's three (a pair of cars pushing one another
+// runs all fifteen). Each lane adds its terms in the order the one-axis formula reads.
 struct Sat {
-  // Rows padded to four floats, written whole.
-  float R[3][4], AR[3][4], t[4], tb[3], A[3], B[3];
-  float sA, sB;
-  float eGap = -std::numeric_limits<float>::max(), eLen2 = 1;  // the best edge pair's
+  // Rows padded to four floats, written whole; the fourth lane is never read.
+  float R[3][4], AR[3][4], t[4], tb[4], A[3], B[3];
+  float sA = 0, sB = 0, sE = 0;  // the shallowest face of a and of b, the edge pair's
   int iA = 0, jB = 0, ei = 0, ej = 0;
+  bool refA = true;   // a's face is the reference face (else b's)
+  bool edge = false;  // two edges cross rather than a face pressing in
 
-  template <int i>
-  bool FaceA() {
-    float s = std::fabs(t[i]) - (A[i] + B[0] * AR[i][0] + B[1] * AR[i][1] + B[2] * AR[i][2]);
-    if (s > sA) sA = s, iA = i;
-    return s <= 0;
-  }
-  template <int j>
-  bool FaceB() {
-    tb[j] = t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j];
-    float s = std::fabs(tb[j]) - (B[j] + A[0] * AR[0][j] + A[1] * AR[1][j] + A[2] * AR[2][j]);
-    if (s > sB) sB = s, jB = j;
-    return s <= 0;
-  }
-  // The axis a_i x b_j, which in a's frame is -R[i2][j] at i1 and R[i1][j] at i2.
-  template <int i, int j>
-  bool Edge() {
-    constexpr int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-    float len2 = R[i1][j] * R[i1][j] + R[i2][j] * R[i2][j];
-    if (len2 < kParallel) return true;
-    float dist = t[i2] * R[i1][j] - t[i1] * R[i2][j];
-    float r = A[i1] * AR[i2][j] + A[i2] * AR[i1][j] + B[j1] * AR[i][j2] + B[j2] * AR[i][j1];
-    float gap = std::fabs(dist) - r;
-    if (gap > 0) return false;
-    // Shallower than the best so far along the normalised axis: gap / |axis| nearer zero,
-    // compared squared so that only the best needs a square root.
-    if (gap * gap * eLen2 < eGap * eGap * len2) eGap = gap, eLen2 = len2, ei = i, ej = j;
-    return true;
-  }
-  template <int i>
-  bool EdgesOf() {
-    return Edge<i, 0>() && Edge<i, 1>() && Edge<i, 2>();
-  }
+  // Whether the boxes overlap along every axis; R, AR and t set.
+  bool Overlap(const btMatrix3x3& ma, const btMatrix3x3& mb, const btVector3& d);
 };
+
+inline __m128 Splat(float v) {
+  return _mm_set1_ps(v);
+}
+inline __m128 Abs(__m128 v) {
+  return _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+}
+// Lanes (v1, v2, v0) and (v2, v0, v1): index j + 1 and j + 2 at lane j.
+inline __m128 Next(__m128 v) {
+  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 2, 1));
+}
+inline __m128 After(__m128 v) {
+  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 0, 2));
+}
+// The first of the lanes 0-2 holding the largest value, as a scan with a strict comparison gives.
+inline int Largest(const float* v, float& value) {
+  int at = 0;
+  value = -std::numeric_limits<float>::max();
+  for (int i = 0; i < 3; ++i)
+    if (v[i] > value) value = v[i], at = i;
+  return at;
+}
+
+bool Sat::Overlap(const btMatrix3x3& ma, const btMatrix3x3& mb, const btVector3& d) {
+  // b's axes in a's frame (R[i][j] = a_i . b_j), row i as the sum over k of a's k-th row's i-th
+  // entry times b's k-th row; the columns the same products the other way round.
+  const __m128 b0 = _mm_loadu_ps(&mb[0][0]), b1 = _mm_loadu_ps(&mb[1][0]),
+               b2 = _mm_loadu_ps(&mb[2][0]);
+  const __m128 a0 = _mm_loadu_ps(&ma[0][0]), a1 = _mm_loadu_ps(&ma[1][0]),
+               a2 = _mm_loadu_ps(&ma[2][0]);
+  const __m128 tiny = Splat(1e-6f);
+  __m128 row[3], abs[3], col[3];
+  for (int i = 0; i < 3; ++i) {
+    row[i] =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(Splat(ma[0][i]), b0), _mm_mul_ps(Splat(ma[1][i]), b1)),
+                   _mm_mul_ps(Splat(ma[2][i]), b2));
+    abs[i] = _mm_add_ps(Abs(row[i]), tiny);
+    _mm_storeu_ps(R[i], row[i]);
+    _mm_storeu_ps(AR[i], abs[i]);
+    col[i] = _mm_add_ps(
+        Abs(_mm_add_ps(_mm_add_ps(_mm_mul_ps(Splat(mb[0][i]), a0), _mm_mul_ps(Splat(mb[1][i]), a1)),
+                       _mm_mul_ps(Splat(mb[2][i]), a2))),
+        tiny);
+  }
+  // b's centre in a's frame, and a's in b's.
+  const __m128 vt =
+      _mm_add_ps(_mm_add_ps(_mm_mul_ps(Splat(d.x()), a0), _mm_mul_ps(Splat(d.y()), a1)),
+                 _mm_mul_ps(Splat(d.z()), a2));
+  _mm_storeu_ps(t, vt);
+  const __m128 vtb =
+      _mm_add_ps(_mm_add_ps(_mm_mul_ps(Splat(t[0]), row[0]), _mm_mul_ps(Splat(t[1]), row[1])),
+                 _mm_mul_ps(Splat(t[2]), row[2]));
+  _mm_storeu_ps(tb, vtb);
+  const __m128 vA = _mm_setr_ps(A[0], A[1], A[2], 0), vB = _mm_setr_ps(B[0], B[1], B[2], 0);
+  // Faces: the centres' distance along the axis less both boxes' reach along it.
+  const __m128 faceA =
+      _mm_sub_ps(Abs(vt), _mm_add_ps(_mm_add_ps(_mm_add_ps(vA, _mm_mul_ps(Splat(B[0]), col[0])),
+                                                _mm_mul_ps(Splat(B[1]), col[1])),
+                                     _mm_mul_ps(Splat(B[2]), col[2])));
+  const __m128 faceB =
+      _mm_sub_ps(Abs(vtb), _mm_add_ps(_mm_add_ps(_mm_add_ps(vB, _mm_mul_ps(Splat(A[0]), abs[0])),
+                                                 _mm_mul_ps(Splat(A[1]), abs[1])),
+                                      _mm_mul_ps(Splat(A[2]), abs[2])));
+  // Not at most zero (NaN included): apart.
+  const __m128 zero = _mm_setzero_ps();
+  if ((_mm_movemask_ps(_mm_or_ps(_mm_cmpnle_ps(faceA, zero), _mm_cmpnle_ps(faceB, zero))) & 7) != 0)
+    return false;
+  // The shallowest face of each box, and the face a patch would be clipped to.
+  float fa[4], fb[4];
+  _mm_storeu_ps(fa, faceA);
+  _mm_storeu_ps(fb, faceB);
+  iA = Largest(fa, sA);
+  jB = Largest(fb, sB);
+  refA = !(sB > kRelFace * sA + kAbsTolerance);
+  const float beat = kRelEdge * (refA ? sA : sB) + kAbsTolerance;  // what an edge pair must beat
+  // Edges: the axis a_i x b_j, which in a's frame is -R[i2][j] at i1 and R[i1][j] at i2.
+  const __m128 nextB = Next(vB), afterB = After(vB);
+  float gaps[3][4], lens[3][4];
+  int valid = 0, rival = 0;
+  auto edges = [&](auto axis) {
+    constexpr int i = decltype(axis)::value, i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+    const __m128 len2 = _mm_add_ps(_mm_mul_ps(row[i1], row[i1]), _mm_mul_ps(row[i2], row[i2]));
+    const __m128 dist =
+        _mm_sub_ps(_mm_mul_ps(Splat(t[i2]), row[i1]), _mm_mul_ps(Splat(t[i1]), row[i2]));
+    const __m128 r = _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(Splat(A[i1]), abs[i2]), _mm_mul_ps(Splat(A[i2]), abs[i1])),
+                   _mm_mul_ps(nextB, After(abs[i]))),
+        _mm_mul_ps(afterB, Next(abs[i])));
+    const __m128 gap = _mm_sub_ps(Abs(dist), r);
+    // Near parallel edge pairs have no axis of their own: face axes cover them.
+    const int counts = _mm_movemask_ps(_mm_cmpnlt_ps(len2, Splat(kParallel))) & 7;
+    if (_mm_movemask_ps(_mm_cmpgt_ps(gap, zero)) & counts) return false;
+    valid |= counts << (3 * i);
+    // A pair whose gap along its normalised axis beats the face (worked out as for the chosen
+    // pair below, so no pair that could win is missed).
+    rival |=
+        _mm_movemask_ps(_mm_cmpgt_ps(_mm_div_ps(gap, _mm_sqrt_ps(len2)), Splat(beat))) & counts;
+    _mm_storeu_ps(gaps[i], gap);
+    _mm_storeu_ps(lens[i], len2);
+    return true;
+  };
+  if (!edges(std::integral_constant<int, 0>()) || !edges(std::integral_constant<int, 1>()) ||
+      !edges(std::integral_constant<int, 2>()))
+    return false;
+  // Overlapping. Only when some edge pair may beat the face is the shallowest pair picked: gap
+  // over its axis's length nearest zero, compared squared so that only the best needs a square
+  // root.
+  edge = false;
+  if (!rival) return true;
+  float eGap = -std::numeric_limits<float>::max(), eLen2 = 1;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      if (!(valid >> (3 * i + j) & 1)) continue;
+      const float gap = gaps[i][j], len2 = lens[i][j];
+      if (gap * gap * eLen2 < eGap * eGap * len2) eGap = gap, eLen2 = len2, ei = i, ej = j;
+    }
+  sE = eGap / std::sqrt(eLen2);
+  edge = sE > beat;
+  return true;
+}
 
 // A point of the incident face in the reference face's coordinates (x, y) with its depth below
 // the reference face (d), which is linear along the face and so clips like the coordinates.
@@ -105,41 +198,12 @@ int BoxBoxContacts(const btVector3& halfA, const btTransform& a, const btVector3
   const float* B = q.B;
   float(&R)[3][4] = q.R;
   const float* t = q.t;
-  // b's axes in a's frame (R[i][j] = a_i . b_j) and b's centre there, a row of R at a time:
-  // row i is the sum over k of a's k-th row's i-th entry times b's k-th row, in the order the
-  // dot products would add them.
-  {
-    const __m128 b0 = _mm_loadu_ps(&mb[0][0]), b1 = _mm_loadu_ps(&mb[1][0]),
-                 b2 = _mm_loadu_ps(&mb[2][0]);
-    const __m128 a0 = _mm_loadu_ps(&ma[0][0]), a1 = _mm_loadu_ps(&ma[1][0]),
-                 a2 = _mm_loadu_ps(&ma[2][0]);
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 tiny = _mm_set1_ps(1e-6f);
-    for (int i = 0; i < 3; ++i) {
-      const __m128 r = _mm_add_ps(
-          _mm_add_ps(_mm_mul_ps(_mm_set1_ps(ma[0][i]), b0), _mm_mul_ps(_mm_set1_ps(ma[1][i]), b1)),
-          _mm_mul_ps(_mm_set1_ps(ma[2][i]), b2));
-      _mm_storeu_ps(q.R[i], r);
-      _mm_storeu_ps(q.AR[i], _mm_add_ps(_mm_and_ps(r, magnitude), tiny));
-    }
-    const btVector3 d = b.getOrigin() - a.getOrigin();
-    const __m128 td = _mm_add_ps(
-        _mm_add_ps(_mm_mul_ps(_mm_set1_ps(d.x()), a0), _mm_mul_ps(_mm_set1_ps(d.y()), a1)),
-        _mm_mul_ps(_mm_set1_ps(d.z()), a2));
-    _mm_storeu_ps(q.t, td);
-  }
   // Separation along each candidate axis (negative: overlap); apart on any one, no contact.
-  q.sA = q.sB = -std::numeric_limits<float>::max();
-  if (!(q.FaceA<0>() && q.FaceA<1>() && q.FaceA<2>() && q.FaceB<0>() && q.FaceB<1>() &&
-        q.FaceB<2>() && q.EdgesOf<0>() && q.EdgesOf<1>() && q.EdgesOf<2>()))
-    return 0;
-  const float sA = q.sA, sB = q.sB, sE = q.eGap / std::sqrt(q.eLen2);
+  if (!q.Overlap(ma, mb, b.getOrigin() - a.getOrigin())) return 0;
   const int iA = q.iA, jB = q.jB, ei = q.ei, ej = q.ej;
   const float* tb = q.tb;
-
-  const bool refA = !(sB > kRelFace * sA + kAbsTolerance);
-  const float sFace = refA ? sA : sB;
-  if (sE > kRelEdge * sFace + kAbsTolerance) {
+  const bool refA = q.refA;
+  if (q.edge) {
     // Two edges cross: one point where they come closest.
     const int i = ei, j = ej, i1 = (i + 1) % 3, i2 = (i + 2) % 3;
     float L[3] = {0, 0, 0};
@@ -168,7 +232,7 @@ int BoxBoxContacts(const btVector3& halfA, const btTransform& a, const btVector3
     for (int m = 0; m < 3; ++m) pb[m] += u * R[m][j];
     out[0].normalOnB = -(ma * btVector3(L[0], L[1], L[2]));
     out[0].pointOnB = a * btVector3(pb[0], pb[1], pb[2]);
-    out[0].distance = sE;
+    out[0].distance = q.sE;
     return 1;
   }
 
