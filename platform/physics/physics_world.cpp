@@ -1552,18 +1552,28 @@ void PhysicsWorld::CollectReports() {
     Collider* b;
     bool trigger;
   };
-  static std::vector<Found> found;  // kept between steps so a steady step allocates nothing
+  // Kept between steps so a steady step allocates nothing: the pairs met this step that were not
+  // met at the last one, and which of the last one's pairs are met again (by their place in
+  // overlaps_ and contacts_). Most pairs touch for many steps, so only the few new ones are sorted.
+  static std::vector<Found> found;
+  static std::vector<char> againOverlap, againContact;
   found.clear();
+  againOverlap.assign(overlaps_.size(), 0);
+  againContact.assign(contacts_.size(), 0);
+  int order = 0;
   const int n = dispatcher_->getNumManifolds();
   for (int i = 0; i < n; ++i) {
     btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+    const int points = m->getNumContacts();
+    if (points == 0) continue;
     const btCollisionObject* o0 = m->getBody0();
     const btCollisionObject* o1 = m->getBody1();
-    const size_t first = found.size();
     // Without a compound on either side every point names the same pair: the first that counts
     // is enough.
     const bool single = !Compound(o0) && !Compound(o1);
-    for (int k = 0; k < m->getNumContacts(); ++k) {
+    bool named = false;
+    uint64_t last = 0;  // the pair the manifold's previous counted point named
+    for (int k = 0; k < points; ++k) {
       const btManifoldPoint& pt = m->getContactPoint(k);
       Collider* a = ColliderOf(o0, pt.m_index0);
       Collider* b = ColliderOf(o1, pt.m_index1);
@@ -1572,8 +1582,16 @@ void PhysicsWorld::CollectReports() {
       if (trigger && pt.getDistance() > 0) continue;  // triggers count overlaps, not near misses
       uint64_t key = PairKey(parts_[a->slot_]->serial, parts_[b->slot_]->serial);
       // A manifold's points mostly name one pair (all of them unless a compound is involved).
-      if (found.size() > first && found.back().key == key) continue;
-      found.push_back({key, static_cast<int>(found.size()), a, b, trigger});
+      if (named && last == key) continue;
+      named = true;
+      last = key;
+      const auto& before = trigger ? overlaps_ : contacts_;
+      auto at = std::lower_bound(before.begin(), before.end(), key);
+      if (at != before.end() && *at == key)
+        (trigger ? againOverlap : againContact)[at - before.begin()] = 1;
+      else
+        found.push_back({key, order, a, b, trigger});
+      ++order;
       if (single) break;
     }
   }
@@ -1581,18 +1599,27 @@ void PhysicsWorld::CollectReports() {
   std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) {
     return x.key != y.key ? x.key < y.key : x.order < y.order;
   });
-  // Both lists are in key order, so the last step's pairs are walked alongside.
+  // The new pairs reported in key order (the first place a pair was met speaking for it), and
+  // merged with the last step's pairs met again into this step's sorted lists.
   size_t inOverlaps = 0, inContacts = 0;
+  // The last step's pairs met again, up to (not including) `below`, or all that are left.
+  auto keep = [](const std::vector<uint64_t>& before, const std::vector<char>& again, size_t& at,
+                 std::vector<uint64_t>& now, const uint64_t* below = nullptr) {
+    for (; at < before.size() && (!below || before[at] < *below); ++at)
+      if (again[at]) now.push_back(before[at]);
+  };
   for (size_t i = 0; i < found.size(); ++i) {
     if (i > 0 && found[i].key == found[i - 1].key) continue;
     const Found& f = found[i];
-    auto& now = f.trigger ? nextOverlaps_ : nextContacts_;
-    const auto& before = f.trigger ? overlaps_ : contacts_;
-    size_t& at = f.trigger ? inOverlaps : inContacts;
-    while (at < before.size() && before[at] < f.key) ++at;
-    now.push_back(f.key);
-    if (at == before.size() || before[at] != f.key) reports_.push_back({f.a, f.b, f.trigger});
+    if (f.trigger)
+      keep(overlaps_, againOverlap, inOverlaps, nextOverlaps_, &f.key);
+    else
+      keep(contacts_, againContact, inContacts, nextContacts_, &f.key);
+    (f.trigger ? nextOverlaps_ : nextContacts_).push_back(f.key);
+    reports_.push_back({f.a, f.b, f.trigger});
   }
+  keep(overlaps_, againOverlap, inOverlaps, nextOverlaps_);
+  keep(contacts_, againContact, inContacts, nextContacts_);
   // The casts' overlaps; the new ones reported in the order they were met in the step.
   size_t entries = 0;
   for (const Hit& h : hits_) {
