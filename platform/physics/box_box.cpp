@@ -394,23 +394,44 @@ void Keep(btPersistentManifold& m, const btTransform& ta, const btTransform& tb,
           const BoxContact* in, int n, const Mix& mix) {
   const float reach = m.getContactBreakingThreshold();
   bool fresh[4] = {false, false, false, false};
+  // Four lanes at a time, each adding its terms as Bullet's transforms do; the fourth kept zero.
+  const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+  auto load = [&](const btVector3& v) { return _mm_and_ps(_mm_loadu_ps(&v[0]), xyz); };
+  const __m128 oa = load(ta.getOrigin()), ob = load(tb.getOrigin());
+  const btMatrix3x3 &ba = ta.getBasis(), &bb = tb.getBasis();
+  const __m128 a0 = load(ba[0]), a1 = load(ba[1]), a2 = load(ba[2]);
+  const __m128 b0 = load(bb[0]), b1 = load(bb[1]), b2 = load(bb[2]);
+  // A world point in a frame: the transposed basis times the offset from the origin.
+  auto local = [](__m128 p, __m128 o, __m128 r0, __m128 r1, __m128 r2) {
+    const __m128 v = _mm_sub_ps(p, o);
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0)), r0),
+                                 _mm_mul_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)), r1)),
+                      _mm_mul_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2)), r2));
+  };
   for (int c = 0; c < n; ++c) {
     const BoxContact& k = in[c];
     if (k.distance > reach) continue;
-    const btVector3 onA = k.pointOnB + k.normalOnB * k.distance;
-    const btVector3 localA = ta.invXform(onA);
-    const btVector3 localB = tb.invXform(k.pointOnB);
+    const __m128 onB = load(k.pointOnB), normal = load(k.normalOnB);
+    const __m128 onA = _mm_add_ps(onB, _mm_mul_ps(normal, _mm_set1_ps(k.distance)));
+    const __m128 localA = local(onA, oa, a0, a1, a2);
+    const __m128 localB = local(onB, ob, b0, b1, b2);
     int at = -1;
     float nearest = reach * reach;
     const int count = m.getNumContacts();
     for (int i = 0; i < count; ++i) {
-      const float d2 = (m.getContactPoint(i).m_localPointA - localA).length2();
-      if (d2 < nearest) nearest = d2, at = i;
+      const __m128 d = _mm_sub_ps(_mm_loadu_ps(&m.getContactPoint(i).m_localPointA[0]), localA);
+      const __m128 d2 = _mm_mul_ps(d, d);
+      const float len2 =
+          _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(d2, _mm_shuffle_ps(d2, d2, _MM_SHUFFLE(1, 1, 1, 1))),
+                                   _mm_shuffle_ps(d2, d2, _MM_SHUFFLE(2, 2, 2, 2))));
+      if (len2 < nearest) nearest = len2, at = i;
     }
     bool kept = at >= 0;
     if (!kept) {
       if (count == MANIFOLD_CACHE_SIZE) {
-        at = Widest(m, localA, k.distance);
+        btVector3 place;
+        _mm_storeu_ps(&place[0], localA);
+        at = Widest(m, place, k.distance);
         m.clearUserCache(m.getContactPoint(at));
       } else {
         at = count;
@@ -418,11 +439,11 @@ void Keep(btPersistentManifold& m, const btTransform& ta, const btTransform& tb,
       }
     }
     btManifoldPoint& p = m.getContactPoint(at);
-    p.m_localPointA = localA;
-    p.m_localPointB = localB;
-    p.m_positionWorldOnB = k.pointOnB;
-    p.m_positionWorldOnA = onA;
-    p.m_normalWorldOnB = k.normalOnB;
+    _mm_storeu_ps(&p.m_localPointA[0], localA);
+    _mm_storeu_ps(&p.m_localPointB[0], localB);
+    _mm_storeu_ps(&p.m_positionWorldOnB[0], onB);
+    _mm_storeu_ps(&p.m_positionWorldOnA[0], onA);
+    _mm_storeu_ps(&p.m_normalWorldOnB[0], normal);
     p.m_distance1 = k.distance;
     p.m_combinedFriction = mix.friction;
     p.m_combinedRollingFriction = mix.rolling;

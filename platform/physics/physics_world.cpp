@@ -361,7 +361,26 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
       if (!kept) return;
     }
   }
-  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+  // Bullet's default near callback, written out here so that the step's busiest path has no
+  // call of its own in between.
+  auto* o0 = static_cast<const btCollisionObject*>(a->m_clientObject);
+  auto* o1 = static_cast<const btCollisionObject*>(b->m_clientObject);
+  if (!dispatcher.needsCollision(o0, o1)) return;
+  btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1,
+                              -1);
+  btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1,
+                              -1);
+  if (!pair.m_algorithm)
+    pair.m_algorithm = dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+  if (!pair.m_algorithm) return;
+  btManifoldResult result(&w0, &w1);
+  if (info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE) {
+    pair.m_algorithm->processCollision(&w0, &w1, info, &result);
+  } else {
+    btScalar toi = pair.m_algorithm->calculateTimeOfImpact(
+        const_cast<btCollisionObject*>(o0), const_cast<btCollisionObject*>(o1), info, &result);
+    if (info.m_timeOfImpact > toi) info.m_timeOfImpact = toi;
+  }
 }
 
 }  // namespace
@@ -448,6 +467,18 @@ class PhysicsWorld::Dispatcher : public btCollisionDispatcher {
       : btCollisionDispatcher(config), world_(world) {}
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
     return world_->ShouldMeet(a, b);
+  }
+  // Every pair the broad phase keeps goes to the near callback in the pair cache's order, as
+  // Bullet's dispatch does, without its callback object and pair-cache walk in between.
+  void dispatchAllCollisionPairs(btOverlappingPairCache* pairs, const btDispatcherInfo& info,
+                                 btDispatcher* dispatcher) override {
+    if (info.m_deterministicOverlappingPairs || dispatcher != this ||
+        getNearCallback() != NearCallback) {
+      btCollisionDispatcher::dispatchAllCollisionPairs(pairs, info, dispatcher);
+      return;
+    }
+    btBroadphasePairArray& all = pairs->getOverlappingPairArray();
+    for (int i = 0; i < all.size(); ++i) NearCallback(all[i], *this, info);
   }
 
  private:
