@@ -492,8 +492,21 @@ class PhysicsWorld::Dispatcher : public btCollisionDispatcher {
       btCollisionDispatcher::dispatchAllCollisionPairs(pairs, info, dispatcher);
       return;
     }
+    // With a thousand cars the pairs' proxies and objects are far out of the cache: those of the
+    // pairs a few places on are asked for ahead of time, the proxies first, then their objects.
     btBroadphasePairArray& all = pairs->getOverlappingPairArray();
-    for (int i = 0; i < all.size(); ++i) NearCallback(all[i], *this, info);
+    const int n = all.size();
+    for (int i = 0; i < n; ++i) {
+      if (i + 8 < n) {
+        __builtin_prefetch(all[i + 8].m_pProxy0);
+        __builtin_prefetch(all[i + 8].m_pProxy1);
+      }
+      if (i + 4 < n) {
+        __builtin_prefetch(all[i + 4].m_pProxy0->m_clientObject);
+        __builtin_prefetch(all[i + 4].m_pProxy1->m_clientObject);
+      }
+      NearCallback(all[i], *this, info);
+    }
   }
 
  private:
