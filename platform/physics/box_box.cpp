@@ -537,6 +537,10 @@ class BoxBoxAlgorithm : public btActivatingCollisionAlgorithm {
   void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
                         const btDispatcherInfo&, btManifoldResult* result) override {
     if (!manifold_) return;
+    // With a thousand cars the manifold is far out of the cache: its lines are asked for before
+    // the test, so that they arrive while it works.
+    const char* bytes = reinterpret_cast<const char*>(manifold_);
+    for (size_t at = 0; at < sizeof(btPersistentManifold); at += 64) __builtin_prefetch(bytes + at);
     result->setPersistentManifold(manifold_);
     auto* boxA = static_cast<const btBoxShape*>(a->getCollisionShape());
     auto* boxB = static_cast<const btBoxShape*>(b->getCollisionShape());
