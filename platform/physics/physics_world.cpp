@@ -492,8 +492,9 @@ class PhysicsWorld::Dispatcher : public btCollisionDispatcher {
       btCollisionDispatcher::dispatchAllCollisionPairs(pairs, info, dispatcher);
       return;
     }
-    // With a thousand cars the pairs' proxies and objects are far out of the cache: those of the
-    // pairs a few places on are asked for ahead of time, the proxies first, then their objects.
+    // With a thousand cars the pairs' proxies, objects and algorithms are far out of the cache:
+    // those of the pairs a few places on are asked for ahead of time, the proxies first, then the
+    // objects they name.
     btBroadphasePairArray& all = pairs->getOverlappingPairArray();
     const int n = all.size();
     for (int i = 0; i < n; ++i) {
@@ -504,6 +505,7 @@ class PhysicsWorld::Dispatcher : public btCollisionDispatcher {
       if (i + 4 < n) {
         __builtin_prefetch(all[i + 4].m_pProxy0->m_clientObject);
         __builtin_prefetch(all[i + 4].m_pProxy1->m_clientObject);
+        __builtin_prefetch(all[i + 4].m_algorithm);
       }
       NearCallback(all[i], *this, info);
     }
