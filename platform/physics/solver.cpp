@@ -5,7 +5,9 @@
 #include <LinearMath/btTransformUtil.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -60,12 +62,13 @@ inline float Dot(V a, V b) {
   const __m128 xy = _mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)));
   return _mm_cvtss_f32(_mm_add_ss(xy, _mm_movehl_ps(p, p)));
 }
+// Each lane's two products and difference are the scalar ones (x: y * z' - z * y'), worked in
+// the lane before it and turned into place: three turns rather than four.
 inline V Cross(V a, V b) {
   const __m128 a1 = _mm_shuffle_ps(a.m, a.m, _MM_SHUFFLE(3, 0, 2, 1));  // y z x
-  const __m128 b2 = _mm_shuffle_ps(b.m, b.m, _MM_SHUFFLE(3, 1, 0, 2));  // z x y
-  const __m128 a2 = _mm_shuffle_ps(a.m, a.m, _MM_SHUFFLE(3, 1, 0, 2));
   const __m128 b1 = _mm_shuffle_ps(b.m, b.m, _MM_SHUFFLE(3, 0, 2, 1));
-  return {_mm_sub_ps(_mm_mul_ps(a1, b2), _mm_mul_ps(a2, b1))};
+  const __m128 c = _mm_sub_ps(_mm_mul_ps(a.m, b1), _mm_mul_ps(a1, b.m));  // z x y
+  return {_mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 0, 2, 1))};
 }
 // The three-lane sums of four vectors, lane i holding that of vector i.
 inline V Sums(V p0, V p1, V p2, V p3) {
@@ -564,6 +567,7 @@ struct ContactSolver::Prep {
   btRigidBody* rb;
   float invMass;
   bool still;    // its inverse mass (times its linear factor) is nothing: it does not move
+  bool unit;     // its linear and angular factors are one
   V own, spin;   // its own velocities
   V push, turn;  // this step's outside forces, as velocity changes
   V lin, ang;    // the velocities with them (Bullet's "no delta" ones)
@@ -641,6 +645,8 @@ int ContactSolver::Slot(btCollisionObject& o, float dt) {
   btVector3 mass;
   Store(mass, p.mass);
   p.still = mass.fuzzyZero();
+  const btVector3 one(1, 1, 1);
+  p.unit = rb->getLinearFactor() == one && rb->getAngularFactor() == one;
   p.inertia = Transpose(inertia);
   p.origin = Load(rb->getWorldTransform().getOrigin());
   rb->setCompanionId(s);
@@ -651,6 +657,7 @@ bool ContactSolver::SolvePlain(btCollisionObject** bodies, int numBodies,
                                btPersistentManifold** manifolds, int numManifolds,
                                const btContactSolverInfo& info) {
   constexpr int kModes = SOLVER_USE_WARMSTARTING | SOLVER_SIMD | SOLVER_CACHE_FRIENDLY;
+  if (info.m_leastSquaresResidualThreshold != 0) return false;  // ends on no change only
   constexpr int kOtherGyroscopic =
       BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD;
   if (info.m_solverMode & ~kModes) return false;
@@ -667,6 +674,7 @@ bool ContactSolver::SolvePlain(btCollisionObject** bodies, int numBodies,
   Store(bodies_[0].dw, Zero());
   preps_[0] = Prep{};
   preps_[0].still = true;
+  preps_[0].unit = true;  // its factors are never read
   for (int i = 0; i < numBodies; ++i) bodies[i]->setCompanionId(-1);
   for (int i = 0; i < numBodies; ++i) Slot(*bodies[i], info.m_timeStep);
   for (int i = 0; i < numManifolds; ++i) {
@@ -699,13 +707,10 @@ bool ContactSolver::SolvePlain(btCollisionObject** bodies, int numBodies,
     }
   }
   if (rows_ > 0) {
-    Hold(inverse_, 2 * rows_);
-    for (int j = 0; j < rows_; ++j) inverse_[j] = 1.0 / contacts_[j].t2[3];
-    for (int j = 0; j < rows_; ++j) inverse_[rows_ + j] = 1.0 / frictions_[j].t2[3];
     for (int iteration = 0; iteration < info.m_numIterations; ++iteration) {
-      const float residual = unit_ ? Sweep<true>() : Sweep<false>();
-      if (residual <= info.m_leastSquaresResidualThreshold || iteration >= info.m_numIterations - 1)
-        break;
+      // Bullet's solve also ends once an iteration changes nothing (by its measure, the rows'
+      // changes squared, so changes too small to square count as none there).
+      if (!(unit_ ? Sweep<true>() : Sweep<false>())) break;
     }
   }
   WriteBack(info);
@@ -720,35 +725,40 @@ bool ContactSolver::Plain(btPersistentManifold& manifold, const btContactSolverI
   if (o0->hasAnisotropicFriction(kAnisotropic) || o1->hasAnisotropicFriction(kAnisotropic))
     return false;
   const int points = manifold.getNumContacts();
-  int touching = 0;
-  for (int j = 0; j < points; ++j) {
-    const btManifoldPoint& cp = manifold.getContactPoint(j);
-    if (cp.m_contactPointFlags != 0 || cp.m_combinedRollingFriction > 0 ||
-        cp.m_combinedSpinningFriction > 0)
-      return false;
-    touching += cp.getDistance() <= manifold.getContactProcessingThreshold();
-  }
-  // A manifold without a touching point makes no row; its bodies are in the island already, or
-  // (a body moved by hand touching nothing) need nothing of the solve.
-  if (touching == 0) return true;
+  if (points == 0) return true;
   const int a = Slot(*o0, info.m_timeStep);
   const int b = Slot(*o1, info.m_timeStep);
   // Two bodies that do not move have nothing to solve.
-  if (preps_[a].still && preps_[b].still) return true;
-  Hold(contacts_, rows_ + touching);
-  Hold(frictions_, rows_ + touching);
-  Hold(points_, rows_ + touching);
+  if (preps_[a].still && preps_[b].still) {
+    for (int j = 0; j < points; ++j)
+      if (!Plain(manifold.getContactPoint(j))) return false;
+    return true;
+  }
+  if (rows_ + points > room_) {
+    const int n = (rows_ + points) * 3 / 2 + 16;
+    contacts_.resize(static_cast<size_t>(n));
+    frictions_.resize(static_cast<size_t>(n));
+    points_.resize(static_cast<size_t>(n));
+    room_ = n;
+  }
+  const bool unit = preps_[a].unit && preps_[b].unit;
   if (a != 0 && b != 0)
-    Rows<true, true>(manifold, a, b, info);
-  else if (a != 0)
-    Rows<true, false>(manifold, a, b, info);
-  else
-    Rows<false, true>(manifold, a, b, info);
-  return true;
+    return unit ? Rows<true, true, true>(manifold, a, b, info)
+                : Rows<true, true, false>(manifold, a, b, info);
+  if (a != 0)
+    return unit ? Rows<true, false, true>(manifold, a, b, info)
+                : Rows<true, false, false>(manifold, a, b, info);
+  return unit ? Rows<false, true, true>(manifold, a, b, info)
+              : Rows<false, true, false>(manifold, a, b, info);
 }
 
-template <bool kA, bool kB>
-void ContactSolver::Rows(btPersistentManifold& manifold, int a, int b,
+bool ContactSolver::Plain(const btManifoldPoint& cp) {
+  return cp.m_contactPointFlags == 0 && !(cp.m_combinedRollingFriction > 0) &&
+         !(cp.m_combinedSpinningFriction > 0);
+}
+
+template <bool kA, bool kB, bool kUnit>
+bool ContactSolver::Rows(btPersistentManifold& manifold, int a, int b,
                          const btContactSolverInfo& info) {
   const Prep& pa = preps_[a];
   const Prep& pb = preps_[b];
@@ -762,10 +772,14 @@ void ContactSolver::Rows(btPersistentManifold& manifold, int a, int b,
   const V linB = kB ? pb.lin : Zero(), angB = kB ? pb.ang : Zero();
   const V spinA = kA ? pa.spin : Zero(), spinB = kB ? pb.spin : Zero();
   const float invMassA = pa.invMass, invMassB = pb.invMass;
+  // A body's turn under an impulse, through its angular factor (kUnit: both bodies' factors are
+  // one, which would change nothing).
+  const auto held = [](V turn, V factor) { return kUnit ? turn : turn * factor; };
 
   const int points = manifold.getNumContacts();
   for (int j = 0; j < points; ++j) {
     btManifoldPoint& cp = manifold.getContactPoint(j);
+    if (!Plain(cp)) return false;
     if (cp.getDistance() > manifold.getContactProcessingThreshold()) continue;
     const V n = Load(cp.m_normalWorldOnB);
     const V r1 = kA ? Load(cp.m_positionWorldOnA) - originA : Zero();
@@ -783,8 +797,8 @@ void ContactSolver::Rows(btPersistentManifold& manifold, int a, int b,
     c.b = b;
     const V torqueA = kA ? Cross(r1, n) : Zero();
     const V torqueB = kB ? Cross(r2, n) : Zero();
-    const V turnA = kA ? Times(pa.inertia, torqueA) * pa.angularFactor : Zero();
-    const V turnB = kB ? Times(pb.inertia, -torqueB) * pb.angularFactor : Zero();
+    const V turnA = kA ? held(Times(pa.inertia, torqueA), pa.angularFactor) : Zero();
+    const V turnB = kB ? held(Times(pb.inertia, -torqueB), pb.angularFactor) : Zero();
     const float denomA = kA ? invMassA + Dot(n, Cross(turnA, r1)) : 0.0f;
     const float denomB = kB ? invMassB + Dot(n, Cross(-turnB, r2)) : 0.0f;
     const float jac = relaxation / (denomA + denomB + cfm);
@@ -818,13 +832,19 @@ void ContactSolver::Rows(btPersistentManifold& manifold, int a, int b,
     if (warm) {
       if (kA) {
         Body& s = bodies_[a];
-        Store(s.dv, Load(s.dv) + n1 * pa.mass * c.applied * pa.linearFactor);
-        Store(s.dw, Load(s.dw) + turnA * (pa.angularFactor * c.applied));
+        Store(s.dv, Load(s.dv) + held(n1 * pa.mass * c.applied, pa.linearFactor));
+        if (kUnit)
+          Store(s.dw, Load(s.dw) + turnA * c.applied);
+        else
+          Store(s.dw, Load(s.dw) + turnA * (pa.angularFactor * c.applied));
       }
       if (kB) {
         Body& s = bodies_[b];
-        Store(s.dv, Load(s.dv) + -n2 * pb.mass * -c.applied * pb.linearFactor);
-        Store(s.dw, Load(s.dw) + -turnB * (pb.angularFactor * -c.applied));
+        Store(s.dv, Load(s.dv) + held(-n2 * pb.mass * -c.applied, pb.linearFactor));
+        if (kUnit)
+          Store(s.dw, Load(s.dw) + -turnB * -c.applied);
+        else
+          Store(s.dw, Load(s.dw) + -turnB * (pb.angularFactor * -c.applied));
       }
     }
 
@@ -868,10 +888,10 @@ void ContactSolver::Rows(btPersistentManifold& manifold, int a, int b,
     f.applied = 0;  // friction starts from nothing each step, as in Bullet
     const V f1 = kA ? dir : Zero();
     const V ft1 = kA ? Cross(r1, dir) : Zero();
-    const V fturnA = kA ? Times(pa.inertia, ft1) * pa.angularFactor : Zero();
+    const V fturnA = kA ? held(Times(pa.inertia, ft1), pa.angularFactor) : Zero();
     const V f2 = kB ? -dir : Zero();
     const V ft2 = kB ? Cross(r2, f2) : Zero();
-    const V fturnB = kB ? Times(pb.inertia, ft2) * pb.angularFactor : Zero();
+    const V fturnB = kB ? held(Times(pb.inertia, ft2), pb.angularFactor) : Zero();
     Store(f.n, dir);
     Store(f.t1, ft1);
     Store(f.t2, ft2);
@@ -887,83 +907,80 @@ void ContactSolver::Rows(btPersistentManifold& manifold, int a, int b,
     f.n[3] = 0.0f + (0.0f - sliding) * fjac;
     f.t1[3] = 0;
   }
+  return true;
 }
 
+namespace {
+
+// An impulse d along a row (lin, ang: what a unit impulse does to the body) given to the body in
+// slot s of `body`; kUnit: its linear and angular factors are one.
+template <bool kUnit, typename Body, typename Prep>
+inline void Give(Body* body, const Prep* prep, int s, const float* lin, const float* ang, float d) {
+  if (s == 0) return;  // the fixed body
+  Body& x = body[s];
+  if (kUnit) {
+    Store(x.dv, Load(x.dv) + Load(lin) * d);
+    Store(x.dw, Load(x.dw) + Load(ang) * d);
+  } else {
+    Store(x.dv, Load(x.dv) + Load(lin) * d * prep[s].linearFactor);
+    Store(x.dw, Load(x.dw) + Load(ang) * (prep[s].angularFactor * d));
+  }
+}
+
+// A row's solve: the impulse change that cancels the bodies' velocity change along the row
+// (against its aim), clamped so the row's total stays within its limits (kUpper: it has an upper
+// one, else only its lower), given to both bodies. changed gains the change's bits less the sign.
+template <bool kUpper, bool kUnit, typename Row, typename Body, typename Prep>
+__attribute__((always_inline)) inline void Solve(Row& r, Body* body, const Prep* prep, float lo,
+                                                 float hi, std::uint32_t& changed) {
+  float va, vb;
+  const Body& A = body[r.a];
+  const Body& B = body[r.b];
+  Approach(r.n, r.t1, r.t2, A.dv, A.dw, B.dv, B.dw, va, vb);
+  float delta = r.n[3] - r.applied * r.t1[3];
+  delta -= va * r.t2[3];
+  delta -= vb * r.t2[3];
+  const float sum = r.applied + delta;
+  if (sum < lo) {
+    delta = lo - r.applied;
+    r.applied = lo;
+  } else if (kUpper && sum > hi) {
+    delta = hi - r.applied;
+    r.applied = hi;
+  } else {
+    r.applied = sum;
+  }
+  Give<kUnit>(body, prep, r.a, r.linA, r.angA, delta);
+  Give<kUnit>(body, prep, r.b, r.linB, r.angB, delta);
+  changed |= std::bit_cast<std::uint32_t>(delta) << 1;
+}
+
+}  // namespace
+
 template <bool kUnit>
-float ContactSolver::Sweep() {
+bool ContactSolver::Sweep() {
   Body* body = bodies_.data();
   const Prep* prep = preps_.data();
-  const double* inverse = inverse_.data();
-  const auto give = [body, prep](int s, const float* lin, const float* ang, float d) {
-    if (s == 0) return;  // the fixed body
-    Body& x = body[s];
-    if (kUnit) {
-      Store(x.dv, Load(x.dv) + Load(lin) * d);
-      Store(x.dw, Load(x.dw) + Load(ang) * d);
-    } else {
-      Store(x.dv, Load(x.dv) + Load(lin) * d * prep[s].linearFactor);
-      Store(x.dw, Load(x.dw) + Load(ang) * (prep[s].angularFactor * d));
-    }
-  };
-  // The row's solve: the impulse change that cancels the bodies' velocity change along the row
-  // (against its aim), clamped so the row's total stays within its limits, given to both
-  // bodies. Returns the square of the change in Bullet's measure (over the row's effective
-  // mass, in double), so an iteration ends the solve early exactly when Bullet's would.
-  const auto solve = [body, &give](Row& r, double inv, bool upper, float lo, float hi) {
-    float va, vb;
-    const Body& A = body[r.a];
-    const Body& B = body[r.b];
-    Approach(r.n, r.t1, r.t2, A.dv, A.dw, B.dv, B.dw, va, vb);
-    float delta = r.n[3] - r.applied * r.t1[3];
-    delta -= va * r.t2[3];
-    delta -= vb * r.t2[3];
-    const float sum = r.applied + delta;
-    if (sum < lo) {
-      delta = lo - r.applied;
-      r.applied = lo;
-    } else if (upper && sum > hi) {
-      delta = hi - r.applied;
-      r.applied = hi;
-    } else {
-      r.applied = sum;
-    }
-    give(r.a, r.linA, r.angA, delta);
-    give(r.b, r.linB, r.angB, delta);
-    const float residual = static_cast<float>(delta * inv);
-    return residual * residual;
-  };
-  float residual = 0;  // the largest square of a row's change, a NaN sticking as in Bullet
-  const auto keep = [&residual](float r) { residual = residual > r ? residual : r; };
   Row* contacts = contacts_.data();
   Row* frictions = frictions_.data();
   const int rows = rows_;
-  for (int j = 0; j < rows; ++j) keep(solve(contacts[j], inverse[j], false, 0.0f, 0.0f));
+  std::uint32_t changed = 0;  // whether any row's change was other than nothing (a NaN counts)
+  for (int j = 0; j < rows; ++j) Solve<false, kUnit>(contacts[j], body, prep, 0.0f, 0.0f, changed);
   // Friction after every contact, bounded by what its contact pushes with now.
   for (int j = 0; j < rows; ++j) {
     const float push = contacts[j].applied;
     if (push > 0) {
       Row& f = frictions[j];
-      keep(solve(f, inverse[rows + j], true, -(f.friction * push), f.friction * push));
+      Solve<true, kUnit>(f, body, prep, -(f.friction * push), f.friction * push, changed);
     }
   }
-  return residual;
+  return changed != 0;
 }
 
 template <bool kUnit>
 float ContactSolver::Recover() {
   Body* push = pushes_.data();
   const Prep* prep = preps_.data();
-  const auto give = [push, prep](int s, const float* lin, const float* ang, float d) {
-    if (s == 0) return;
-    Body& x = push[s];
-    if (kUnit) {
-      Store(x.dv, Load(x.dv) + Load(lin) * d);
-      Store(x.dw, Load(x.dw) + Load(ang) * d);
-    } else {
-      Store(x.dv, Load(x.dv) + Load(lin) * d * prep[s].linearFactor);
-      Store(x.dw, Load(x.dw) + Load(ang) * (prep[s].angularFactor * d));
-    }
-  };
   float residual = 0;
   const auto keep = [&residual](float r) { residual = residual > r ? residual : r; };
   for (int k = 0; k < deeps_; ++k) {
@@ -983,8 +1000,8 @@ float ContactSolver::Recover() {
     } else {
       d.applied = sum;
     }
-    give(r.a, r.linA, r.angA, delta);
-    give(r.b, r.linB, r.angB, delta);
+    Give<kUnit>(push, prep, r.a, r.linA, r.angA, delta);
+    Give<kUnit>(push, prep, r.b, r.linB, r.angB, delta);
     const float change = static_cast<float>(delta * (1. / r.t2[3]));
     keep(change * change);
     if (d.gap) keep(0);  // a row without a push changes nothing

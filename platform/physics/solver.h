@@ -62,13 +62,15 @@ class ContactSolver : public btSequentialImpulseConstraintSolver {
                   int numManifolds, const btContactSolverInfo& info);
   // The slot of a body in our solve (made on first sight), 0 for one that does not move.
   int Slot(btCollisionObject& o, float dt);
-  // A manifold's rows in our solve; false (nothing made) for one it does not cover. kA, kB: the
-  // body on that side moves (is not the fixed slot).
+  // A manifold's rows in our solve; false for one it does not cover (its island is then left to
+  // Bullet's). Rows: those of a manifold whose bodies are in slots a and b; kA, kB: that body
+  // moves (is not the fixed slot); kUnit: both bodies' linear and angular factors are one.
   bool Plain(btPersistentManifold& manifold, const btContactSolverInfo& info);
-  template <bool kA, bool kB>
-  void Rows(btPersistentManifold& manifold, int a, int b, const btContactSolverInfo& info);
+  static bool Plain(const btManifoldPoint& cp);
+  template <bool kA, bool kB, bool kUnit>
+  bool Rows(btPersistentManifold& manifold, int a, int b, const btContactSolverInfo& info);
   template <bool kUnit>
-  float Sweep();  // one iteration over our rows
+  bool Sweep();  // one iteration over our rows; false: it changed nothing
   template <bool kUnit>
   float Recover();  // one iteration of pushing deep overlaps apart
   void WriteBack(const btContactSolverInfo& info);
@@ -91,6 +93,7 @@ class ContactSolver : public btSequentialImpulseConstraintSolver {
   std::vector<btManifoldPoint*> points_;
   std::vector<Deep> deep_;
   int slots_ = 0, rows_ = 0, deeps_ = 0;
+  int room_ = 0;  // rows the row buffers hold
 };
 
 }  // namespace engine
