@@ -1,5 +1,6 @@
 #include "platform/physics/physics_world.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
@@ -158,6 +159,76 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     }
   }
 
+  // Islands as Bullet makes them (bodies sharing a broad-phase pair, a joint or a swept contact
+  // are one, with its union-find and so its island ids, solved in the order of those ids), in
+  // fewer passes and without its two sorts: each island's bodies come in the world's order (the
+  // solve's numbers do not hang on it) and its contact manifolds newest first, where Bullet's
+  // sort by island left them in an order of its own (newest first too in an island of two or
+  // three). A stack settles sooner solved from the contact made last, its top, down. Joints,
+  // batched islands or an unsplit world go Bullet's own way.
+  void calculateSimulationIslands() override {
+    own_ = m_constraints.size() == 0 && getSolverInfo().m_minimumSolverBatchSize <= 1 &&
+           m_islandManager->getSplitIslands();
+    if (!own_) {
+      btDiscreteDynamicsWorld::calculateSimulationIslands();
+      return;
+    }
+    movers_.resize(0);
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* o = m_collisionObjects[i];
+      o->setHitFraction(1);
+      if (o->isStaticOrKinematicObject()) {
+        o->setIslandTag(-1);
+        o->setCompanionId(-2);
+        continue;
+      }
+      o->setIslandTag(movers_.size());
+      o->setCompanionId(-1);
+      movers_.push_back(o);
+    }
+    const int n = movers_.size();
+    root_.resize(n);
+    for (int k = 0; k < n; ++k) root_[k] = k;
+    const btOverlappingPairCache* cache = m_broadphasePairCache->getOverlappingPairCache();
+    const btBroadphasePair* pairs = cache->getOverlappingPairArrayPtr();
+    for (int i = 0, count = cache->getNumOverlappingPairs(); i < count; ++i) {
+      auto* a = static_cast<const btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
+      auto* b = static_cast<const btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+      if (a && b && a->mergesSimulationIslands() && b->mergesSimulationIslands())
+        Unite(a->getIslandTag(), b->getIslandTag());
+    }
+    for (int i = 0; i < m_predictiveManifolds.size(); ++i) {
+      const btCollisionObject* a = m_predictiveManifolds[i]->getBody0();
+      const btCollisionObject* b = m_predictiveManifolds[i]->getBody1();
+      if (a && b && !a->isStaticOrKinematicObject() && !b->isStaticOrKinematicObject())
+        Unite(a->getIslandTag(), b->getIslandTag());
+    }
+    for (int k = 0; k < n; ++k) movers_[k]->setIslandTag(Find(k));
+  }
+
+  void solveConstraints(btContactSolverInfo& info) override {
+    if (!own_) {
+      btDiscreteDynamicsWorld::solveConstraints(info);
+      return;
+    }
+    m_constraintSolver->prepareSolve(getNumCollisionObjects(), m_dispatcher1->getNumManifolds());
+    GatherIslands();
+    // Each island with a body awake goes to the solver on its own, in the order of island ids.
+    const int islands = starts_.size() - 1;
+    for (int i = 0; i < islands; ++i) {
+      btCollisionObject** bodies = &bodies_[starts_[i]];
+      const int count = starts_[i + 1] - starts_[i];
+      bool awake = false;
+      for (int k = 0; k < count && !awake; ++k) awake = bodies[k]->isActive();
+      if (!awake) continue;
+      const int id = bodies[0]->getIslandTag();
+      const int first = first_[id], manifolds = first_[id + 1] - first;
+      m_constraintSolver->solveGroup(bodies, count, manifolds ? &manifolds_[first] : nullptr,
+                                     manifolds, nullptr, 0, info, m_debugDrawer, m_dispatcher1);
+    }
+    m_constraintSolver->allSolved(info, m_debugDrawer);
+  }
+
   // Bullet's bounds update, in its order and with its numbers (the contact threshold round the
   // shape, the predicted placement's bounds added for a moving body), boxes in place.
   void updateAabbs() override {
@@ -220,6 +291,91 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     else
       out = basis;
   }
+  int Find(int k) {  // with Bullet's path halving
+    while (k != root_[k]) {
+      root_[k] = root_[root_[k]];
+      k = root_[k];
+    }
+    return k;
+  }
+  void Unite(int a, int b) {  // the first's root goes under the second's, as in Bullet's
+    a = Find(a);
+    b = Find(b);
+    if (a != b) root_[a] = b;
+  }
+
+  // The bodies of each island together (islands by id, each's bodies in the world's order), their
+  // sleep settled as Bullet's does it, and the contact manifolds that need solving in Bullet's
+  // order: by island, as its sort leaves them.
+  void GatherIslands() {
+    const int n = movers_.size();
+    count_.resize(n + 1);
+    for (int k = 0; k <= n; ++k) count_[k] = 0;
+    for (int k = 0; k < n; ++k) ++count_[movers_[k]->getIslandTag()];
+    // count_ becomes each island's first place; starts_ the islands' in turn, and one past.
+    starts_.resize(0);
+    for (int r = 0, at = 0; r < n; ++r) {
+      const int c = count_[r];
+      count_[r] = at;
+      if (c) starts_.push_back(at);
+      at += c;
+    }
+    starts_.push_back(n);
+    bodies_.resize(n);
+    for (int k = 0; k < n; ++k) bodies_[count_[movers_[k]->getIslandTag()]++] = movers_[k];
+    // An island sleeps once all of its bodies would; one that would not wakes the sleepers.
+    for (int i = 0; i + 1 < starts_.size(); ++i) {
+      btCollisionObject** bodies = &bodies_[starts_[i]];
+      const int count = starts_[i + 1] - starts_[i];
+      bool sleeping = true;
+      for (int k = 0; k < count && sleeping; ++k) {
+        const int state = bodies[k]->getActivationState();
+        sleeping = state != ACTIVE_TAG && state != DISABLE_DEACTIVATION;
+      }
+      for (int k = 0; k < count; ++k) {
+        if (sleeping) {
+          bodies[k]->setActivationState(ISLAND_SLEEPING);
+        } else if (bodies[k]->getActivationState() == ISLAND_SLEEPING) {
+          bodies[k]->setActivationState(WANTS_DEACTIVATION);
+          bodies[k]->setDeactivationTime(0);
+        }
+      }
+    }
+    // Then the manifolds, each island's together, newest first.
+    keyed_.resize(0);
+    for (int r = 0; r < n; ++r) count_[r] = 0;
+    const bool touching = getDispatchInfo().m_deterministicOverlappingPairs;
+    btPersistentManifold** all = m_dispatcher1->getInternalManifoldPointer();
+    for (int i = 0, count = m_dispatcher1->getNumManifolds(); i < count; ++i) {
+      btPersistentManifold* m = all[i];
+      if (touching && m->getNumContacts() == 0) continue;
+      const btCollisionObject* a = m->getBody0();
+      const btCollisionObject* b = m->getBody1();
+      if (a->getActivationState() == ISLAND_SLEEPING && b->getActivationState() == ISLAND_SLEEPING)
+        continue;
+      // A kinematic body touching wakes what it touches, and merges no islands.
+      if (a->isKinematicObject() && a->getActivationState() != ISLAND_SLEEPING &&
+          a->hasContactResponse())
+        b->activate();
+      if (b->isKinematicObject() && b->getActivationState() != ISLAND_SLEEPING &&
+          b->hasContactResponse())
+        a->activate();
+      if (!m_dispatcher1->needsResponse(a, b)) continue;
+      const int island = a->getIslandTag() >= 0 ? a->getIslandTag() : b->getIslandTag();
+      keyed_.push_back({island, m});
+      ++count_[island];
+    }
+    first_.resize(n + 1);
+    for (int r = 0, at = 0; r <= n; ++r) {
+      first_[r] = at;
+      at += count_[r];
+      count_[r] = first_[r];
+    }
+    manifolds_.resize(keyed_.size());
+    for (int i = keyed_.size() - 1; i >= 0; --i)
+      manifolds_[count_[keyed_[i].island]++] = keyed_[i].manifold;
+  }
+
   static bool Same(const btVector3& a, const btVector3& b) {
     return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(btScalar)) == 0;
   }
@@ -252,6 +408,18 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     btScalar dt = 0;
   };
   btAlignedObjectArray<Prediction> predictions_;
+  // This step's islands: whether they are ours, the bodies that move (by their place, which is
+  // their island tag until the roots are known), the union-find over them, each island's first
+  // place in bodies_ (and one past the last), and its contact manifolds with their island ids.
+  bool own_ = false;
+  btAlignedObjectArray<btCollisionObject*> movers_, bodies_;
+  btAlignedObjectArray<int> root_, count_, starts_, first_;
+  struct Keyed {
+    int island;
+    btPersistentManifold* manifold;
+  };
+  btAlignedObjectArray<Keyed> keyed_;
+  btAlignedObjectArray<btPersistentManifold*> manifolds_;
 };
 
 // Bullet's tree broad phase, with a moved leaf's new pairs found by walking each tree against the
