@@ -1365,28 +1365,78 @@ bool PhysicsWorld::Casting(const Part& p) const {
          !p.body->excluded;
 }
 
-// Every object of Bullet's world with its broad-phase bounds as the step left them (the exact
-// ones, inside the tree's grown leaves), in order of their low x. The order of the step before
-// is mostly still right: an insertion sort puts it right in about one pass.
+// Every object of Bullet's world with broad-phase bounds, gathered again whenever one comes or
+// goes.
 void PhysicsWorld::TakeCastTargets() {
-  if (castTargetsOf_ != worldObjects_) {
-    castTargetsOf_ = worldObjects_;
-    castTargets_.clear();
-    const btCollisionObjectArray& all = dynamics_->getCollisionObjectArray();
-    for (int i = 0; i < all.size(); ++i)
-      if (all[i]->getBroadphaseHandle()) castTargets_.push_back({Vec3(0.0f), Vec3(0.0f), all[i]});
+  if (castTargetsOf_ == worldObjects_) return;
+  castTargetsOf_ = worldObjects_;
+  castTargets_.clear();
+  const btCollisionObjectArray& all = dynamics_->getCollisionObjectArray();
+  for (int i = 0; i < all.size(); ++i)
+    if (all[i]->getBroadphaseHandle()) castTargets_.push_back(all[i]);
+}
+
+namespace {
+
+// Cells of the cast grid: a little more than a car's length across.
+constexpr float kCastCell = 4.0f;
+// Objects longer than this along x or z (the ground) are not put in the grid but met by every
+// sweep; sweeps covering more cells than kCastQueryCells look at every object.
+constexpr float kCastBig = 4 * kCastCell;
+constexpr int64_t kCastQueryCells = 64;
+// The cell a coordinate falls in along one side, as far as a million cells out either way.
+int32_t CastCellOf(float v) {
+  const float f = std::clamp(v * (1.0f / kCastCell), -1e6f, 1e6f);
+  const auto i = static_cast<int32_t>(f);
+  return f < static_cast<float>(i) ? i - 1 : i;
+}
+// The slot of a cell in the grid's table of `mask` + 1 slots.
+size_t CastSlot(int32_t x, int32_t z, size_t mask) {
+  return (static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(z) * 19349663u) & mask;
+}
+
+}  // namespace
+
+// The objects a sweep may meet are found through a grid along x and z: each object is put in the
+// cell of its bounds' low corner (in a table by cell, so the grid has no edges), and a sweep looks
+// in the cells from its own low corner less the longest object's length to its high corner.
+void PhysicsWorld::GridCastTargets() {
+  TakeCastTargets();
+  const size_t n = castTargets_.size();
+  castBoxes_.resize(n);
+  castCells_.resize(n);
+  castBig_.clear();
+  castReach_ = 0;
+  size_t inGrid = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const btBroadphaseProxy* proxy = castTargets_[i]->getBroadphaseHandle();
+    CastBox& box = castBoxes_[i];
+    box.lo = Glm(proxy->m_aabbMin);
+    box.hi = Glm(proxy->m_aabbMax);
+    const float ex = box.hi.x - box.lo.x, ez = box.hi.z - box.lo.z;
+    if (!(ex <= kCastBig && ez <= kCastBig)) {  // also bounds that are not numbers
+      castBig_.push_back(static_cast<uint32_t>(i));
+      castCells_[i] = {0, 0, false};
+      continue;
+    }
+    castReach_ = std::max({castReach_, ex, ez});
+    castCells_[i] = {CastCellOf(box.lo.x), CastCellOf(box.lo.z), true};
+    ++inGrid;
   }
-  for (CastTarget& t : castTargets_) {
-    const btBroadphaseProxy* proxy = t.object->getBroadphaseHandle();
-    t.lo = Glm(proxy->m_aabbMin);
-    t.hi = Glm(proxy->m_aabbMax);
-  }
-  for (size_t i = 1; i < castTargets_.size(); ++i) {
-    if (!(castTargets_[i].lo.x < castTargets_[i - 1].lo.x)) continue;
-    CastTarget t = castTargets_[i];
-    size_t j = i;
-    for (; j > 0 && t.lo.x < castTargets_[j - 1].lo.x; --j) castTargets_[j] = castTargets_[j - 1];
-    castTargets_[j] = t;
+  size_t slots = 64;
+  while (slots < inGrid * 2) slots *= 2;
+  castMask_ = slots - 1;
+  gridStart_.assign(slots + 1, 0);
+  for (const CastCell& c : castCells_)
+    if (c.inGrid) ++gridStart_[CastSlot(c.x, c.z, castMask_)];
+  for (size_t c = 1; c < slots; ++c) gridStart_[c] += gridStart_[c - 1];
+  gridStart_[slots] = static_cast<uint32_t>(inGrid);
+  gridTargets_.resize(inGrid);
+  // Filled from the last object back, so each slot holds its objects in their order.
+  for (size_t i = n; i-- > 0;) {
+    const CastCell& c = castCells_[i];
+    if (c.inGrid)
+      gridTargets_[--gridStart_[CastSlot(c.x, c.z, castMask_)]] = static_cast<uint32_t>(i);
   }
 }
 
@@ -1459,32 +1509,35 @@ void PhysicsWorld::Cast() {
   }
   if (sweeps_.empty()) return;
   // Which objects' bounds meet which sweeps' (the same pairs a query of the broad phase per sweep
-  // would give), by pruning both lists along x: each pair is found once, by whichever of the
-  // two starts first along x (the sweep on a tie).
-  order_.clear();
-  for (size_t i = 0; i < sweeps_.size(); ++i)
-    order_.push_back({sweeps_[i].lo.x, static_cast<uint32_t>(i)});
-  std::sort(order_.begin(), order_.end(), [](const SweepKey& x, const SweepKey& y) {
-    return x.lo != y.lo ? x.lo < y.lo : x.sweep < y.sweep;
-  });
-  TakeCastTargets();
-  auto overlap = [](const Sweep& s, const CastTarget& t) {
-    return t.lo.y <= s.hi.y && t.hi.y >= s.lo.y && t.lo.z <= s.hi.z && t.hi.z >= s.lo.z;
+  // would give), found through the grid.
+  GridCastTargets();
+  auto overlap = [](const Sweep& s, const CastBox& b) {
+    return b.lo.x <= s.hi.x && b.hi.x >= s.lo.x && b.lo.y <= s.hi.y && b.hi.y >= s.lo.y &&
+           b.lo.z <= s.hi.z && b.hi.z >= s.lo.z;
   };
-  const size_t nt = castTargets_.size(), ns = order_.size();
-  for (size_t i = 0, run = 0; i < ns; ++i) {
-    const Sweep& e = sweeps_[order_[i].sweep];
-    while (run < nt && castTargets_[run].lo.x < e.lo.x) ++run;
-    for (size_t j = run; j < nt && castTargets_[j].lo.x <= e.hi.x; ++j)
-      if (overlap(e, castTargets_[j])) CastAgainst(e, castTargets_[j].object);
-  }
-  for (size_t j = 0, run = 0; j < nt; ++j) {
-    const CastTarget& t = castTargets_[j];
-    while (run < ns && order_[run].lo <= t.lo.x) ++run;
-    for (size_t i = run; i < ns && order_[i].lo <= t.hi.x; ++i) {
-      const Sweep& e = sweeps_[order_[i].sweep];
-      if (overlap(e, t)) CastAgainst(e, t.object);
+  for (const Sweep& s : sweeps_) {
+    // An object meeting the sweep has its low corner at most its length before the sweep's. The
+    // reach is padded a little, so that no rounding puts that corner a cell further out.
+    const float pad = castReach_ * 1e-3f + 1e-2f;
+    const float qx = s.lo.x - castReach_, qz = s.lo.z - castReach_;
+    const int32_t x0 = CastCellOf(qx - pad - 1e-6f * std::fabs(qx)), x1 = CastCellOf(s.hi.x);
+    const int32_t z0 = CastCellOf(qz - pad - 1e-6f * std::fabs(qz)), z1 = CastCellOf(s.hi.z);
+    if ((int64_t{x1} - x0 + 1) * (int64_t{z1} - z0 + 1) > kCastQueryCells) {
+      for (size_t i = 0; i < castTargets_.size(); ++i)
+        if (castCells_[i].inGrid && overlap(s, castBoxes_[i])) CastAgainst(s, castTargets_[i]);
+    } else {
+      for (int32_t z = z0; z <= z1; ++z)
+        for (int32_t x = x0; x <= x1; ++x) {
+          const size_t slot = CastSlot(x, z, castMask_);
+          for (uint32_t k = gridStart_[slot], end = gridStart_[slot + 1]; k < end; ++k) {
+            const uint32_t i = gridTargets_[k];
+            const CastCell& c = castCells_[i];
+            if (c.x == x && c.z == z && overlap(s, castBoxes_[i])) CastAgainst(s, castTargets_[i]);
+          }
+        }
     }
+    for (uint32_t i : castBig_)
+      if (overlap(s, castBoxes_[i])) CastAgainst(s, castTargets_[i]);
   }
   // Cast parts among themselves, only when some of their layers meet (shots never meet shots).
   bool meet = false;
@@ -1495,7 +1548,13 @@ void PhysicsWorld::Cast() {
 
 // Sweeps against sweeps, pruned along x: a pair meets when the spheres come within their two
 // radii while both move.
-void PhysicsWorld::CastAmong() {  // order_ holds the sweeps in order of low x
+void PhysicsWorld::CastAmong() {
+  order_.clear();
+  for (size_t i = 0; i < sweeps_.size(); ++i)
+    order_.push_back({sweeps_[i].lo.x, static_cast<uint32_t>(i)});
+  std::sort(order_.begin(), order_.end(), [](const SweepKey& x, const SweepKey& y) {
+    return x.lo != y.lo ? x.lo < y.lo : x.sweep < y.sweep;
+  });
   for (size_t i = 0; i < order_.size(); ++i) {
     const Sweep& e = sweeps_[order_[i].sweep];
     for (size_t j = i + 1; j < order_.size() && order_[j].lo <= e.hi.x; ++j) {
