@@ -56,6 +56,32 @@ Vec3 Abs(Vec3 v) {
   return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
 }
 
+// What position(), rotation() and lossyScale() give, read straight from the local values for an
+// object with no parent (every car and shot), as those calls would.
+Vec3 WorldPosition(const Transform& t) {
+  return t.parent() ? t.position() : t.localPosition.value();
+}
+Quat WorldRotation(const Transform& t) {
+  return t.parent() ? t.rotation() : t.localRotation.value();
+}
+Vec3 WorldScale(const Transform& t) {
+  return t.parent() ? t.lossyScale() : t.localScale.value();
+}
+
+// Finite(a) && Finite(b) for two vectors in one test: a difference of a number with itself is
+// zero unless it is infinite or none, and a sum of zeros is zero.
+bool BothFinite(const btVector3& a, const btVector3& b) {
+  const float z = (a.x() - a.x()) + (a.y() - a.y()) + (a.z() - a.z()) + (b.x() - b.x()) +
+                  (b.y() - b.y()) + (b.z() - b.z());
+  return z == 0;
+}
+// Finite(p) && Finite(q), the same way.
+bool PoseFinite(Vec3 p, Quat q) {
+  const float z = (p.x - p.x) + (p.y - p.y) + (p.z - p.z) + (q.x - q.x) + (q.y - q.y) +
+                  (q.z - q.z) + (q.w - q.w);
+  return z == 0 && glm::dot(q, q) > 1e-12f;
+}
+
 uint64_t PairKey(uint64_t a, uint64_t b) {
   if (a > b) std::swap(a, b);
   return (a << 32) | (b & 0xffffffffu);
@@ -895,7 +921,7 @@ void PhysicsWorld::SyncPart(Part& p) {
   // business): a body that only moved, as every driving car does each step, leaves it standing
   // without its placement being worked out.
   if (p.inCompound && p.shape && key == p.key && data == p.data && dataSize == p.dataSize &&
-      Abs(c.transform().lossyScale()) == p.scale)
+      Abs(WorldScale(c.transform())) == p.scale)
     return;
   const uint64_t stamp = c.transform().placementStamp();
   if (stamp == p.stamp && c.center == p.center && key == p.key && data == p.data &&
@@ -1184,8 +1210,7 @@ bool PhysicsWorld::SyncFree(Body& b) {
   if (t.parent() || !(t.localPosition.value() == b.lastPos)) return false;
   if (!(glm::normalize(t.localRotation.value()) == b.lastRot)) return false;
   const btRigidBody& body = *b.body;
-  if (!Finite(Glm(body.getLinearVelocity())) || !Finite(Glm(body.getAngularVelocity())))
-    return false;
+  if (!BothFinite(body.getLinearVelocity(), body.getAngularVelocity())) return false;
   b.layer = rb.gameObject().layer;
   if (!SettingsHold(b, rb)) ApplySettings(rb);
   return true;
@@ -1204,8 +1229,7 @@ void PhysicsWorld::SyncBody(Body& b) {
     const Transform& bt = rb.transform();
     for (size_t i = 0; i < b.solids.size(); ++i) {
       const Part& p = *b.solids[i];
-      if (p.onBody && p.collider->center == p.bodyCenter && bt.lossyScale() == p.bodyScale)
-        continue;
+      if (p.onBody && p.collider->center == p.bodyCenter && WorldScale(bt) == p.bodyScale) continue;
       if (!(RelativePose(*p.collider, bt) == b.childPoses[i])) {
         RebuildShape(b);
         break;
@@ -1215,10 +1239,9 @@ void PhysicsWorld::SyncBody(Body& b) {
   if (!SettingsHold(b, rb)) ApplySettings(rb);
   btRigidBody& body = *b.body;
   Transform& t = rb.transform();
-  Vec3 pos = t.position();
-  const Quat raw = t.rotation();
-  const bool moving =
-      Finite(Glm(body.getLinearVelocity())) && Finite(Glm(body.getAngularVelocity()));
+  Vec3 pos = WorldPosition(t);
+  const Quat raw = WorldRotation(t);
+  const bool moving = BothFinite(body.getLinearVelocity(), body.getAngularVelocity());
   // Where the last step left it (or the last sync put it), and not moved by code since: Bullet's
   // placement stands. Both were found sound when they were kept.
   if (moving && b.inWorld && !b.excluded && pos == b.lastPos && raw == b.lastRaw) return;
@@ -1333,12 +1356,19 @@ void PhysicsWorld::WriteBack() {
     const btTransform& pose = b.body->getWorldTransform();
     Vec3 pos = Glm(pose.getOrigin());
     Quat rot = Glm(pose.getRotation());
-    if (!Finite(pos) || !Finite(rot)) continue;  // the next step leaves it out
+    if (!PoseFinite(pos, rot)) continue;  // the next step leaves it out
     Transform& t = b.rb->transform();
-    t.SetPosition(pos);
-    t.SetRotation(rot);
-    b.lastPos = t.position();
-    b.lastRaw = t.rotation();
+    if (!t.parent()) {  // what the calls below come to for an object with no parent
+      t.localPosition = pos;
+      t.localRotation = rot;
+      b.lastPos = pos;
+      b.lastRaw = rot;
+    } else {
+      t.SetPosition(pos);
+      t.SetRotation(rot);
+      b.lastPos = t.position();
+      b.lastRaw = t.rotation();
+    }
     b.lastRot = glm::normalize(b.lastRaw);
   }
 }
