@@ -57,6 +57,32 @@ Vec3 Abs(Vec3 v) {
   return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
 }
 
+// What position(), rotation() and lossyScale() give, read straight from the local values for an
+// object with no parent (every car and shot), as those calls would.
+Vec3 WorldPosition(const Transform& t) {
+  return t.parent() ? t.position() : t.localPosition.value();
+}
+Quat WorldRotation(const Transform& t) {
+  return t.parent() ? t.rotation() : t.localRotation.value();
+}
+Vec3 WorldScale(const Transform& t) {
+  return t.parent() ? t.lossyScale() : t.localScale.value();
+}
+
+// Finite(a) && Finite(b) for two vectors in one test: a difference of a number with itself is
+// zero unless it is infinite or none, and a sum of zeros is zero.
+bool BothFinite(const btVector3& a, const btVector3& b) {
+  const float z = (a.x() - a.x()) + (a.y() - a.y()) + (a.z() - a.z()) + (b.x() - b.x()) +
+                  (b.y() - b.y()) + (b.z() - b.z());
+  return z == 0;
+}
+// Finite(p) && Finite(q), the same way.
+bool PoseFinite(Vec3 p, Quat q) {
+  const float z = (p.x - p.x) + (p.y - p.y) + (p.z - p.z) + (q.x - q.x) + (q.y - q.y) +
+                  (q.z - q.z) + (q.w - q.w);
+  return z == 0 && glm::dot(q, q) > 1e-12f;
+}
+
 uint64_t PairKey(uint64_t a, uint64_t b) {
   if (a > b) std::swap(a, b);
   return (a << 32) | (b & 0xffffffffu);
@@ -1094,7 +1120,7 @@ void PhysicsWorld::SyncPart(Part& p) {
   // business): a body that only moved, as every driving car does each step, leaves it standing
   // without its placement being worked out.
   if (p.inCompound && p.shape && key == p.key && data == p.data && dataSize == p.dataSize &&
-      Abs(c.transform().lossyScale()) == p.scale)
+      Abs(WorldScale(c.transform())) == p.scale)
     return;
   const uint64_t stamp = c.transform().placementStamp();
   if (stamp == p.stamp && c.center == p.center && key == p.key && data == p.data &&
@@ -1383,8 +1409,7 @@ bool PhysicsWorld::SyncFree(Body& b) {
   if (t.parent() || !(t.localPosition.value() == b.lastPos)) return false;
   if (!(glm::normalize(t.localRotation.value()) == b.lastRot)) return false;
   const btRigidBody& body = *b.body;
-  if (!Finite(Glm(body.getLinearVelocity())) || !Finite(Glm(body.getAngularVelocity())))
-    return false;
+  if (!BothFinite(body.getLinearVelocity(), body.getAngularVelocity())) return false;
   b.layer = rb.gameObject().layer;
   if (!SettingsHold(b, rb)) ApplySettings(rb);
   return true;
@@ -1403,8 +1428,7 @@ void PhysicsWorld::SyncBody(Body& b) {
     const Transform& bt = rb.transform();
     for (size_t i = 0; i < b.solids.size(); ++i) {
       const Part& p = *b.solids[i];
-      if (p.onBody && p.collider->center == p.bodyCenter && bt.lossyScale() == p.bodyScale)
-        continue;
+      if (p.onBody && p.collider->center == p.bodyCenter && WorldScale(bt) == p.bodyScale) continue;
       if (!(RelativePose(*p.collider, bt) == b.childPoses[i])) {
         RebuildShape(b);
         break;
@@ -1414,10 +1438,9 @@ void PhysicsWorld::SyncBody(Body& b) {
   if (!SettingsHold(b, rb)) ApplySettings(rb);
   btRigidBody& body = *b.body;
   Transform& t = rb.transform();
-  Vec3 pos = t.position();
-  const Quat raw = t.rotation();
-  const bool moving =
-      Finite(Glm(body.getLinearVelocity())) && Finite(Glm(body.getAngularVelocity()));
+  Vec3 pos = WorldPosition(t);
+  const Quat raw = WorldRotation(t);
+  const bool moving = BothFinite(body.getLinearVelocity(), body.getAngularVelocity());
   // Where the last step left it (or the last sync put it), and not moved by code since: Bullet's
   // placement stands. Both were found sound when they were kept.
   if (moving && b.inWorld && !b.excluded && pos == b.lastPos && raw == b.lastRaw) return;
@@ -1532,12 +1555,19 @@ void PhysicsWorld::WriteBack() {
     const btTransform& pose = b.body->getWorldTransform();
     Vec3 pos = Glm(pose.getOrigin());
     Quat rot = Glm(pose.getRotation());
-    if (!Finite(pos) || !Finite(rot)) continue;  // the next step leaves it out
+    if (!PoseFinite(pos, rot)) continue;  // the next step leaves it out
     Transform& t = b.rb->transform();
-    t.SetPosition(pos);
-    t.SetRotation(rot);
-    b.lastPos = t.position();
-    b.lastRaw = t.rotation();
+    if (!t.parent()) {  // what the calls below come to for an object with no parent
+      t.localPosition = pos;
+      t.localRotation = rot;
+      b.lastPos = pos;
+      b.lastRaw = rot;
+    } else {
+      t.SetPosition(pos);
+      t.SetRotation(rot);
+      b.lastPos = t.position();
+      b.lastRaw = t.rotation();
+    }
     b.lastRot = glm::normalize(b.lastRaw);
   }
 }
@@ -1564,28 +1594,78 @@ bool PhysicsWorld::Casting(const Part& p) const {
          !p.body->excluded;
 }
 
-// Every object of Bullet's world with its broad-phase bounds as the step left them (the exact
-// ones, inside the tree's grown leaves), in order of their low x. The order of the step before
-// is mostly still right: an insertion sort puts it right in about one pass.
+// Every object of Bullet's world with broad-phase bounds, gathered again whenever one comes or
+// goes.
 void PhysicsWorld::TakeCastTargets() {
-  if (castTargetsOf_ != worldObjects_) {
-    castTargetsOf_ = worldObjects_;
-    castTargets_.clear();
-    const btCollisionObjectArray& all = dynamics_->getCollisionObjectArray();
-    for (int i = 0; i < all.size(); ++i)
-      if (all[i]->getBroadphaseHandle()) castTargets_.push_back({Vec3(0.0f), Vec3(0.0f), all[i]});
+  if (castTargetsOf_ == worldObjects_) return;
+  castTargetsOf_ = worldObjects_;
+  castTargets_.clear();
+  const btCollisionObjectArray& all = dynamics_->getCollisionObjectArray();
+  for (int i = 0; i < all.size(); ++i)
+    if (all[i]->getBroadphaseHandle()) castTargets_.push_back(all[i]);
+}
+
+namespace {
+
+// Cells of the cast grid: a little more than a car's length across.
+constexpr float kCastCell = 4.0f;
+// Objects longer than this along x or z (the ground) are not put in the grid but met by every
+// sweep; sweeps covering more cells than kCastQueryCells look at every object.
+constexpr float kCastBig = 4 * kCastCell;
+constexpr int64_t kCastQueryCells = 64;
+// The cell a coordinate falls in along one side, as far as a million cells out either way.
+int32_t CastCellOf(float v) {
+  const float f = std::clamp(v * (1.0f / kCastCell), -1e6f, 1e6f);
+  const auto i = static_cast<int32_t>(f);
+  return f < static_cast<float>(i) ? i - 1 : i;
+}
+// The slot of a cell in the grid's table of `mask` + 1 slots.
+size_t CastSlot(int32_t x, int32_t z, size_t mask) {
+  return (static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(z) * 19349663u) & mask;
+}
+
+}  // namespace
+
+// The objects a sweep may meet are found through a grid along x and z: each object is put in the
+// cell of its bounds' low corner (in a table by cell, so the grid has no edges), and a sweep looks
+// in the cells from its own low corner less the longest object's length to its high corner.
+void PhysicsWorld::GridCastTargets() {
+  TakeCastTargets();
+  const size_t n = castTargets_.size();
+  castBoxes_.resize(n);
+  castCells_.resize(n);
+  castBig_.clear();
+  castReach_ = 0;
+  size_t inGrid = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const btBroadphaseProxy* proxy = castTargets_[i]->getBroadphaseHandle();
+    CastBox& box = castBoxes_[i];
+    box.lo = Glm(proxy->m_aabbMin);
+    box.hi = Glm(proxy->m_aabbMax);
+    const float ex = box.hi.x - box.lo.x, ez = box.hi.z - box.lo.z;
+    if (!(ex <= kCastBig && ez <= kCastBig)) {  // also bounds that are not numbers
+      castBig_.push_back(static_cast<uint32_t>(i));
+      castCells_[i] = {0, 0, false};
+      continue;
+    }
+    castReach_ = std::max({castReach_, ex, ez});
+    castCells_[i] = {CastCellOf(box.lo.x), CastCellOf(box.lo.z), true};
+    ++inGrid;
   }
-  for (CastTarget& t : castTargets_) {
-    const btBroadphaseProxy* proxy = t.object->getBroadphaseHandle();
-    t.lo = Glm(proxy->m_aabbMin);
-    t.hi = Glm(proxy->m_aabbMax);
-  }
-  for (size_t i = 1; i < castTargets_.size(); ++i) {
-    if (!(castTargets_[i].lo.x < castTargets_[i - 1].lo.x)) continue;
-    CastTarget t = castTargets_[i];
-    size_t j = i;
-    for (; j > 0 && t.lo.x < castTargets_[j - 1].lo.x; --j) castTargets_[j] = castTargets_[j - 1];
-    castTargets_[j] = t;
+  size_t slots = 64;
+  while (slots < inGrid * 2) slots *= 2;
+  castMask_ = slots - 1;
+  gridStart_.assign(slots + 1, 0);
+  for (const CastCell& c : castCells_)
+    if (c.inGrid) ++gridStart_[CastSlot(c.x, c.z, castMask_)];
+  for (size_t c = 1; c < slots; ++c) gridStart_[c] += gridStart_[c - 1];
+  gridStart_[slots] = static_cast<uint32_t>(inGrid);
+  gridTargets_.resize(inGrid);
+  // Filled from the last object back, so each slot holds its objects in their order.
+  for (size_t i = n; i-- > 0;) {
+    const CastCell& c = castCells_[i];
+    if (c.inGrid)
+      gridTargets_[--gridStart_[CastSlot(c.x, c.z, castMask_)]] = static_cast<uint32_t>(i);
   }
 }
 
@@ -1658,32 +1738,35 @@ void PhysicsWorld::Cast() {
   }
   if (sweeps_.empty()) return;
   // Which objects' bounds meet which sweeps' (the same pairs a query of the broad phase per sweep
-  // would give), by pruning both lists along x: each pair is found once, by whichever of the
-  // two starts first along x (the sweep on a tie).
-  order_.clear();
-  for (size_t i = 0; i < sweeps_.size(); ++i)
-    order_.push_back({sweeps_[i].lo.x, static_cast<uint32_t>(i)});
-  std::sort(order_.begin(), order_.end(), [](const SweepKey& x, const SweepKey& y) {
-    return x.lo != y.lo ? x.lo < y.lo : x.sweep < y.sweep;
-  });
-  TakeCastTargets();
-  auto overlap = [](const Sweep& s, const CastTarget& t) {
-    return t.lo.y <= s.hi.y && t.hi.y >= s.lo.y && t.lo.z <= s.hi.z && t.hi.z >= s.lo.z;
+  // would give), found through the grid.
+  GridCastTargets();
+  auto overlap = [](const Sweep& s, const CastBox& b) {
+    return b.lo.x <= s.hi.x && b.hi.x >= s.lo.x && b.lo.y <= s.hi.y && b.hi.y >= s.lo.y &&
+           b.lo.z <= s.hi.z && b.hi.z >= s.lo.z;
   };
-  const size_t nt = castTargets_.size(), ns = order_.size();
-  for (size_t i = 0, run = 0; i < ns; ++i) {
-    const Sweep& e = sweeps_[order_[i].sweep];
-    while (run < nt && castTargets_[run].lo.x < e.lo.x) ++run;
-    for (size_t j = run; j < nt && castTargets_[j].lo.x <= e.hi.x; ++j)
-      if (overlap(e, castTargets_[j])) CastAgainst(e, castTargets_[j].object);
-  }
-  for (size_t j = 0, run = 0; j < nt; ++j) {
-    const CastTarget& t = castTargets_[j];
-    while (run < ns && order_[run].lo <= t.lo.x) ++run;
-    for (size_t i = run; i < ns && order_[i].lo <= t.hi.x; ++i) {
-      const Sweep& e = sweeps_[order_[i].sweep];
-      if (overlap(e, t)) CastAgainst(e, t.object);
+  for (const Sweep& s : sweeps_) {
+    // An object meeting the sweep has its low corner at most its length before the sweep's. The
+    // reach is padded a little, so that no rounding puts that corner a cell further out.
+    const float pad = castReach_ * 1e-3f + 1e-2f;
+    const float qx = s.lo.x - castReach_, qz = s.lo.z - castReach_;
+    const int32_t x0 = CastCellOf(qx - pad - 1e-6f * std::fabs(qx)), x1 = CastCellOf(s.hi.x);
+    const int32_t z0 = CastCellOf(qz - pad - 1e-6f * std::fabs(qz)), z1 = CastCellOf(s.hi.z);
+    if ((int64_t{x1} - x0 + 1) * (int64_t{z1} - z0 + 1) > kCastQueryCells) {
+      for (size_t i = 0; i < castTargets_.size(); ++i)
+        if (castCells_[i].inGrid && overlap(s, castBoxes_[i])) CastAgainst(s, castTargets_[i]);
+    } else {
+      for (int32_t z = z0; z <= z1; ++z)
+        for (int32_t x = x0; x <= x1; ++x) {
+          const size_t slot = CastSlot(x, z, castMask_);
+          for (uint32_t k = gridStart_[slot], end = gridStart_[slot + 1]; k < end; ++k) {
+            const uint32_t i = gridTargets_[k];
+            const CastCell& c = castCells_[i];
+            if (c.x == x && c.z == z && overlap(s, castBoxes_[i])) CastAgainst(s, castTargets_[i]);
+          }
+        }
     }
+    for (uint32_t i : castBig_)
+      if (overlap(s, castBoxes_[i])) CastAgainst(s, castTargets_[i]);
   }
   // Cast parts among themselves, only when some of their layers meet (shots never meet shots).
   bool meet = false;
@@ -1694,7 +1777,13 @@ void PhysicsWorld::Cast() {
 
 // Sweeps against sweeps, pruned along x: a pair meets when the spheres come within their two
 // radii while both move.
-void PhysicsWorld::CastAmong() {  // order_ holds the sweeps in order of low x
+void PhysicsWorld::CastAmong() {
+  order_.clear();
+  for (size_t i = 0; i < sweeps_.size(); ++i)
+    order_.push_back({sweeps_[i].lo.x, static_cast<uint32_t>(i)});
+  std::sort(order_.begin(), order_.end(), [](const SweepKey& x, const SweepKey& y) {
+    return x.lo != y.lo ? x.lo < y.lo : x.sweep < y.sweep;
+  });
   for (size_t i = 0; i < order_.size(); ++i) {
     const Sweep& e = sweeps_[order_[i].sweep];
     for (size_t j = i + 1; j < order_.size() && order_[j].lo <= e.hi.x; ++j) {
