@@ -28,10 +28,12 @@ constexpr float kRollInfluence = 0.1f;
 // The same for the push along the road.
 constexpr float kPitchInfluence = 0.2f;
 
-// How far ahead the box round a car's rays is grown along its motion, in steps, and all round:
-// the box moves in the fleet's tree only when the rays leave it.
-constexpr float kLeadSteps = 4.0f;
-constexpr float kLeafMargin = 0.2f;
+// The side of the ground's square cells the moving broad-phase entries are sorted into once a
+// step, a little more than a car's length (wider where the grid of them would have more than
+// kMostGrid cells); an entry over more cells than kMostCells is looked at by every car instead.
+constexpr float kCell = 8.0f;
+constexpr int kMostCells = 16;
+constexpr float kMostGrid = 1 << 16;
 
 // Bullet's closest-hit ray result, with the triangle of a mesh it met.
 struct Closest : btCollisionWorld::ClosestRayResultCallback {
@@ -198,6 +200,10 @@ inline float Least(F4 a) {
   a.Store(v);
   return std::min(std::min(v[0], v[1]), std::min(v[2], v[3]));
 }
+inline F4 Lanes4(float a, float b, float c, float d) {
+  alignas(16) const float v[4] = {a, b, c, d};
+  return F4::Load(v);
+}
 inline float Most(F4 a) {
   alignas(16) float v[4];
   a.Store(v);
@@ -276,16 +282,184 @@ struct Sum {
 
 }  // namespace
 
-// The cars attached to one world's physics, stepped in the order they came, and a tree of the
-// boxes round the wheels' rays of those that step. Once a step this tree is met against the broad
-// phase's two trees, which gives every car what its rays may meet in one walk, rather than one
-// query of the broad phase per car.
+// The cars attached to one world's physics, stepped in the order they came. What a car's rays
+// may meet is looked up once a step for every car that steps: the broad phase's moving entries
+// (the cars among them) sorted into square cells of the ground they lie over, by their exact
+// bounds; the resting ones (the road, walls) in the broad phase's own tree of them.
 struct VehicleDrive::Fleet {
   PhysicsWorld* physics = nullptr;
   std::vector<VehicleDrive*> list;
   std::vector<VehicleDrive*> stepping;  // this step's
-  btDbvt rays;
+  // A moving entry's exact bounds (the fourth lanes nought) and the cells it covers.
+  struct Box {
+    alignas(16) float lo[4], hi[4];
+    const btBroadphaseProxy* proxy;
+    int x0, z0, x1, z1;
+  };
+  std::vector<Box> boxes;
+  std::vector<int> wide;     // boxes every car looks at: too big for the cells, or unbounded
+  std::vector<int> starts;   // by cell (x first), where its entries begin; one more at the end
+  std::vector<int> entries;  // the boxes in each cell, cell after cell
+  std::vector<const btDbvtNode*> stack;
+  // This step's cells: their side, and the grid of them over the moving boxes.
+  float inverse = 1.0f / kCell, left = 0, near = 0;
+  int columns = 0, rows = 0;
+  void Sort(const btDbvt& moving);
+  void Find(VehicleDrive& car, const btDbvt& resting);
+  // The cells from `lo` to `hi`, clipped to the grid: the whole part of each bound over the
+  // cells' side, counted from the grid's first cell (the same steps for every box and car, so the
+  // cells of two boxes that meet meet too).
+  void Cells(const float* lo, const float* hi, int& x0, int& z0, int& x1, int& z1) const {
+    const F4 v =
+        Lanes4(lo[0], lo[2], hi[0], hi[2]) * F4::All(inverse) - Lanes4(left, near, left, near);
+    const F4 most = Lanes4(static_cast<float>(columns), static_cast<float>(rows),
+                           static_cast<float>(columns), static_cast<float>(rows));
+    alignas(16) float c[4];
+    // (A bound that is not a number covers no cell.)
+    Clamp(Select(v == v, v, F4::All(-1.0f)), F4::All(-1.0f), most).Store(c);
+    int i[4];
+    for (int k = 0; k < 4; ++k) {
+      i[k] = static_cast<int>(c[k]);
+      i[k] -= c[k] < static_cast<float>(i[k]);  // the whole part below, for noughts to minus one
+    }
+    x0 = std::max(i[0], 0), z0 = std::max(i[1], 0);
+    x1 = std::min(i[2], columns - 1), z1 = std::min(i[3], rows - 1);
+  }
 };
+
+namespace {
+
+// Closed boxes that share a point, their fourth lanes nought; false where a bound is not a
+// number.
+inline bool Overlap(const float* lo0, const float* hi0, F4 lo1, F4 hi1) {
+  return ((F4::Load(lo0) <= hi1) && (lo1 <= F4::Load(hi0))).Bits() == 15;
+}
+
+}  // namespace
+
+// Every leaf of the moving entries' tree, by its exact bounds, into the cells: a grid over them
+// all, of cells kCell wide, or wider where the grid would grow past kMostGrid cells.
+void VehicleDrive::Fleet::Sort(const btDbvt& moving) {
+  boxes.clear();
+  wide.clear();
+  entries.clear();
+  columns = rows = 0;
+  if (!moving.m_root) return;
+  const size_t leaves = static_cast<size_t>(moving.m_leaves);
+  if (stack.size() < leaves + 2) stack.resize(leaves + 2);
+  float x0 = BT_LARGE_FLOAT, z0 = BT_LARGE_FLOAT, x1 = -BT_LARGE_FLOAT, z1 = -BT_LARGE_FLOAT;
+  size_t depth = 0;
+  stack[depth++] = moving.m_root;
+  do {
+    const btDbvtNode* n = stack[--depth];
+    if (n->isinternal()) {
+      stack[depth++] = n->childs[0];
+      stack[depth++] = n->childs[1];
+      continue;
+    }
+    const auto* proxy = static_cast<const btBroadphaseProxy*>(n->data);
+    const btVector3 &lo = proxy->m_aabbMin, &hi = proxy->m_aabbMax;
+    Box& b = boxes.emplace_back(
+        Box{{lo.x(), lo.y(), lo.z(), 0}, {hi.x(), hi.y(), hi.z(), 0}, proxy, 0, 0, -1, -1});
+    // Written so that a bound that is not a number fails too: such a box is looked at whole.
+    if (!(lo.x() > -BT_LARGE_FLOAT && lo.z() > -BT_LARGE_FLOAT && hi.x() < BT_LARGE_FLOAT &&
+          hi.z() < BT_LARGE_FLOAT && lo.x() <= hi.x() && lo.z() <= hi.z()) ||
+        !std::isfinite(lo.y()) || !std::isfinite(hi.y())) {
+      wide.push_back(static_cast<int>(boxes.size() - 1));
+      continue;
+    }
+    b.x1 = 0;  // in the cells
+    x0 = std::min(x0, lo.x()), z0 = std::min(z0, lo.z());
+    x1 = std::max(x1, hi.x()), z1 = std::max(z1, hi.z());
+  } while (depth);
+  if (x0 > x1) return;  // none for the cells
+  float side = kCell;
+  for (;;) {
+    inverse = 1.0f / side;
+    left = std::floor(x0 * inverse), near = std::floor(z0 * inverse);
+    const float across = std::floor(x1 * inverse - left) + 1,
+                deep = std::floor(z1 * inverse - near) + 1;
+    if (across * deep <= kMostGrid) {
+      columns = static_cast<int>(across), rows = static_cast<int>(deep);
+      break;
+    }
+    side *= 2;
+  }
+  const size_t cells = static_cast<size_t>(columns) * static_cast<size_t>(rows);
+  starts.assign(cells + 1, 0);
+  size_t count = 0;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    Box& b = boxes[i];
+    if (b.x1 < 0) continue;
+    Cells(b.lo, b.hi, b.x0, b.z0, b.x1, b.z1);
+    const int covered = (b.x1 - b.x0 + 1) * (b.z1 - b.z0 + 1);
+    if (covered > kMostCells) {
+      b.x1 = -1;
+      wide.push_back(static_cast<int>(i));
+      continue;
+    }
+    for (int z = b.z0; z <= b.z1; ++z)
+      for (int x = b.x0; x <= b.x1; ++x) ++starts[static_cast<size_t>(z * columns + x)];
+    count += static_cast<size_t>(covered);
+  }
+  // Counts into where each cell's entries end, then filled from there down to where they begin.
+  for (size_t c = 1; c <= cells; ++c) starts[c] += starts[c - 1];
+  entries.resize(count);
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const Box& b = boxes[i];
+    if (b.x1 < 0) continue;
+    for (int z = b.z0; z <= b.z1; ++z)
+      for (int x = b.x0; x <= b.x1; ++x)
+        entries[static_cast<size_t>(--starts[static_cast<size_t>(z * columns + x)])] =
+            static_cast<int>(i);
+  }
+  starts[cells] = static_cast<int>(count);
+}
+
+// What may meet one car's rays: the moving boxes in the cells its rays' box covers (each met in
+// one cell only, the first both cover), the wide ones, and the resting entries' tree walked
+// against that box.
+void VehicleDrive::Fleet::Find(VehicleDrive& car, const btDbvt& resting) {
+  alignas(16) const float lo[4] = {car.lo_.x(), car.lo_.y(), car.lo_.z(), 0},
+                          hi[4] = {car.hi_.x(), car.hi_.y(), car.hi_.z(), 0};
+  const F4 lo4 = F4::Load(lo), hi4 = F4::Load(hi);
+  if (columns > 0) {
+    int x0 = 0, z0 = 0, x1 = -1, z1 = -1;
+    Cells(lo, hi, x0, z0, x1, z1);
+    for (int z = z0; z <= z1; ++z)
+      for (int x = x0; x <= x1; ++x) {
+        const size_t c = static_cast<size_t>(z * columns + x);
+        for (int k = starts[c], end = starts[c + 1]; k < end; ++k) {
+          const Box& b = boxes[static_cast<size_t>(entries[static_cast<size_t>(k)])];
+          if (Overlap(b.lo, b.hi, lo4, hi4) && std::max(x0, b.x0) == x && std::max(z0, b.z0) == z)
+            car.Meet(b.proxy);
+        }
+      }
+  }
+  for (int i : wide)
+    if (Overlap(boxes[i].lo, boxes[i].hi, lo4, hi4)) car.Meet(boxes[i].proxy);
+  if (!resting.m_root) return;
+  const btDbvtVolume box = btDbvtVolume::FromMM(car.lo_, car.hi_);
+  const size_t most = static_cast<size_t>(resting.m_leaves) + 2;
+  if (stack.size() < most) stack.resize(most);
+  size_t depth = 0;
+  stack[depth++] = resting.m_root;
+  do {
+    const btDbvtNode* n = stack[--depth];
+    if (!Intersect(n->volume, box)) continue;
+    if (n->isinternal()) {
+      stack[depth++] = n->childs[0];
+      stack[depth++] = n->childs[1];
+      continue;
+    }
+    // The tree's bounds are grown; the exact ones pass over what lies near but off the rays.
+    const auto* proxy = static_cast<const btBroadphaseProxy*>(n->data);
+    const btVector3 &plo = proxy->m_aabbMin, &phi = proxy->m_aabbMax;
+    alignas(16) const float elo[4] = {plo.x(), plo.y(), plo.z(), 0},
+                            ehi[4] = {phi.x(), phi.y(), phi.z(), 0};
+    if (Overlap(elo, ehi, lo4, hi4)) car.Meet(proxy);
+  } while (depth);
+}
 
 // Four wheels lane by lane: what they are, set when built, and this step's values. Idle lanes
 // (past the last wheel) stand on nothing.
@@ -313,20 +487,12 @@ void VehicleDrive::StepAll(btDynamicsWorld* world, btScalar dt) {
   if (!fleet) return;
   fleet->stepping.clear();
   for (VehicleDrive* d : fleet->list)
-    if (d->Prepare(*fleet, dt)) fleet->stepping.push_back(d);
+    if (d->Prepare()) fleet->stepping.push_back(d);
   if (fleet->stepping.empty()) return;
-  // Every broad-phase entry whose tree bounds meet a car's grown box; each car checks the exact
-  // bounds against its own rays. Bounds as the broad phase holds them, for the moving and the
-  // resting entries alike.
-  struct Meeting : btDbvt::ICollide {
-    void Process(const btDbvtNode* car, const btDbvtNode* entry) override {
-      static_cast<VehicleDrive*>(car->data)->Meet(
-          static_cast<const btBroadphaseProxy*>(entry->data));
-    }
-  } meeting;
+  // Bounds as the broad phase holds them, for the moving and the resting entries alike.
   auto* broadphase = static_cast<btDbvtBroadphase*>(world->getBroadphase());
-  for (const btDbvt& set : broadphase->m_sets)
-    fleet->rays.collideTTpersistentStack(fleet->rays.m_root, set.m_root, meeting);
+  fleet->Sort(broadphase->m_sets[0]);
+  for (VehicleDrive* d : fleet->stepping) fleet->Find(*d, broadphase->m_sets[1]);
   for (VehicleDrive* d : fleet->stepping) d->Drive(dt);
 }
 
@@ -353,7 +519,6 @@ void VehicleDrive::Attach() {
     // The cars of a world gone are not touched: only the lists and the tree are started anew.
     fleet->physics = &physics;
     fleet->list.clear();
-    fleet->rays.clear();
     physics.dynamics().setInternalTickCallback(StepAll, fleet, true);
   }
   fleet->list.push_back(this);
@@ -365,16 +530,9 @@ void VehicleDrive::Detach() {
   if (world_ && world_ == PhysicsWorld::Find())
     if (auto* fleet = World::Get().Service<Fleet>(); fleet && fleet->physics == world_) {
       std::erase(fleet->list, this);
-      Leave(*fleet);
     }
-  leaf_ = nullptr;
   world_ = nullptr;
   Release();
-}
-
-void VehicleDrive::Leave(Fleet& fleet) {
-  if (leaf_) fleet.rays.remove(leaf_);
-  leaf_ = nullptr;
 }
 
 void VehicleDrive::Release() {
@@ -492,29 +650,24 @@ void VehicleDrive::Steer(btRigidBody& chassis) {
 }
 
 // Each wheel's ray, from the top of its spring straight down the body, rest length and radius
-// long, and the box round them all; the tree's leaf for that box moves when the rays leave it.
-bool VehicleDrive::Prepare(Fleet& fleet, float dt) {
+// long, and the box round them all.
+bool VehicleDrive::Prepare() {
   Rigidbody* rb = body_.get();
   ArcadeCar* car = car_.get();
   btRigidBody* chassis = rb ? rb->bt_ : nullptr;
   if (!car || !chassis || !chassis->isInWorld() || rb->isKinematic || chassis->getInvMass() <= 0) {
     Release();  // no body to stand on: the wheels touch nothing
-    Leave(fleet);
     return false;
   }
   if (chassis != chassis_) Build(*chassis);
   const bool input = car->throttle != 0 || car->steer != 0;
   if (!chassis->isActive()) {
     if (!input) {
-      Leave(fleet);
       return false;  // parked: it stays as it stands, wheels down
     }
     rb->WakeUp();
   }
-  if (wheels_.empty()) {
-    Leave(fleet);
-    return false;
-  }
+  if (wheels_.empty()) return false;
   layer_ = rb->gameObject().layer;
   const btTransform& pose = chassis->getCenterOfMassTransform();
   const btVector3 down = -pose.getBasis().getColumn(1);
@@ -544,14 +697,6 @@ bool VehicleDrive::Prepare(Fleet& fleet, float dt) {
   }
   lo_ = btVector3(Least(lo.x), Least(lo.y), Least(lo.z));
   hi_ = btVector3(Most(hi.x), Most(hi.y), Most(hi.z));
-  btDbvtVolume box = btDbvtVolume::FromMM(lo_, hi_);
-  if (!leaf_) {
-    box.Expand(btVector3(kLeafMargin, kLeafMargin, kLeafMargin));
-    leaf_ = fleet.rays.insert(box, this);
-  } else {
-    const btVector3 lead = chassis->getLinearVelocity() * (kLeadSteps * dt);
-    fleet.rays.update(leaf_, box, lead, kLeafMargin);
-  }
   return true;
 }
 
@@ -564,8 +709,6 @@ void VehicleDrive::Meet(const btBroadphaseProxy* proxy) {
   auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
   // The car's own body lies round its rays' tops: the commonest entry met, and never ground.
   if (o == chassis_) return;
-  // The tree's bounds are grown; the exact ones pass over what lies near but off the rays.
-  if (!TestAabbAgainstAabb2(proxy->m_aabbMin, proxy->m_aabbMax, lo_, hi_)) return;
   // A switched-off collider meets nothing; neither do triggers.
   if (proxy->m_collisionFilterGroup == 0 || !o->hasContactResponse() ||
       world_->LayersIgnored(layer_, world_->LayerOf(o)))

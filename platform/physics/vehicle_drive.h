@@ -54,12 +54,11 @@ class VehicleDrive {
   // The wheels as they stand on the body now; made again when the body's Bullet object changes.
   void Build(btRigidBody& chassis);
   // The checks and the rays' ends before a step; false when the car does not step.
-  bool Prepare(Fleet& fleet, float dt);
-  // A broad-phase entry whose bounds meet the box round the rays.
+  bool Prepare();
+  // A broad-phase entry whose exact bounds meet the box round the rays.
   void Meet(const btBroadphaseProxy* proxy);
   void MeetBox(const btCollisionObject& o, const btBoxShape& box, int id);
   void Drive(float dt);
-  void Leave(Fleet& fleet);
   void Steer(btRigidBody& chassis);
   void Suspend(btRigidBody& chassis, float dt);
   void Grip(btRigidBody& chassis, float dt);
@@ -73,8 +72,7 @@ class VehicleDrive {
   std::vector<Quad> quads_;  // the same wheels, four to a quad, the last padded with idle lanes
   btRigidBody* chassis_ = nullptr;
   PhysicsWorld* world_ = nullptr;  // the physics the drive is attached to
-  // This step: the box round all the wheels' rays, as a leaf of the fleet's tree (grown, so it
-  // moves every few steps only), and the layer the rays pass over.
+  // This step: the box round all the wheels' rays, and the layer the rays pass over.
   btVector3 lo_{0, 0, 0}, hi_{0, 0, 0}, down_{0, -1, 0};
   // The rays' direction as a box square to the world sees it, worked out once a step.
   struct Slabs {
@@ -83,7 +81,6 @@ class VehicleDrive {
     void Along(const btVector3& v);
   };
   Slabs square_{};
-  btDbvtNode* leaf_ = nullptr;
   int layer_ = 0;
   float wheelBase_ = 2.5f;
   float steerCos_ = 1, steerSin_ = 0;  // of the front wheels' angle this step
