@@ -1293,6 +1293,20 @@ void PhysicsWorld::SyncBody(Body& b) {
   if (b.inWorld) b.freeAsLeft = false;  // Bullet moves it from here
 }
 
+// Asks for what the pass over the bodies reads of the ones some entries after `i`: the Bullet
+// body (with the velocities when `velocities`) and the component, then the transform. (The
+// records themselves were made one after another and come in order.)
+inline void PhysicsWorld::PrefetchBodies(size_t i, bool velocities) const {
+  const size_t n = bodies_.size();
+  if (i + 8 < n) {
+    const Body& b = *bodies_[i + 8];
+    PrefetchBullet(b.body.get());
+    if (velocities) Prefetch(&b.body->getLinearVelocity());
+    Prefetch(b.rb);
+  }
+  if (i + 4 < n) Prefetch(&bodies_[i + 4]->rb->owner_->transform());
+}
+
 void PhysicsWorld::Sync() {
   // Which body a collider moves with changes only when it, a body, or a parent changes: each
   // body and collider coming or going marks membership dirty itself, and one switched is looked
@@ -1394,20 +1408,6 @@ void PhysicsWorld::WriteBack() {
     }
     b.lastRot = glm::normalize(b.lastRaw);
   }
-}
-
-// Asks for what the pass over the bodies reads of the ones some entries after `i`: the record,
-// then its Bullet body (with the velocities when `velocities`) and component, then the transform.
-void PhysicsWorld::PrefetchBodies(size_t i, bool velocities) const {
-  const size_t n = bodies_.size();
-  if (i + 12 < n) Prefetch(bodies_[i + 12].get());
-  if (i + 8 < n) {
-    const Body& b = *bodies_[i + 8];
-    PrefetchBullet(b.body.get());
-    if (velocities) Prefetch(&b.body->getLinearVelocity());
-    Prefetch(b.rb);
-  }
-  if (i + 4 < n) Prefetch(&bodies_[i + 4]->rb->transform());
 }
 
 // ---- Step
