@@ -83,6 +83,20 @@ bool PoseFinite(Vec3 p, Quat q) {
   return z == 0 && glm::dot(q, q) > 1e-12f;
 }
 
+// The passes over every body and part each step read a few scattered objects for each (its
+// record, its Bullet body, its component and transform); with a thousand cars they are not in
+// the nearer caches any more. These ask for them some entries ahead, each once the pointer that
+// leads to it has arrived.
+void Prefetch(const void* p) {
+  __builtin_prefetch(p);
+}
+void PrefetchBullet(const btCollisionObject* o) {
+  const char* c = reinterpret_cast<const char*>(&o->getWorldTransform());
+  Prefetch(c);           // the placement
+  Prefetch(c + 64);      // the rest of it
+  Prefetch(c + 3 * 64);  // activation, shape
+}
+
 uint64_t PairKey(uint64_t a, uint64_t b) {
   if (a > b) std::swap(a, b);
   return (a << 32) | (b & 0xffffffffu);
@@ -1478,6 +1492,20 @@ void PhysicsWorld::SyncBody(Body& b) {
   if (b.inWorld) b.freeAsLeft = false;  // Bullet moves it from here
 }
 
+// Asks for what the pass over the bodies reads of the ones some entries after `i`: the Bullet
+// body (with the velocities when `velocities`) and the component, then the transform. (The
+// records themselves were made one after another and come in order.)
+inline void PhysicsWorld::PrefetchBodies(size_t i, bool velocities) const {
+  const size_t n = bodies_.size();
+  if (i + 8 < n) {
+    const Body& b = *bodies_[i + 8];
+    PrefetchBullet(b.body.get());
+    if (velocities) Prefetch(&b.body->getLinearVelocity());
+    Prefetch(b.rb);
+  }
+  if (i + 4 < n) Prefetch(&bodies_[i + 4]->rb->owner_->transform());
+}
+
 void PhysicsWorld::Sync() {
   // Which body a collider moves with changes only when it, a body, or a parent changes: each
   // body and collider coming or going marks membership dirty itself, and one switched is looked
@@ -1494,10 +1522,17 @@ void PhysicsWorld::Sync() {
     btCollisionObjectArray& all = dynamics_->getCollisionObjectArray();
     for (int i = 0; i < all.size(); ++i) dynamics_->refreshBroadphaseProxy(all[i]);
   }
-  for (auto& p : parts_)
-    if (p->inCompound) SyncPart(*p);  // shapes the bodies are built from come first
-  for (auto& b : bodies_)
-    if (!b->parked) SyncBody(*b);
+  for (size_t i = 0, n = parts_.size(); i < n; ++i) {
+    if (i + 8 < n) Prefetch(parts_[i + 8].get());
+    if (i + 4 < n) Prefetch(parts_[i + 4]->collider);
+    Part& p = *parts_[i];
+    if (p.inCompound) SyncPart(p);  // shapes the bodies are built from come first
+  }
+  for (size_t i = 0, n = bodies_.size(); i < n; ++i) {
+    PrefetchBodies(i, true);
+    Body& b = *bodies_[i];
+    if (!b.parked) SyncBody(b);
+  }
   for (auto& p : parts_)
     if (!p->inCompound && !p->parked) SyncPart(*p);  // triggers follow their bodies' placement
 }
@@ -1549,8 +1584,10 @@ void PhysicsWorld::MoveFree(Body& b, float dt) {
 }
 
 void PhysicsWorld::WriteBack() {
-  for (auto& up : bodies_) {
-    Body& b = *up;
+  const size_t n = bodies_.size();
+  for (size_t i = 0; i < n; ++i) {
+    PrefetchBodies(i, false);
+    Body& b = *bodies_[i];
     if (!b.inWorld || b.kinematic || !b.body->isActive()) continue;
     const btTransform& pose = b.body->getWorldTransform();
     Vec3 pos = Glm(pose.getOrigin());
@@ -1577,8 +1614,10 @@ void PhysicsWorld::WriteBack() {
 void PhysicsWorld::Step(float dt) {
   Sync();
   dynamics_->stepSimulation(dt, 0, dt);
-  for (auto& b : bodies_)
-    if (!b->inWorld) MoveFree(*b, dt);
+  for (size_t i = 0, n = bodies_.size(); i < n; ++i) {
+    if (i + 8 < n) Prefetch(bodies_[i + 8].get());
+    if (!bodies_[i]->inWorld) MoveFree(*bodies_[i], dt);
+  }
   // Before the placements are written back: the others are where Bullet met them this step.
   Cast();
   pairTests = broadphase_->getOverlappingPairCache()->getNumOverlappingPairs() + castTests_;
@@ -1638,6 +1677,8 @@ void PhysicsWorld::GridCastTargets() {
   castReach_ = 0;
   size_t inGrid = 0;
   for (size_t i = 0; i < n; ++i) {
+    if (i + 16 < n) PrefetchBullet(castTargets_[i + 16]);
+    if (i + 8 < n) Prefetch(castTargets_[i + 8]->getBroadphaseHandle());
     const btBroadphaseProxy* proxy = castTargets_[i]->getBroadphaseHandle();
     CastBox& box = castBoxes_[i];
     box.lo = Glm(proxy->m_aabbMin);
@@ -1718,8 +1759,9 @@ void PhysicsWorld::Cast() {
   sweeps_.clear();
   castTests_ = 0;
   uint32_t layers = 0;
-  for (auto& up : parts_) {
-    Part& p = *up;
+  for (size_t i = 0, n = parts_.size(); i < n; ++i) {
+    if (i + 8 < n) Prefetch(parts_[i + 8].get());
+    Part& p = *parts_[i];
     if (!Casting(p)) continue;
     Vec3 from = p.pos, to = CastEnd(p);
     if (!Finite(to)) continue;

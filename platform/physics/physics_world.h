@@ -89,6 +89,7 @@ class PhysicsWorld {
   void RemovePartFromWorld(Part& p);
   void RebuildShape(Body& b);
   void WriteBack();
+  void PrefetchBodies(size_t i, bool velocities) const;
   void MoveFree(Body& b, float dt);
   void CollectReports();
   bool Casting(const Part& p) const;
