@@ -36,7 +36,8 @@ struct Sat {
   bool edge = false;  // two edges cross rather than a face pressing in
 
   // Whether the boxes overlap along every axis; R, AR and t set.
-  bool Overlap(const btMatrix3x3& ma, const btMatrix3x3& mb, const btVector3& d);
+  // The boxes' offset (b's centre less a's) and half sizes as lanes 0-2.
+  bool Overlap(const btMatrix3x3& ma, const btMatrix3x3& mb, __m128 d, __m128 vA, __m128 vB);
 };
 
 inline __m128 Splat(float v) {
@@ -44,6 +45,11 @@ inline __m128 Splat(float v) {
 }
 inline __m128 Abs(__m128 v) {
   return _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+}
+// Lane i in every lane.
+template <int i>
+inline __m128 Lane(__m128 v) {
+  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(i, i, i, i));
 }
 // Lanes (v1, v2, v0) and (v2, v0, v1): index j + 1 and j + 2 at lane j.
 inline __m128 Next(__m128 v) {
@@ -61,46 +67,48 @@ inline int Largest(const float* v, float& value) {
   return at;
 }
 
-bool Sat::Overlap(const btMatrix3x3& ma, const btMatrix3x3& mb, const btVector3& d) {
+bool Sat::Overlap(const btMatrix3x3& ma, const btMatrix3x3& mb, __m128 d, __m128 vA, __m128 vB) {
   // b's axes in a's frame (R[i][j] = a_i . b_j), row i as the sum over k of a's k-th row's i-th
-  // entry times b's k-th row; the columns the same products the other way round.
+  // entry times b's k-th row.
   const __m128 b0 = _mm_loadu_ps(&mb[0][0]), b1 = _mm_loadu_ps(&mb[1][0]),
                b2 = _mm_loadu_ps(&mb[2][0]);
   const __m128 a0 = _mm_loadu_ps(&ma[0][0]), a1 = _mm_loadu_ps(&ma[1][0]),
                a2 = _mm_loadu_ps(&ma[2][0]);
   const __m128 tiny = Splat(1e-6f);
-  __m128 row[3], abs[3], col[3];
-  for (int i = 0; i < 3; ++i) {
-    row[i] =
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(Splat(ma[0][i]), b0), _mm_mul_ps(Splat(ma[1][i]), b1)),
-                   _mm_mul_ps(Splat(ma[2][i]), b2));
+  __m128 row[3], abs[3];
+  auto rowOf = [&](auto axis) {
+    constexpr int i = decltype(axis)::value;
+    row[i] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Lane<i>(a0), b0), _mm_mul_ps(Lane<i>(a1), b1)),
+                        _mm_mul_ps(Lane<i>(a2), b2));
     abs[i] = _mm_add_ps(Abs(row[i]), tiny);
     _mm_storeu_ps(R[i], row[i]);
     _mm_storeu_ps(AR[i], abs[i]);
-    col[i] = _mm_add_ps(
-        Abs(_mm_add_ps(_mm_add_ps(_mm_mul_ps(Splat(mb[0][i]), a0), _mm_mul_ps(Splat(mb[1][i]), a1)),
-                       _mm_mul_ps(Splat(mb[2][i]), a2))),
-        tiny);
-  }
-  // b's centre in a's frame, and a's in b's.
-  const __m128 vt =
-      _mm_add_ps(_mm_add_ps(_mm_mul_ps(Splat(d.x()), a0), _mm_mul_ps(Splat(d.y()), a1)),
-                 _mm_mul_ps(Splat(d.z()), a2));
+  };
+  rowOf(std::integral_constant<int, 0>());
+  rowOf(std::integral_constant<int, 1>());
+  rowOf(std::integral_constant<int, 2>());
+  // The columns of AR, for a's faces.
+  __m128 col[4] = {abs[0], abs[1], abs[2], _mm_setzero_ps()};
+  _MM_TRANSPOSE4_PS(col[0], col[1], col[2], col[3]);
+  // b's centre in a's frame, and along b's axes.
+  const __m128 vt = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Lane<0>(d), a0), _mm_mul_ps(Lane<1>(d), a1)),
+                               _mm_mul_ps(Lane<2>(d), a2));
   _mm_storeu_ps(t, vt);
-  const __m128 vtb =
-      _mm_add_ps(_mm_add_ps(_mm_mul_ps(Splat(t[0]), row[0]), _mm_mul_ps(Splat(t[1]), row[1])),
-                 _mm_mul_ps(Splat(t[2]), row[2]));
+  const __m128 t0 = Lane<0>(vt), t1 = Lane<1>(vt), t2 = Lane<2>(vt);
+  const __m128 vtb = _mm_add_ps(_mm_add_ps(_mm_mul_ps(t0, row[0]), _mm_mul_ps(t1, row[1])),
+                                _mm_mul_ps(t2, row[2]));
   _mm_storeu_ps(tb, vtb);
-  const __m128 vA = _mm_setr_ps(A[0], A[1], A[2], 0), vB = _mm_setr_ps(B[0], B[1], B[2], 0);
+  const __m128 A0 = Lane<0>(vA), A1 = Lane<1>(vA), A2 = Lane<2>(vA);
+  const __m128 B0 = Lane<0>(vB), B1 = Lane<1>(vB), B2 = Lane<2>(vB);
   // Faces: the centres' distance along the axis less both boxes' reach along it.
-  const __m128 faceA =
-      _mm_sub_ps(Abs(vt), _mm_add_ps(_mm_add_ps(_mm_add_ps(vA, _mm_mul_ps(Splat(B[0]), col[0])),
-                                                _mm_mul_ps(Splat(B[1]), col[1])),
-                                     _mm_mul_ps(Splat(B[2]), col[2])));
-  const __m128 faceB =
-      _mm_sub_ps(Abs(vtb), _mm_add_ps(_mm_add_ps(_mm_add_ps(vB, _mm_mul_ps(Splat(A[0]), abs[0])),
-                                                 _mm_mul_ps(Splat(A[1]), abs[1])),
-                                      _mm_mul_ps(Splat(A[2]), abs[2])));
+  const __m128 faceA = _mm_sub_ps(
+      Abs(vt),
+      _mm_add_ps(_mm_add_ps(_mm_add_ps(vA, _mm_mul_ps(B0, col[0])), _mm_mul_ps(B1, col[1])),
+                 _mm_mul_ps(B2, col[2])));
+  const __m128 faceB = _mm_sub_ps(
+      Abs(vtb),
+      _mm_add_ps(_mm_add_ps(_mm_add_ps(vB, _mm_mul_ps(A0, abs[0])), _mm_mul_ps(A1, abs[1])),
+                 _mm_mul_ps(A2, abs[2])));
   // Not at most zero (NaN included): apart.
   const __m128 zero = _mm_setzero_ps();
   if ((_mm_movemask_ps(_mm_or_ps(_mm_cmpnle_ps(faceA, zero), _mm_cmpnle_ps(faceB, zero))) & 7) != 0)
@@ -120,12 +128,12 @@ bool Sat::Overlap(const btMatrix3x3& ma, const btMatrix3x3& mb, const btVector3&
   auto edges = [&](auto axis) {
     constexpr int i = decltype(axis)::value, i1 = (i + 1) % 3, i2 = (i + 2) % 3;
     const __m128 len2 = _mm_add_ps(_mm_mul_ps(row[i1], row[i1]), _mm_mul_ps(row[i2], row[i2]));
-    const __m128 dist =
-        _mm_sub_ps(_mm_mul_ps(Splat(t[i2]), row[i1]), _mm_mul_ps(Splat(t[i1]), row[i2]));
-    const __m128 r = _mm_add_ps(
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(Splat(A[i1]), abs[i2]), _mm_mul_ps(Splat(A[i2]), abs[i1])),
-                   _mm_mul_ps(nextB, After(abs[i]))),
-        _mm_mul_ps(afterB, Next(abs[i])));
+    const __m128 ts[3] = {t0, t1, t2}, as[3] = {A0, A1, A2};
+    const __m128 dist = _mm_sub_ps(_mm_mul_ps(ts[i2], row[i1]), _mm_mul_ps(ts[i1], row[i2]));
+    const __m128 r =
+        _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(as[i1], abs[i2]), _mm_mul_ps(as[i2], abs[i1])),
+                              _mm_mul_ps(nextB, After(abs[i]))),
+                   _mm_mul_ps(afterB, Next(abs[i])));
     const __m128 gap = _mm_sub_ps(Abs(dist), r);
     // Near parallel edge pairs have no axis of their own: face axes cover them.
     const int counts = _mm_movemask_ps(_mm_cmpnlt_ps(len2, Splat(kParallel))) & 7;
@@ -199,7 +207,11 @@ int BoxBoxContacts(const btVector3& halfA, const btTransform& a, const btVector3
   float(&R)[3][4] = q.R;
   const float* t = q.t;
   // Separation along each candidate axis (negative: overlap); apart on any one, no contact.
-  if (!q.Overlap(ma, mb, b.getOrigin() - a.getOrigin())) return 0;
+  const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+  auto load = [&](const btVector3& v) { return _mm_and_ps(_mm_loadu_ps(&v[0]), xyz); };
+  if (!q.Overlap(ma, mb, _mm_sub_ps(load(b.getOrigin()), load(a.getOrigin())), load(halfA),
+                 load(halfB)))
+    return 0;
   const int iA = q.iA, jB = q.jB, ei = q.ei, ej = q.ej;
   const float* tb = q.tb;
   const bool refA = q.refA;

@@ -97,6 +97,21 @@ void PrefetchBullet(const btCollisionObject* o) {
   Prefetch(c + 3 * 64);  // activation, shape
 }
 
+// Where `key` stands in the sorted `keys`, or keys.size() if it is not there. The halving picks
+// its half without a branch: the pairs of a step come in no order the branch predictor could
+// learn, and a missed guess at every level costs more than the comparisons.
+size_t SortedFind(const std::vector<uint64_t>& keys, uint64_t key) {
+  if (keys.empty()) return 0;
+  const uint64_t* first = keys.data();
+  size_t n = keys.size();
+  while (n > 1) {
+    const size_t half = n / 2;
+    first = first[half] <= key ? first + half : first;
+    n -= half;
+  }
+  return *first == key ? static_cast<size_t>(first - keys.data()) : keys.size();
+}
+
 uint64_t PairKey(uint64_t a, uint64_t b) {
   if (a > b) std::swap(a, b);
   return (a << 32) | (b & 0xffffffffu);
@@ -685,8 +700,21 @@ class PhysicsWorld::Dispatcher : public btCollisionDispatcher {
       btCollisionDispatcher::dispatchAllCollisionPairs(pairs, info, dispatcher);
       return;
     }
+    // With a thousand cars the pairs' proxies and objects are far out of the cache: those of the
+    // pairs a few places on are asked for ahead of time, the proxies first, then their objects.
     btBroadphasePairArray& all = pairs->getOverlappingPairArray();
-    for (int i = 0; i < all.size(); ++i) NearCallback(all[i], *this, info);
+    const int n = all.size();
+    for (int i = 0; i < n; ++i) {
+      if (i + 8 < n) {
+        __builtin_prefetch(all[i + 8].m_pProxy0);
+        __builtin_prefetch(all[i + 8].m_pProxy1);
+      }
+      if (i + 4 < n) {
+        __builtin_prefetch(all[i + 4].m_pProxy0->m_clientObject);
+        __builtin_prefetch(all[i + 4].m_pProxy1->m_clientObject);
+      }
+      NearCallback(all[i], *this, info);
+    }
   }
 
  private:
@@ -1893,6 +1921,11 @@ void PhysicsWorld::CollectReports() {
   int order = 0;
   const int n = dispatcher_->getNumManifolds();
   for (int i = 0; i < n; ++i) {
+    // A manifold's bodies and point count are its last bytes; with a thousand cars the manifolds
+    // are far out of the cache, so the ones a few places on are asked for ahead of time.
+    if (i + 8 < n)
+      __builtin_prefetch(
+          reinterpret_cast<const char*>(dispatcher_->getManifoldByIndexInternal(i + 8) + 1) - 32);
     btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
     const int points = m->getNumContacts();
     if (points == 0) continue;
@@ -1903,11 +1936,18 @@ void PhysicsWorld::CollectReports() {
     const bool single = !Compound(o0) && !Compound(o1);
     bool named = false;
     uint64_t last = 0;  // the pair the manifold's previous counted point named
+    // The pair of a manifold without compounds is the same for every point: looked up once, and
+    // its points not read unless a trigger asks for their distance.
+    Collider* a = single ? ColliderOf(o0, 0) : nullptr;
+    Collider* b = single ? ColliderOf(o1, 0) : nullptr;
+    if (single && (!a || !b || !Live(a) || !Live(b))) continue;
     for (int k = 0; k < points; ++k) {
       const btManifoldPoint& pt = m->getContactPoint(k);
-      Collider* a = ColliderOf(o0, pt.m_index0);
-      Collider* b = ColliderOf(o1, pt.m_index1);
-      if (!a || !b || !Live(a) || !Live(b)) continue;
+      if (!single) {
+        a = ColliderOf(o0, pt.m_index0);
+        b = ColliderOf(o1, pt.m_index1);
+        if (!a || !b || !Live(a) || !Live(b)) continue;
+      }
       bool trigger = a->isTrigger || b->isTrigger;
       if (trigger && pt.getDistance() > 0) continue;  // triggers count overlaps, not near misses
       uint64_t key = PairKey(parts_[a->slot_]->serial, parts_[b->slot_]->serial);
@@ -1916,9 +1956,8 @@ void PhysicsWorld::CollectReports() {
       named = true;
       last = key;
       const auto& before = trigger ? overlaps_ : contacts_;
-      auto at = std::lower_bound(before.begin(), before.end(), key);
-      if (at != before.end() && *at == key)
-        (trigger ? againOverlap : againContact)[at - before.begin()] = 1;
+      if (const size_t at = SortedFind(before, key); at < before.size())
+        (trigger ? againOverlap : againContact)[at] = 1;
       else
         found.push_back({key, order, a, b, trigger});
       ++order;
