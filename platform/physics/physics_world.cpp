@@ -1,5 +1,6 @@
 #include "platform/physics/physics_world.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
@@ -54,6 +55,46 @@ bool Finite(Quat q) {
 
 Vec3 Abs(Vec3 v) {
   return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
+}
+
+// What position(), rotation() and lossyScale() give, read straight from the local values for an
+// object with no parent (every car and shot), as those calls would.
+Vec3 WorldPosition(const Transform& t) {
+  return t.parent() ? t.position() : t.localPosition.value();
+}
+Quat WorldRotation(const Transform& t) {
+  return t.parent() ? t.rotation() : t.localRotation.value();
+}
+Vec3 WorldScale(const Transform& t) {
+  return t.parent() ? t.lossyScale() : t.localScale.value();
+}
+
+// Finite(a) && Finite(b) for two vectors in one test: a difference of a number with itself is
+// zero unless it is infinite or none, and a sum of zeros is zero.
+bool BothFinite(const btVector3& a, const btVector3& b) {
+  const float z = (a.x() - a.x()) + (a.y() - a.y()) + (a.z() - a.z()) + (b.x() - b.x()) +
+                  (b.y() - b.y()) + (b.z() - b.z());
+  return z == 0;
+}
+// Finite(p) && Finite(q), the same way.
+bool PoseFinite(Vec3 p, Quat q) {
+  const float z = (p.x - p.x) + (p.y - p.y) + (p.z - p.z) + (q.x - q.x) + (q.y - q.y) +
+                  (q.z - q.z) + (q.w - q.w);
+  return z == 0 && glm::dot(q, q) > 1e-12f;
+}
+
+// The passes over every body and part each step read a few scattered objects for each (its
+// record, its Bullet body, its component and transform); with a thousand cars they are not in
+// the nearer caches any more. These ask for them some entries ahead, each once the pointer that
+// leads to it has arrived.
+void Prefetch(const void* p) {
+  __builtin_prefetch(p);
+}
+void PrefetchBullet(const btCollisionObject* o) {
+  const char* c = reinterpret_cast<const char*>(&o->getWorldTransform());
+  Prefetch(c);           // the placement
+  Prefetch(c + 64);      // the rest of it
+  Prefetch(c + 3 * 64);  // activation, shape
 }
 
 // Where `key` stands in the sorted `keys`, or keys.size() if it is not there. The halving picks
@@ -173,6 +214,76 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     }
   }
 
+  // Islands as Bullet makes them (bodies sharing a broad-phase pair, a joint or a swept contact
+  // are one, with its union-find and so its island ids, solved in the order of those ids), in
+  // fewer passes and without its two sorts: each island's bodies come in the world's order (the
+  // solve's numbers do not hang on it) and its contact manifolds newest first, where Bullet's
+  // sort by island left them in an order of its own (newest first too in an island of two or
+  // three). A stack settles sooner solved from the contact made last, its top, down. Joints,
+  // batched islands or an unsplit world go Bullet's own way.
+  void calculateSimulationIslands() override {
+    own_ = m_constraints.size() == 0 && getSolverInfo().m_minimumSolverBatchSize <= 1 &&
+           m_islandManager->getSplitIslands();
+    if (!own_) {
+      btDiscreteDynamicsWorld::calculateSimulationIslands();
+      return;
+    }
+    movers_.resize(0);
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* o = m_collisionObjects[i];
+      o->setHitFraction(1);
+      if (o->isStaticOrKinematicObject()) {
+        o->setIslandTag(-1);
+        o->setCompanionId(-2);
+        continue;
+      }
+      o->setIslandTag(movers_.size());
+      o->setCompanionId(-1);
+      movers_.push_back(o);
+    }
+    const int n = movers_.size();
+    root_.resize(n);
+    for (int k = 0; k < n; ++k) root_[k] = k;
+    const btOverlappingPairCache* cache = m_broadphasePairCache->getOverlappingPairCache();
+    const btBroadphasePair* pairs = cache->getOverlappingPairArrayPtr();
+    for (int i = 0, count = cache->getNumOverlappingPairs(); i < count; ++i) {
+      auto* a = static_cast<const btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
+      auto* b = static_cast<const btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+      if (a && b && a->mergesSimulationIslands() && b->mergesSimulationIslands())
+        Unite(a->getIslandTag(), b->getIslandTag());
+    }
+    for (int i = 0; i < m_predictiveManifolds.size(); ++i) {
+      const btCollisionObject* a = m_predictiveManifolds[i]->getBody0();
+      const btCollisionObject* b = m_predictiveManifolds[i]->getBody1();
+      if (a && b && !a->isStaticOrKinematicObject() && !b->isStaticOrKinematicObject())
+        Unite(a->getIslandTag(), b->getIslandTag());
+    }
+    for (int k = 0; k < n; ++k) movers_[k]->setIslandTag(Find(k));
+  }
+
+  void solveConstraints(btContactSolverInfo& info) override {
+    if (!own_) {
+      btDiscreteDynamicsWorld::solveConstraints(info);
+      return;
+    }
+    m_constraintSolver->prepareSolve(getNumCollisionObjects(), m_dispatcher1->getNumManifolds());
+    GatherIslands();
+    // Each island with a body awake goes to the solver on its own, in the order of island ids.
+    const int islands = starts_.size() - 1;
+    for (int i = 0; i < islands; ++i) {
+      btCollisionObject** bodies = &bodies_[starts_[i]];
+      const int count = starts_[i + 1] - starts_[i];
+      bool awake = false;
+      for (int k = 0; k < count && !awake; ++k) awake = bodies[k]->isActive();
+      if (!awake) continue;
+      const int id = bodies[0]->getIslandTag();
+      const int first = first_[id], manifolds = first_[id + 1] - first;
+      m_constraintSolver->solveGroup(bodies, count, manifolds ? &manifolds_[first] : nullptr,
+                                     manifolds, nullptr, 0, info, m_debugDrawer, m_dispatcher1);
+    }
+    m_constraintSolver->allSolved(info, m_debugDrawer);
+  }
+
   // Bullet's bounds update, in its order and with its numbers (the contact threshold round the
   // shape, the predicted placement's bounds added for a moving body), boxes in place.
   void updateAabbs() override {
@@ -235,6 +346,91 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     else
       out = basis;
   }
+  int Find(int k) {  // with Bullet's path halving
+    while (k != root_[k]) {
+      root_[k] = root_[root_[k]];
+      k = root_[k];
+    }
+    return k;
+  }
+  void Unite(int a, int b) {  // the first's root goes under the second's, as in Bullet's
+    a = Find(a);
+    b = Find(b);
+    if (a != b) root_[a] = b;
+  }
+
+  // The bodies of each island together (islands by id, each's bodies in the world's order), their
+  // sleep settled as Bullet's does it, and the contact manifolds that need solving in Bullet's
+  // order: by island, as its sort leaves them.
+  void GatherIslands() {
+    const int n = movers_.size();
+    count_.resize(n + 1);
+    for (int k = 0; k <= n; ++k) count_[k] = 0;
+    for (int k = 0; k < n; ++k) ++count_[movers_[k]->getIslandTag()];
+    // count_ becomes each island's first place; starts_ the islands' in turn, and one past.
+    starts_.resize(0);
+    for (int r = 0, at = 0; r < n; ++r) {
+      const int c = count_[r];
+      count_[r] = at;
+      if (c) starts_.push_back(at);
+      at += c;
+    }
+    starts_.push_back(n);
+    bodies_.resize(n);
+    for (int k = 0; k < n; ++k) bodies_[count_[movers_[k]->getIslandTag()]++] = movers_[k];
+    // An island sleeps once all of its bodies would; one that would not wakes the sleepers.
+    for (int i = 0; i + 1 < starts_.size(); ++i) {
+      btCollisionObject** bodies = &bodies_[starts_[i]];
+      const int count = starts_[i + 1] - starts_[i];
+      bool sleeping = true;
+      for (int k = 0; k < count && sleeping; ++k) {
+        const int state = bodies[k]->getActivationState();
+        sleeping = state != ACTIVE_TAG && state != DISABLE_DEACTIVATION;
+      }
+      for (int k = 0; k < count; ++k) {
+        if (sleeping) {
+          bodies[k]->setActivationState(ISLAND_SLEEPING);
+        } else if (bodies[k]->getActivationState() == ISLAND_SLEEPING) {
+          bodies[k]->setActivationState(WANTS_DEACTIVATION);
+          bodies[k]->setDeactivationTime(0);
+        }
+      }
+    }
+    // Then the manifolds, each island's together, newest first.
+    keyed_.resize(0);
+    for (int r = 0; r < n; ++r) count_[r] = 0;
+    const bool touching = getDispatchInfo().m_deterministicOverlappingPairs;
+    btPersistentManifold** all = m_dispatcher1->getInternalManifoldPointer();
+    for (int i = 0, count = m_dispatcher1->getNumManifolds(); i < count; ++i) {
+      btPersistentManifold* m = all[i];
+      if (touching && m->getNumContacts() == 0) continue;
+      const btCollisionObject* a = m->getBody0();
+      const btCollisionObject* b = m->getBody1();
+      if (a->getActivationState() == ISLAND_SLEEPING && b->getActivationState() == ISLAND_SLEEPING)
+        continue;
+      // A kinematic body touching wakes what it touches, and merges no islands.
+      if (a->isKinematicObject() && a->getActivationState() != ISLAND_SLEEPING &&
+          a->hasContactResponse())
+        b->activate();
+      if (b->isKinematicObject() && b->getActivationState() != ISLAND_SLEEPING &&
+          b->hasContactResponse())
+        a->activate();
+      if (!m_dispatcher1->needsResponse(a, b)) continue;
+      const int island = a->getIslandTag() >= 0 ? a->getIslandTag() : b->getIslandTag();
+      keyed_.push_back({island, m});
+      ++count_[island];
+    }
+    first_.resize(n + 1);
+    for (int r = 0, at = 0; r <= n; ++r) {
+      first_[r] = at;
+      at += count_[r];
+      count_[r] = first_[r];
+    }
+    manifolds_.resize(keyed_.size());
+    for (int i = keyed_.size() - 1; i >= 0; --i)
+      manifolds_[count_[keyed_[i].island]++] = keyed_[i].manifold;
+  }
+
   static bool Same(const btVector3& a, const btVector3& b) {
     return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(btScalar)) == 0;
   }
@@ -267,6 +463,18 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     btScalar dt = 0;
   };
   btAlignedObjectArray<Prediction> predictions_;
+  // This step's islands: whether they are ours, the bodies that move (by their place, which is
+  // their island tag until the roots are known), the union-find over them, each island's first
+  // place in bodies_ (and one past the last), and its contact manifolds with their island ids.
+  bool own_ = false;
+  btAlignedObjectArray<btCollisionObject*> movers_, bodies_;
+  btAlignedObjectArray<int> root_, count_, starts_, first_;
+  struct Keyed {
+    int island;
+    btPersistentManifold* manifold;
+  };
+  btAlignedObjectArray<Keyed> keyed_;
+  btAlignedObjectArray<btPersistentManifold*> manifolds_;
 };
 
 // Bullet's tree broad phase, with a moved leaf's new pairs found by walking each tree against the
@@ -956,7 +1164,7 @@ void PhysicsWorld::SyncPart(Part& p) {
   // business): a body that only moved, as every driving car does each step, leaves it standing
   // without its placement being worked out.
   if (p.inCompound && p.shape && key == p.key && data == p.data && dataSize == p.dataSize &&
-      Abs(c.transform().lossyScale()) == p.scale)
+      Abs(WorldScale(c.transform())) == p.scale)
     return;
   const uint64_t stamp = c.transform().placementStamp();
   if (stamp == p.stamp && c.center == p.center && key == p.key && data == p.data &&
@@ -1245,8 +1453,7 @@ bool PhysicsWorld::SyncFree(Body& b) {
   if (t.parent() || !(t.localPosition.value() == b.lastPos)) return false;
   if (!(glm::normalize(t.localRotation.value()) == b.lastRot)) return false;
   const btRigidBody& body = *b.body;
-  if (!Finite(Glm(body.getLinearVelocity())) || !Finite(Glm(body.getAngularVelocity())))
-    return false;
+  if (!BothFinite(body.getLinearVelocity(), body.getAngularVelocity())) return false;
   b.layer = rb.gameObject().layer;
   if (!SettingsHold(b, rb)) ApplySettings(rb);
   return true;
@@ -1265,8 +1472,7 @@ void PhysicsWorld::SyncBody(Body& b) {
     const Transform& bt = rb.transform();
     for (size_t i = 0; i < b.solids.size(); ++i) {
       const Part& p = *b.solids[i];
-      if (p.onBody && p.collider->center == p.bodyCenter && bt.lossyScale() == p.bodyScale)
-        continue;
+      if (p.onBody && p.collider->center == p.bodyCenter && WorldScale(bt) == p.bodyScale) continue;
       if (!(RelativePose(*p.collider, bt) == b.childPoses[i])) {
         RebuildShape(b);
         break;
@@ -1276,10 +1482,9 @@ void PhysicsWorld::SyncBody(Body& b) {
   if (!SettingsHold(b, rb)) ApplySettings(rb);
   btRigidBody& body = *b.body;
   Transform& t = rb.transform();
-  Vec3 pos = t.position();
-  const Quat raw = t.rotation();
-  const bool moving =
-      Finite(Glm(body.getLinearVelocity())) && Finite(Glm(body.getAngularVelocity()));
+  Vec3 pos = WorldPosition(t);
+  const Quat raw = WorldRotation(t);
+  const bool moving = BothFinite(body.getLinearVelocity(), body.getAngularVelocity());
   // Where the last step left it (or the last sync put it), and not moved by code since: Bullet's
   // placement stands. Both were found sound when they were kept.
   if (moving && b.inWorld && !b.excluded && pos == b.lastPos && raw == b.lastRaw) return;
@@ -1317,6 +1522,20 @@ void PhysicsWorld::SyncBody(Body& b) {
   if (b.inWorld) b.freeAsLeft = false;  // Bullet moves it from here
 }
 
+// Asks for what the pass over the bodies reads of the ones some entries after `i`: the Bullet
+// body (with the velocities when `velocities`) and the component, then the transform. (The
+// records themselves were made one after another and come in order.)
+inline void PhysicsWorld::PrefetchBodies(size_t i, bool velocities) const {
+  const size_t n = bodies_.size();
+  if (i + 8 < n) {
+    const Body& b = *bodies_[i + 8];
+    PrefetchBullet(b.body.get());
+    if (velocities) Prefetch(&b.body->getLinearVelocity());
+    Prefetch(b.rb);
+  }
+  if (i + 4 < n) Prefetch(&bodies_[i + 4]->rb->owner_->transform());
+}
+
 void PhysicsWorld::Sync() {
   // Which body a collider moves with changes only when it, a body, or a parent changes: each
   // body and collider coming or going marks membership dirty itself, and one switched is looked
@@ -1333,10 +1552,17 @@ void PhysicsWorld::Sync() {
     btCollisionObjectArray& all = dynamics_->getCollisionObjectArray();
     for (int i = 0; i < all.size(); ++i) dynamics_->refreshBroadphaseProxy(all[i]);
   }
-  for (auto& p : parts_)
-    if (p->inCompound) SyncPart(*p);  // shapes the bodies are built from come first
-  for (auto& b : bodies_)
-    if (!b->parked) SyncBody(*b);
+  for (size_t i = 0, n = parts_.size(); i < n; ++i) {
+    if (i + 8 < n) Prefetch(parts_[i + 8].get());
+    if (i + 4 < n) Prefetch(parts_[i + 4]->collider);
+    Part& p = *parts_[i];
+    if (p.inCompound) SyncPart(p);  // shapes the bodies are built from come first
+  }
+  for (size_t i = 0, n = bodies_.size(); i < n; ++i) {
+    PrefetchBodies(i, true);
+    Body& b = *bodies_[i];
+    if (!b.parked) SyncBody(b);
+  }
   for (auto& p : parts_)
     if (!p->inCompound && !p->parked) SyncPart(*p);  // triggers follow their bodies' placement
 }
@@ -1388,18 +1614,27 @@ void PhysicsWorld::MoveFree(Body& b, float dt) {
 }
 
 void PhysicsWorld::WriteBack() {
-  for (auto& up : bodies_) {
-    Body& b = *up;
+  const size_t n = bodies_.size();
+  for (size_t i = 0; i < n; ++i) {
+    PrefetchBodies(i, false);
+    Body& b = *bodies_[i];
     if (!b.inWorld || b.kinematic || !b.body->isActive()) continue;
     const btTransform& pose = b.body->getWorldTransform();
     Vec3 pos = Glm(pose.getOrigin());
     Quat rot = Glm(pose.getRotation());
-    if (!Finite(pos) || !Finite(rot)) continue;  // the next step leaves it out
+    if (!PoseFinite(pos, rot)) continue;  // the next step leaves it out
     Transform& t = b.rb->transform();
-    t.SetPosition(pos);
-    t.SetRotation(rot);
-    b.lastPos = t.position();
-    b.lastRaw = t.rotation();
+    if (!t.parent()) {  // what the calls below come to for an object with no parent
+      t.localPosition = pos;
+      t.localRotation = rot;
+      b.lastPos = pos;
+      b.lastRaw = rot;
+    } else {
+      t.SetPosition(pos);
+      t.SetRotation(rot);
+      b.lastPos = t.position();
+      b.lastRaw = t.rotation();
+    }
     b.lastRot = glm::normalize(b.lastRaw);
   }
 }
@@ -1409,8 +1644,10 @@ void PhysicsWorld::WriteBack() {
 void PhysicsWorld::Step(float dt) {
   Sync();
   dynamics_->stepSimulation(dt, 0, dt);
-  for (auto& b : bodies_)
-    if (!b->inWorld) MoveFree(*b, dt);
+  for (size_t i = 0, n = bodies_.size(); i < n; ++i) {
+    if (i + 8 < n) Prefetch(bodies_[i + 8].get());
+    if (!bodies_[i]->inWorld) MoveFree(*bodies_[i], dt);
+  }
   // Before the placements are written back: the others are where Bullet met them this step.
   Cast();
   pairTests = broadphase_->getOverlappingPairCache()->getNumOverlappingPairs() + castTests_;
@@ -1426,28 +1663,80 @@ bool PhysicsWorld::Casting(const Part& p) const {
          !p.body->excluded;
 }
 
-// Every object of Bullet's world with its broad-phase bounds as the step left them (the exact
-// ones, inside the tree's grown leaves), in order of their low x. The order of the step before
-// is mostly still right: an insertion sort puts it right in about one pass.
+// Every object of Bullet's world with broad-phase bounds, gathered again whenever one comes or
+// goes.
 void PhysicsWorld::TakeCastTargets() {
-  if (castTargetsOf_ != worldObjects_) {
-    castTargetsOf_ = worldObjects_;
-    castTargets_.clear();
-    const btCollisionObjectArray& all = dynamics_->getCollisionObjectArray();
-    for (int i = 0; i < all.size(); ++i)
-      if (all[i]->getBroadphaseHandle()) castTargets_.push_back({Vec3(0.0f), Vec3(0.0f), all[i]});
+  if (castTargetsOf_ == worldObjects_) return;
+  castTargetsOf_ = worldObjects_;
+  castTargets_.clear();
+  const btCollisionObjectArray& all = dynamics_->getCollisionObjectArray();
+  for (int i = 0; i < all.size(); ++i)
+    if (all[i]->getBroadphaseHandle()) castTargets_.push_back(all[i]);
+}
+
+namespace {
+
+// Cells of the cast grid: a little more than a car's length across.
+constexpr float kCastCell = 4.0f;
+// Objects longer than this along x or z (the ground) are not put in the grid but met by every
+// sweep; sweeps covering more cells than kCastQueryCells look at every object.
+constexpr float kCastBig = 4 * kCastCell;
+constexpr int64_t kCastQueryCells = 64;
+// The cell a coordinate falls in along one side, as far as a million cells out either way.
+int32_t CastCellOf(float v) {
+  const float f = std::clamp(v * (1.0f / kCastCell), -1e6f, 1e6f);
+  const auto i = static_cast<int32_t>(f);
+  return f < static_cast<float>(i) ? i - 1 : i;
+}
+// The slot of a cell in the grid's table of `mask` + 1 slots.
+size_t CastSlot(int32_t x, int32_t z, size_t mask) {
+  return (static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(z) * 19349663u) & mask;
+}
+
+}  // namespace
+
+// The objects a sweep may meet are found through a grid along x and z: each object is put in the
+// cell of its bounds' low corner (in a table by cell, so the grid has no edges), and a sweep looks
+// in the cells from its own low corner less the longest object's length to its high corner.
+void PhysicsWorld::GridCastTargets() {
+  TakeCastTargets();
+  const size_t n = castTargets_.size();
+  castBoxes_.resize(n);
+  castCells_.resize(n);
+  castBig_.clear();
+  castReach_ = 0;
+  size_t inGrid = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (i + 16 < n) PrefetchBullet(castTargets_[i + 16]);
+    if (i + 8 < n) Prefetch(castTargets_[i + 8]->getBroadphaseHandle());
+    const btBroadphaseProxy* proxy = castTargets_[i]->getBroadphaseHandle();
+    CastBox& box = castBoxes_[i];
+    box.lo = Glm(proxy->m_aabbMin);
+    box.hi = Glm(proxy->m_aabbMax);
+    const float ex = box.hi.x - box.lo.x, ez = box.hi.z - box.lo.z;
+    if (!(ex <= kCastBig && ez <= kCastBig)) {  // also bounds that are not numbers
+      castBig_.push_back(static_cast<uint32_t>(i));
+      castCells_[i] = {0, 0, false};
+      continue;
+    }
+    castReach_ = std::max({castReach_, ex, ez});
+    castCells_[i] = {CastCellOf(box.lo.x), CastCellOf(box.lo.z), true};
+    ++inGrid;
   }
-  for (CastTarget& t : castTargets_) {
-    const btBroadphaseProxy* proxy = t.object->getBroadphaseHandle();
-    t.lo = Glm(proxy->m_aabbMin);
-    t.hi = Glm(proxy->m_aabbMax);
-  }
-  for (size_t i = 1; i < castTargets_.size(); ++i) {
-    if (!(castTargets_[i].lo.x < castTargets_[i - 1].lo.x)) continue;
-    CastTarget t = castTargets_[i];
-    size_t j = i;
-    for (; j > 0 && t.lo.x < castTargets_[j - 1].lo.x; --j) castTargets_[j] = castTargets_[j - 1];
-    castTargets_[j] = t;
+  size_t slots = 64;
+  while (slots < inGrid * 2) slots *= 2;
+  castMask_ = slots - 1;
+  gridStart_.assign(slots + 1, 0);
+  for (const CastCell& c : castCells_)
+    if (c.inGrid) ++gridStart_[CastSlot(c.x, c.z, castMask_)];
+  for (size_t c = 1; c < slots; ++c) gridStart_[c] += gridStart_[c - 1];
+  gridStart_[slots] = static_cast<uint32_t>(inGrid);
+  gridTargets_.resize(inGrid);
+  // Filled from the last object back, so each slot holds its objects in their order.
+  for (size_t i = n; i-- > 0;) {
+    const CastCell& c = castCells_[i];
+    if (c.inGrid)
+      gridTargets_[--gridStart_[CastSlot(c.x, c.z, castMask_)]] = static_cast<uint32_t>(i);
   }
 }
 
@@ -1500,8 +1789,9 @@ void PhysicsWorld::Cast() {
   sweeps_.clear();
   castTests_ = 0;
   uint32_t layers = 0;
-  for (auto& up : parts_) {
-    Part& p = *up;
+  for (size_t i = 0, n = parts_.size(); i < n; ++i) {
+    if (i + 8 < n) Prefetch(parts_[i + 8].get());
+    Part& p = *parts_[i];
     if (!Casting(p)) continue;
     Vec3 from = p.pos, to = CastEnd(p);
     if (!Finite(to)) continue;
@@ -1520,32 +1810,35 @@ void PhysicsWorld::Cast() {
   }
   if (sweeps_.empty()) return;
   // Which objects' bounds meet which sweeps' (the same pairs a query of the broad phase per sweep
-  // would give), by pruning both lists along x: each pair is found once, by whichever of the
-  // two starts first along x (the sweep on a tie).
-  order_.clear();
-  for (size_t i = 0; i < sweeps_.size(); ++i)
-    order_.push_back({sweeps_[i].lo.x, static_cast<uint32_t>(i)});
-  std::sort(order_.begin(), order_.end(), [](const SweepKey& x, const SweepKey& y) {
-    return x.lo != y.lo ? x.lo < y.lo : x.sweep < y.sweep;
-  });
-  TakeCastTargets();
-  auto overlap = [](const Sweep& s, const CastTarget& t) {
-    return t.lo.y <= s.hi.y && t.hi.y >= s.lo.y && t.lo.z <= s.hi.z && t.hi.z >= s.lo.z;
+  // would give), found through the grid.
+  GridCastTargets();
+  auto overlap = [](const Sweep& s, const CastBox& b) {
+    return b.lo.x <= s.hi.x && b.hi.x >= s.lo.x && b.lo.y <= s.hi.y && b.hi.y >= s.lo.y &&
+           b.lo.z <= s.hi.z && b.hi.z >= s.lo.z;
   };
-  const size_t nt = castTargets_.size(), ns = order_.size();
-  for (size_t i = 0, run = 0; i < ns; ++i) {
-    const Sweep& e = sweeps_[order_[i].sweep];
-    while (run < nt && castTargets_[run].lo.x < e.lo.x) ++run;
-    for (size_t j = run; j < nt && castTargets_[j].lo.x <= e.hi.x; ++j)
-      if (overlap(e, castTargets_[j])) CastAgainst(e, castTargets_[j].object);
-  }
-  for (size_t j = 0, run = 0; j < nt; ++j) {
-    const CastTarget& t = castTargets_[j];
-    while (run < ns && order_[run].lo <= t.lo.x) ++run;
-    for (size_t i = run; i < ns && order_[i].lo <= t.hi.x; ++i) {
-      const Sweep& e = sweeps_[order_[i].sweep];
-      if (overlap(e, t)) CastAgainst(e, t.object);
+  for (const Sweep& s : sweeps_) {
+    // An object meeting the sweep has its low corner at most its length before the sweep's. The
+    // reach is padded a little, so that no rounding puts that corner a cell further out.
+    const float pad = castReach_ * 1e-3f + 1e-2f;
+    const float qx = s.lo.x - castReach_, qz = s.lo.z - castReach_;
+    const int32_t x0 = CastCellOf(qx - pad - 1e-6f * std::fabs(qx)), x1 = CastCellOf(s.hi.x);
+    const int32_t z0 = CastCellOf(qz - pad - 1e-6f * std::fabs(qz)), z1 = CastCellOf(s.hi.z);
+    if ((int64_t{x1} - x0 + 1) * (int64_t{z1} - z0 + 1) > kCastQueryCells) {
+      for (size_t i = 0; i < castTargets_.size(); ++i)
+        if (castCells_[i].inGrid && overlap(s, castBoxes_[i])) CastAgainst(s, castTargets_[i]);
+    } else {
+      for (int32_t z = z0; z <= z1; ++z)
+        for (int32_t x = x0; x <= x1; ++x) {
+          const size_t slot = CastSlot(x, z, castMask_);
+          for (uint32_t k = gridStart_[slot], end = gridStart_[slot + 1]; k < end; ++k) {
+            const uint32_t i = gridTargets_[k];
+            const CastCell& c = castCells_[i];
+            if (c.x == x && c.z == z && overlap(s, castBoxes_[i])) CastAgainst(s, castTargets_[i]);
+          }
+        }
     }
+    for (uint32_t i : castBig_)
+      if (overlap(s, castBoxes_[i])) CastAgainst(s, castTargets_[i]);
   }
   // Cast parts among themselves, only when some of their layers meet (shots never meet shots).
   bool meet = false;
@@ -1556,7 +1849,13 @@ void PhysicsWorld::Cast() {
 
 // Sweeps against sweeps, pruned along x: a pair meets when the spheres come within their two
 // radii while both move.
-void PhysicsWorld::CastAmong() {  // order_ holds the sweeps in order of low x
+void PhysicsWorld::CastAmong() {
+  order_.clear();
+  for (size_t i = 0; i < sweeps_.size(); ++i)
+    order_.push_back({sweeps_[i].lo.x, static_cast<uint32_t>(i)});
+  std::sort(order_.begin(), order_.end(), [](const SweepKey& x, const SweepKey& y) {
+    return x.lo != y.lo ? x.lo < y.lo : x.sweep < y.sweep;
+  });
   for (size_t i = 0; i < order_.size(); ++i) {
     const Sweep& e = sweeps_[order_[i].sweep];
     for (size_t j = i + 1; j < order_.size() && order_[j].lo <= e.hi.x; ++j) {
