@@ -63,12 +63,15 @@ void ParticleSystem::Emit(int count) {
 void ParticleSystem::OnUpdate() {
   const float dt = World::Get().deltaTime();
   if (dt > 0) {
-    for (auto& p : particles_) {
+    // Moved and the spent ones dropped in one pass, the others keeping their order.
+    size_t kept = 0;
+    for (Particle& p : particles_) {
       p.age += dt;
       p.velocity.y += look.gravity * dt;
       p.position += p.velocity * dt;
+      if (p.age < p.lifetime) particles_[kept++] = p;
     }
-    std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
+    particles_.resize(kept);
   }
   if (isPlaying() && look.rate > 0) {
     owed_ += look.rate * std::max(dt, 0.0f);
