@@ -64,8 +64,11 @@ void ParticleSystem::OnUpdate() {
   const float dt = World::Get().deltaTime();
   if (dt > 0) {
     // Moved and the spent ones dropped in one pass, the others keeping their order.
+    // Each is worked on in a copy and stored once, whole (stored a field at a time, a whole one
+    // read straight back would wait on those stores).
     size_t kept = 0;
-    for (Particle& p : particles_) {
+    for (size_t i = 0, n = particles_.size(); i < n; ++i) {
+      Particle p = particles_[i];
       p.age += dt;
       p.velocity.y += look.gravity * dt;
       p.position += p.velocity * dt;
