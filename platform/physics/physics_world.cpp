@@ -1,5 +1,6 @@
 #include "platform/physics/physics_world.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
@@ -94,6 +95,21 @@ void PrefetchBullet(const btCollisionObject* o) {
   Prefetch(c);           // the placement
   Prefetch(c + 64);      // the rest of it
   Prefetch(c + 3 * 64);  // activation, shape
+}
+
+// Where `key` stands in the sorted `keys`, or keys.size() if it is not there. The halving picks
+// its half without a branch: the pairs of a step come in no order the branch predictor could
+// learn, and a missed guess at every level costs more than the comparisons.
+size_t SortedFind(const std::vector<uint64_t>& keys, uint64_t key) {
+  if (keys.empty()) return 0;
+  const uint64_t* first = keys.data();
+  size_t n = keys.size();
+  while (n > 1) {
+    const size_t half = n / 2;
+    first = first[half] <= key ? first + half : first;
+    n -= half;
+  }
+  return *first == key ? static_cast<size_t>(first - keys.data()) : keys.size();
 }
 
 uint64_t PairKey(uint64_t a, uint64_t b) {
@@ -198,6 +214,76 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     }
   }
 
+  // Islands as Bullet makes them (bodies sharing a broad-phase pair, a joint or a swept contact
+  // are one, with its union-find and so its island ids, solved in the order of those ids), in
+  // fewer passes and without its two sorts: each island's bodies come in the world's order (the
+  // solve's numbers do not hang on it) and its contact manifolds newest first, where Bullet's
+  // sort by island left them in an order of its own (newest first too in an island of two or
+  // three). A stack settles sooner solved from the contact made last, its top, down. Joints,
+  // batched islands or an unsplit world go Bullet's own way.
+  void calculateSimulationIslands() override {
+    own_ = m_constraints.size() == 0 && getSolverInfo().m_minimumSolverBatchSize <= 1 &&
+           m_islandManager->getSplitIslands();
+    if (!own_) {
+      btDiscreteDynamicsWorld::calculateSimulationIslands();
+      return;
+    }
+    movers_.resize(0);
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* o = m_collisionObjects[i];
+      o->setHitFraction(1);
+      if (o->isStaticOrKinematicObject()) {
+        o->setIslandTag(-1);
+        o->setCompanionId(-2);
+        continue;
+      }
+      o->setIslandTag(movers_.size());
+      o->setCompanionId(-1);
+      movers_.push_back(o);
+    }
+    const int n = movers_.size();
+    root_.resize(n);
+    for (int k = 0; k < n; ++k) root_[k] = k;
+    const btOverlappingPairCache* cache = m_broadphasePairCache->getOverlappingPairCache();
+    const btBroadphasePair* pairs = cache->getOverlappingPairArrayPtr();
+    for (int i = 0, count = cache->getNumOverlappingPairs(); i < count; ++i) {
+      auto* a = static_cast<const btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
+      auto* b = static_cast<const btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+      if (a && b && a->mergesSimulationIslands() && b->mergesSimulationIslands())
+        Unite(a->getIslandTag(), b->getIslandTag());
+    }
+    for (int i = 0; i < m_predictiveManifolds.size(); ++i) {
+      const btCollisionObject* a = m_predictiveManifolds[i]->getBody0();
+      const btCollisionObject* b = m_predictiveManifolds[i]->getBody1();
+      if (a && b && !a->isStaticOrKinematicObject() && !b->isStaticOrKinematicObject())
+        Unite(a->getIslandTag(), b->getIslandTag());
+    }
+    for (int k = 0; k < n; ++k) movers_[k]->setIslandTag(Find(k));
+  }
+
+  void solveConstraints(btContactSolverInfo& info) override {
+    if (!own_) {
+      btDiscreteDynamicsWorld::solveConstraints(info);
+      return;
+    }
+    m_constraintSolver->prepareSolve(getNumCollisionObjects(), m_dispatcher1->getNumManifolds());
+    GatherIslands();
+    // Each island with a body awake goes to the solver on its own, in the order of island ids.
+    const int islands = starts_.size() - 1;
+    for (int i = 0; i < islands; ++i) {
+      btCollisionObject** bodies = &bodies_[starts_[i]];
+      const int count = starts_[i + 1] - starts_[i];
+      bool awake = false;
+      for (int k = 0; k < count && !awake; ++k) awake = bodies[k]->isActive();
+      if (!awake) continue;
+      const int id = bodies[0]->getIslandTag();
+      const int first = first_[id], manifolds = first_[id + 1] - first;
+      m_constraintSolver->solveGroup(bodies, count, manifolds ? &manifolds_[first] : nullptr,
+                                     manifolds, nullptr, 0, info, m_debugDrawer, m_dispatcher1);
+    }
+    m_constraintSolver->allSolved(info, m_debugDrawer);
+  }
+
   // Bullet's bounds update, in its order and with its numbers (the contact threshold round the
   // shape, the predicted placement's bounds added for a moving body), boxes in place.
   void updateAabbs() override {
@@ -260,6 +346,91 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     else
       out = basis;
   }
+  int Find(int k) {  // with Bullet's path halving
+    while (k != root_[k]) {
+      root_[k] = root_[root_[k]];
+      k = root_[k];
+    }
+    return k;
+  }
+  void Unite(int a, int b) {  // the first's root goes under the second's, as in Bullet's
+    a = Find(a);
+    b = Find(b);
+    if (a != b) root_[a] = b;
+  }
+
+  // The bodies of each island together (islands by id, each's bodies in the world's order), their
+  // sleep settled as Bullet's does it, and the contact manifolds that need solving in Bullet's
+  // order: by island, as its sort leaves them.
+  void GatherIslands() {
+    const int n = movers_.size();
+    count_.resize(n + 1);
+    for (int k = 0; k <= n; ++k) count_[k] = 0;
+    for (int k = 0; k < n; ++k) ++count_[movers_[k]->getIslandTag()];
+    // count_ becomes each island's first place; starts_ the islands' in turn, and one past.
+    starts_.resize(0);
+    for (int r = 0, at = 0; r < n; ++r) {
+      const int c = count_[r];
+      count_[r] = at;
+      if (c) starts_.push_back(at);
+      at += c;
+    }
+    starts_.push_back(n);
+    bodies_.resize(n);
+    for (int k = 0; k < n; ++k) bodies_[count_[movers_[k]->getIslandTag()]++] = movers_[k];
+    // An island sleeps once all of its bodies would; one that would not wakes the sleepers.
+    for (int i = 0; i + 1 < starts_.size(); ++i) {
+      btCollisionObject** bodies = &bodies_[starts_[i]];
+      const int count = starts_[i + 1] - starts_[i];
+      bool sleeping = true;
+      for (int k = 0; k < count && sleeping; ++k) {
+        const int state = bodies[k]->getActivationState();
+        sleeping = state != ACTIVE_TAG && state != DISABLE_DEACTIVATION;
+      }
+      for (int k = 0; k < count; ++k) {
+        if (sleeping) {
+          bodies[k]->setActivationState(ISLAND_SLEEPING);
+        } else if (bodies[k]->getActivationState() == ISLAND_SLEEPING) {
+          bodies[k]->setActivationState(WANTS_DEACTIVATION);
+          bodies[k]->setDeactivationTime(0);
+        }
+      }
+    }
+    // Then the manifolds, each island's together, newest first.
+    keyed_.resize(0);
+    for (int r = 0; r < n; ++r) count_[r] = 0;
+    const bool touching = getDispatchInfo().m_deterministicOverlappingPairs;
+    btPersistentManifold** all = m_dispatcher1->getInternalManifoldPointer();
+    for (int i = 0, count = m_dispatcher1->getNumManifolds(); i < count; ++i) {
+      btPersistentManifold* m = all[i];
+      if (touching && m->getNumContacts() == 0) continue;
+      const btCollisionObject* a = m->getBody0();
+      const btCollisionObject* b = m->getBody1();
+      if (a->getActivationState() == ISLAND_SLEEPING && b->getActivationState() == ISLAND_SLEEPING)
+        continue;
+      // A kinematic body touching wakes what it touches, and merges no islands.
+      if (a->isKinematicObject() && a->getActivationState() != ISLAND_SLEEPING &&
+          a->hasContactResponse())
+        b->activate();
+      if (b->isKinematicObject() && b->getActivationState() != ISLAND_SLEEPING &&
+          b->hasContactResponse())
+        a->activate();
+      if (!m_dispatcher1->needsResponse(a, b)) continue;
+      const int island = a->getIslandTag() >= 0 ? a->getIslandTag() : b->getIslandTag();
+      keyed_.push_back({island, m});
+      ++count_[island];
+    }
+    first_.resize(n + 1);
+    for (int r = 0, at = 0; r <= n; ++r) {
+      first_[r] = at;
+      at += count_[r];
+      count_[r] = first_[r];
+    }
+    manifolds_.resize(keyed_.size());
+    for (int i = keyed_.size() - 1; i >= 0; --i)
+      manifolds_[count_[keyed_[i].island]++] = keyed_[i].manifold;
+  }
+
   static bool Same(const btVector3& a, const btVector3& b) {
     return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(btScalar)) == 0;
   }
@@ -292,6 +463,18 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     btScalar dt = 0;
   };
   btAlignedObjectArray<Prediction> predictions_;
+  // This step's islands: whether they are ours, the bodies that move (by their place, which is
+  // their island tag until the roots are known), the union-find over them, each island's first
+  // place in bodies_ (and one past the last), and its contact manifolds with their island ids.
+  bool own_ = false;
+  btAlignedObjectArray<btCollisionObject*> movers_, bodies_;
+  btAlignedObjectArray<int> root_, count_, starts_, first_;
+  struct Keyed {
+    int island;
+    btPersistentManifold* manifold;
+  };
+  btAlignedObjectArray<Keyed> keyed_;
+  btAlignedObjectArray<btPersistentManifold*> manifolds_;
 };
 
 // Bullet's tree broad phase, with a moved leaf's new pairs found by walking each tree against the
@@ -401,7 +584,26 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
       if (!kept) return;
     }
   }
-  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+  // Bullet's default near callback, written out here so that the step's busiest path has no
+  // call of its own in between.
+  auto* o0 = static_cast<const btCollisionObject*>(a->m_clientObject);
+  auto* o1 = static_cast<const btCollisionObject*>(b->m_clientObject);
+  if (!dispatcher.needsCollision(o0, o1)) return;
+  btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1,
+                              -1);
+  btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1,
+                              -1);
+  if (!pair.m_algorithm)
+    pair.m_algorithm = dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+  if (!pair.m_algorithm) return;
+  btManifoldResult result(&w0, &w1);
+  if (info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE) {
+    pair.m_algorithm->processCollision(&w0, &w1, info, &result);
+  } else {
+    btScalar toi = pair.m_algorithm->calculateTimeOfImpact(
+        const_cast<btCollisionObject*>(o0), const_cast<btCollisionObject*>(o1), info, &result);
+    if (info.m_timeOfImpact > toi) info.m_timeOfImpact = toi;
+  }
 }
 
 }  // namespace
@@ -488,6 +690,31 @@ class PhysicsWorld::Dispatcher : public btCollisionDispatcher {
       : btCollisionDispatcher(config), world_(world) {}
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
     return world_->ShouldMeet(a, b);
+  }
+  // Every pair the broad phase keeps goes to the near callback in the pair cache's order, as
+  // Bullet's dispatch does, without its callback object and pair-cache walk in between.
+  void dispatchAllCollisionPairs(btOverlappingPairCache* pairs, const btDispatcherInfo& info,
+                                 btDispatcher* dispatcher) override {
+    if (info.m_deterministicOverlappingPairs || dispatcher != this ||
+        getNearCallback() != NearCallback) {
+      btCollisionDispatcher::dispatchAllCollisionPairs(pairs, info, dispatcher);
+      return;
+    }
+    // With a thousand cars the pairs' proxies and objects are far out of the cache: those of the
+    // pairs a few places on are asked for ahead of time, the proxies first, then their objects.
+    btBroadphasePairArray& all = pairs->getOverlappingPairArray();
+    const int n = all.size();
+    for (int i = 0; i < n; ++i) {
+      if (i + 8 < n) {
+        __builtin_prefetch(all[i + 8].m_pProxy0);
+        __builtin_prefetch(all[i + 8].m_pProxy1);
+      }
+      if (i + 4 < n) {
+        __builtin_prefetch(all[i + 4].m_pProxy0->m_clientObject);
+        __builtin_prefetch(all[i + 4].m_pProxy1->m_clientObject);
+      }
+      NearCallback(all[i], *this, info);
+    }
   }
 
  private:
@@ -1691,28 +1918,57 @@ void PhysicsWorld::CollectReports() {
     Collider* b;
     bool trigger;
   };
-  static std::vector<Found> found;  // kept between steps so a steady step allocates nothing
+  // Kept between steps so a steady step allocates nothing: the pairs met this step that were not
+  // met at the last one, and which of the last one's pairs are met again (by their place in
+  // overlaps_ and contacts_). Most pairs touch for many steps, so only the few new ones are sorted.
+  static std::vector<Found> found;
+  static std::vector<char> againOverlap, againContact;
   found.clear();
+  againOverlap.assign(overlaps_.size(), 0);
+  againContact.assign(contacts_.size(), 0);
+  int order = 0;
   const int n = dispatcher_->getNumManifolds();
   for (int i = 0; i < n; ++i) {
+    // A manifold's bodies and point count are its last bytes; with a thousand cars the manifolds
+    // are far out of the cache, so the ones a few places on are asked for ahead of time.
+    if (i + 8 < n)
+      __builtin_prefetch(
+          reinterpret_cast<const char*>(dispatcher_->getManifoldByIndexInternal(i + 8) + 1) - 32);
     btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+    const int points = m->getNumContacts();
+    if (points == 0) continue;
     const btCollisionObject* o0 = m->getBody0();
     const btCollisionObject* o1 = m->getBody1();
-    const size_t first = found.size();
     // Without a compound on either side every point names the same pair: the first that counts
     // is enough.
     const bool single = !Compound(o0) && !Compound(o1);
-    for (int k = 0; k < m->getNumContacts(); ++k) {
+    bool named = false;
+    uint64_t last = 0;  // the pair the manifold's previous counted point named
+    // The pair of a manifold without compounds is the same for every point: looked up once, and
+    // its points not read unless a trigger asks for their distance.
+    Collider* a = single ? ColliderOf(o0, 0) : nullptr;
+    Collider* b = single ? ColliderOf(o1, 0) : nullptr;
+    if (single && (!a || !b || !Live(a) || !Live(b))) continue;
+    for (int k = 0; k < points; ++k) {
       const btManifoldPoint& pt = m->getContactPoint(k);
-      Collider* a = ColliderOf(o0, pt.m_index0);
-      Collider* b = ColliderOf(o1, pt.m_index1);
-      if (!a || !b || !Live(a) || !Live(b)) continue;
+      if (!single) {
+        a = ColliderOf(o0, pt.m_index0);
+        b = ColliderOf(o1, pt.m_index1);
+        if (!a || !b || !Live(a) || !Live(b)) continue;
+      }
       bool trigger = a->isTrigger || b->isTrigger;
       if (trigger && pt.getDistance() > 0) continue;  // triggers count overlaps, not near misses
       uint64_t key = PairKey(parts_[a->slot_]->serial, parts_[b->slot_]->serial);
       // A manifold's points mostly name one pair (all of them unless a compound is involved).
-      if (found.size() > first && found.back().key == key) continue;
-      found.push_back({key, static_cast<int>(found.size()), a, b, trigger});
+      if (named && last == key) continue;
+      named = true;
+      last = key;
+      const auto& before = trigger ? overlaps_ : contacts_;
+      if (const size_t at = SortedFind(before, key); at < before.size())
+        (trigger ? againOverlap : againContact)[at] = 1;
+      else
+        found.push_back({key, order, a, b, trigger});
+      ++order;
       if (single) break;
     }
   }
@@ -1720,18 +1976,27 @@ void PhysicsWorld::CollectReports() {
   std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) {
     return x.key != y.key ? x.key < y.key : x.order < y.order;
   });
-  // Both lists are in key order, so the last step's pairs are walked alongside.
+  // The new pairs reported in key order (the first place a pair was met speaking for it), and
+  // merged with the last step's pairs met again into this step's sorted lists.
   size_t inOverlaps = 0, inContacts = 0;
+  // The last step's pairs met again, up to (not including) `below`, or all that are left.
+  auto keep = [](const std::vector<uint64_t>& before, const std::vector<char>& again, size_t& at,
+                 std::vector<uint64_t>& now, const uint64_t* below = nullptr) {
+    for (; at < before.size() && (!below || before[at] < *below); ++at)
+      if (again[at]) now.push_back(before[at]);
+  };
   for (size_t i = 0; i < found.size(); ++i) {
     if (i > 0 && found[i].key == found[i - 1].key) continue;
     const Found& f = found[i];
-    auto& now = f.trigger ? nextOverlaps_ : nextContacts_;
-    const auto& before = f.trigger ? overlaps_ : contacts_;
-    size_t& at = f.trigger ? inOverlaps : inContacts;
-    while (at < before.size() && before[at] < f.key) ++at;
-    now.push_back(f.key);
-    if (at == before.size() || before[at] != f.key) reports_.push_back({f.a, f.b, f.trigger});
+    if (f.trigger)
+      keep(overlaps_, againOverlap, inOverlaps, nextOverlaps_, &f.key);
+    else
+      keep(contacts_, againContact, inContacts, nextContacts_, &f.key);
+    (f.trigger ? nextOverlaps_ : nextContacts_).push_back(f.key);
+    reports_.push_back({f.a, f.b, f.trigger});
   }
+  keep(overlaps_, againOverlap, inOverlaps, nextOverlaps_);
+  keep(contacts_, againContact, inContacts, nextContacts_);
   // The casts' overlaps; the new ones reported in the order they were met in the step.
   size_t entries = 0;
   for (const Hit& h : hits_) {
