@@ -1684,7 +1684,7 @@ void PhysicsWorld::TakeCastTargets() {
 
 namespace {
 
-// Cells of the cast grid: a little more than a car's length across.
+// Cells of the cast grid: about a car's length across.
 constexpr float kCastCell = 4.0f;
 // Objects longer than this along x or z (the ground) are not put in the grid but met by every
 // sweep; sweeps covering more cells than kCastQueryCells look at every object.
