@@ -14,10 +14,6 @@ namespace engine {
 
 namespace {
 
-Vec3 Glm(const btVector3& v) {
-  return {v.x(), v.y(), v.z()};
-}
-
 // Rolling resistance when nothing is pressed, and the engine's braking down to a lower chosen
 // speed, as decelerations.
 constexpr float kCoast = 1.5f;
@@ -32,10 +28,12 @@ constexpr float kRollInfluence = 0.1f;
 // The same for the push along the road.
 constexpr float kPitchInfluence = 0.2f;
 
-// How far ahead the box round a car's rays is grown along its motion, in steps, and all round:
-// the box moves in the fleet's tree only when the rays leave it.
-constexpr float kLeadSteps = 4.0f;
-constexpr float kLeafMargin = 0.2f;
+// The side of the ground's square cells the moving broad-phase entries are sorted into once a
+// step, a little more than a car's length (wider where the grid of them would have more than
+// kMostGrid cells); an entry over more cells than kMostCells is looked at by every car instead.
+constexpr float kCell = 8.0f;
+constexpr int kMostCells = 16;
+constexpr float kMostGrid = 1 << 16;
 
 // Bullet's closest-hit ray result, with the triangle of a mesh it met.
 struct Closest : btCollisionWorld::ClosestRayResultCallback {
@@ -61,6 +59,7 @@ struct M4 {
   __m128 v;
   bool Any() const { return _mm_movemask_ps(v) != 0; }
   bool Lane(int i) const { return (_mm_movemask_ps(v) >> i) & 1; }
+  int Bits() const { return _mm_movemask_ps(v); }  // lane i as bit i
 };
 inline F4 operator+(F4 a, F4 b) {
   return {_mm_add_ps(a.v, b.v)};
@@ -85,6 +84,14 @@ inline M4 operator<=(F4 a, F4 b) {
 }
 inline M4 operator!=(F4 a, F4 b) {
   return {_mm_cmpneq_ps(a.v, b.v)};
+}
+inline M4 operator==(F4 a, F4 b) {
+  return {_mm_cmpeq_ps(a.v, b.v)};
+}
+// Lane i set where bit i is.
+inline M4 Lanes(int bits) {
+  const __m128i b = _mm_and_si128(_mm_set1_epi32(bits), _mm_setr_epi32(1, 2, 4, 8));
+  return {_mm_castsi128_ps(_mm_cmpeq_epi32(b, _mm_setr_epi32(1, 2, 4, 8)))};
 }
 inline M4 operator&&(M4 a, M4 b) {
   return {_mm_and_ps(a.v, b.v)};
@@ -115,6 +122,7 @@ struct M4 {
   bool v[4];
   bool Any() const { return v[0] || v[1] || v[2] || v[3]; }
   bool Lane(int i) const { return v[i]; }
+  int Bits() const { return v[0] | v[1] << 1 | v[2] << 2 | v[3] << 3; }
 };
 template <class Op>
 inline F4 Each(F4 a, F4 b, Op op) {
@@ -148,6 +156,12 @@ inline M4 operator<=(F4 a, F4 b) {
 inline M4 operator!=(F4 a, F4 b) {
   return Test(a, b, [](float x, float y) { return x != y; });
 }
+inline M4 operator==(F4 a, F4 b) {
+  return Test(a, b, [](float x, float y) { return x == y; });
+}
+inline M4 Lanes(int bits) {
+  return {{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0}};
+}
 inline M4 operator&&(M4 a, M4 b) {
   return {{a.v[0] && b.v[0], a.v[1] && b.v[1], a.v[2] && b.v[2], a.v[3] && b.v[3]}};
 }
@@ -170,15 +184,41 @@ inline F4 Abs(F4 a) {
 }
 #endif
 
-// std::clamp, std::min and std::max as they choose, lane by lane (the same on ties and noughts).
-inline F4 Clamp(F4 x, F4 lo, F4 hi) {
-  return Select(x < lo, lo, Select(hi < x, hi, x));
+// std::clamp, std::min and std::max as they choose, lane by lane (the same on ties and noughts,
+// and for a clamp whose ends are in order). SSE's min and max pick the second where the first
+// is not less or greater: the operands swapped, the same choice.
+#if defined(__SSE2__)
+inline F4 Min(F4 a, F4 b) {
+  return {_mm_min_ps(b.v, a.v)};
 }
+inline F4 Max(F4 a, F4 b) {
+  return {_mm_max_ps(b.v, a.v)};
+}
+#else
 inline F4 Min(F4 a, F4 b) {
   return Select(b < a, b, a);
 }
 inline F4 Max(F4 a, F4 b) {
   return Select(a < b, b, a);
+}
+#endif
+inline F4 Clamp(F4 x, F4 lo, F4 hi) {
+  return Max(Min(x, hi), lo);
+}
+// The least and the most of the four lanes.
+inline float Least(F4 a) {
+  alignas(16) float v[4];
+  a.Store(v);
+  return std::min(std::min(v[0], v[1]), std::min(v[2], v[3]));
+}
+inline F4 Lanes4(float a, float b, float c, float d) {
+  alignas(16) const float v[4] = {a, b, c, d};
+  return F4::Load(v);
+}
+inline float Most(F4 a) {
+  alignas(16) float v[4];
+  a.Store(v);
+  return std::max(std::max(v[0], v[1]), std::max(v[2], v[3]));
 }
 
 // Four vectors, lane by lane, summed and crossed the way btVector3 does it.
@@ -253,16 +293,186 @@ struct Sum {
 
 }  // namespace
 
-// The cars attached to one world's physics, stepped in the order they came, and a tree of the
-// boxes round the wheels' rays of those that step. Once a step this tree is met against the broad
-// phase's two trees, which gives every car what its rays may meet in one walk, rather than one
-// query of the broad phase per car.
+// The cars attached to one world's physics, stepped in the order they came. What a car's rays
+// may meet is looked up once a step for every car that steps: the broad phase's moving entries
+// (the cars among them) sorted into square cells of the ground they lie over, by their exact
+// bounds; the resting ones (the road, walls) in the broad phase's own tree of them.
 struct VehicleDrive::Fleet {
   PhysicsWorld* physics = nullptr;
   std::vector<VehicleDrive*> list;
   std::vector<VehicleDrive*> stepping;  // this step's
-  btDbvt rays;
+  // A moving entry's exact bounds (the fourth lanes nought) and the cells it covers.
+  struct Box {
+    alignas(16) float lo[4], hi[4];
+    const btBroadphaseProxy* proxy;
+    int x0, z0, x1, z1;
+  };
+  std::vector<Box> boxes;
+  std::vector<int> wide;     // boxes every car looks at: too big for the cells, or unbounded
+  std::vector<int> starts;   // by cell (x first), where its entries begin; one more at the end
+  std::vector<int> entries;  // the boxes in each cell, cell after cell
+  std::vector<const btDbvtNode*> stack;
+  // This step's cells: their side, and the grid of them over the moving boxes.
+  float inverse = 1.0f / kCell, left = 0, near = 0;
+  int columns = 0, rows = 0;
+  void Sort(const btDbvt& moving);
+  void Find(VehicleDrive& car, const btDbvt& resting);
+  // The cells from `lo` to `hi`, clipped to the grid: the whole part of each bound over the
+  // cells' side, counted from the grid's first cell (the same steps for every box and car, so the
+  // cells of two boxes that meet meet too).
+  void Cells(const float* lo, const float* hi, int& x0, int& z0, int& x1, int& z1) const {
+    const F4 v =
+        Lanes4(lo[0], lo[2], hi[0], hi[2]) * F4::All(inverse) - Lanes4(left, near, left, near);
+    const F4 most = Lanes4(static_cast<float>(columns), static_cast<float>(rows),
+                           static_cast<float>(columns), static_cast<float>(rows));
+    alignas(16) float c[4];
+    // (A bound that is not a number covers no cell.)
+    Clamp(Select(v == v, v, F4::All(-1.0f)), F4::All(-1.0f), most).Store(c);
+    int i[4];
+    for (int k = 0; k < 4; ++k) {
+      i[k] = static_cast<int>(c[k]);
+      i[k] -= c[k] < static_cast<float>(i[k]);  // the whole part below, for noughts to minus one
+    }
+    x0 = std::max(i[0], 0), z0 = std::max(i[1], 0);
+    x1 = std::min(i[2], columns - 1), z1 = std::min(i[3], rows - 1);
+  }
 };
+
+namespace {
+
+// Closed boxes that share a point, their fourth lanes nought; false where a bound is not a
+// number.
+inline bool Overlap(const float* lo0, const float* hi0, F4 lo1, F4 hi1) {
+  return ((F4::Load(lo0) <= hi1) && (lo1 <= F4::Load(hi0))).Bits() == 15;
+}
+
+}  // namespace
+
+// Every leaf of the moving entries' tree, by its exact bounds, into the cells: a grid over them
+// all, of cells kCell wide, or wider where the grid would grow past kMostGrid cells.
+void VehicleDrive::Fleet::Sort(const btDbvt& moving) {
+  boxes.clear();
+  wide.clear();
+  entries.clear();
+  columns = rows = 0;
+  if (!moving.m_root) return;
+  const size_t leaves = static_cast<size_t>(moving.m_leaves);
+  if (stack.size() < leaves + 2) stack.resize(leaves + 2);
+  float x0 = BT_LARGE_FLOAT, z0 = BT_LARGE_FLOAT, x1 = -BT_LARGE_FLOAT, z1 = -BT_LARGE_FLOAT;
+  size_t depth = 0;
+  stack[depth++] = moving.m_root;
+  do {
+    const btDbvtNode* n = stack[--depth];
+    if (n->isinternal()) {
+      stack[depth++] = n->childs[0];
+      stack[depth++] = n->childs[1];
+      continue;
+    }
+    const auto* proxy = static_cast<const btBroadphaseProxy*>(n->data);
+    const btVector3 &lo = proxy->m_aabbMin, &hi = proxy->m_aabbMax;
+    Box& b = boxes.emplace_back(
+        Box{{lo.x(), lo.y(), lo.z(), 0}, {hi.x(), hi.y(), hi.z(), 0}, proxy, 0, 0, -1, -1});
+    // Written so that a bound that is not a number fails too: such a box is looked at whole.
+    if (!(lo.x() > -BT_LARGE_FLOAT && lo.z() > -BT_LARGE_FLOAT && hi.x() < BT_LARGE_FLOAT &&
+          hi.z() < BT_LARGE_FLOAT && lo.x() <= hi.x() && lo.z() <= hi.z()) ||
+        !std::isfinite(lo.y()) || !std::isfinite(hi.y())) {
+      wide.push_back(static_cast<int>(boxes.size() - 1));
+      continue;
+    }
+    b.x1 = 0;  // in the cells
+    x0 = std::min(x0, lo.x()), z0 = std::min(z0, lo.z());
+    x1 = std::max(x1, hi.x()), z1 = std::max(z1, hi.z());
+  } while (depth);
+  if (x0 > x1) return;  // none for the cells
+  float side = kCell;
+  for (;;) {
+    inverse = 1.0f / side;
+    left = std::floor(x0 * inverse), near = std::floor(z0 * inverse);
+    const float across = std::floor(x1 * inverse - left) + 1,
+                deep = std::floor(z1 * inverse - near) + 1;
+    if (across * deep <= kMostGrid) {
+      columns = static_cast<int>(across), rows = static_cast<int>(deep);
+      break;
+    }
+    side *= 2;
+  }
+  const size_t cells = static_cast<size_t>(columns) * static_cast<size_t>(rows);
+  starts.assign(cells + 1, 0);
+  size_t count = 0;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    Box& b = boxes[i];
+    if (b.x1 < 0) continue;
+    Cells(b.lo, b.hi, b.x0, b.z0, b.x1, b.z1);
+    const int covered = (b.x1 - b.x0 + 1) * (b.z1 - b.z0 + 1);
+    if (covered > kMostCells) {
+      b.x1 = -1;
+      wide.push_back(static_cast<int>(i));
+      continue;
+    }
+    for (int z = b.z0; z <= b.z1; ++z)
+      for (int x = b.x0; x <= b.x1; ++x) ++starts[static_cast<size_t>(z * columns + x)];
+    count += static_cast<size_t>(covered);
+  }
+  // Counts into where each cell's entries end, then filled from there down to where they begin.
+  for (size_t c = 1; c <= cells; ++c) starts[c] += starts[c - 1];
+  entries.resize(count);
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const Box& b = boxes[i];
+    if (b.x1 < 0) continue;
+    for (int z = b.z0; z <= b.z1; ++z)
+      for (int x = b.x0; x <= b.x1; ++x)
+        entries[static_cast<size_t>(--starts[static_cast<size_t>(z * columns + x)])] =
+            static_cast<int>(i);
+  }
+  starts[cells] = static_cast<int>(count);
+}
+
+// What may meet one car's rays: the moving boxes in the cells its rays' box covers (each met in
+// one cell only, the first both cover), the wide ones, and the resting entries' tree walked
+// against that box.
+void VehicleDrive::Fleet::Find(VehicleDrive& car, const btDbvt& resting) {
+  const btBroadphaseProxy* own = car.chassis_->getBroadphaseHandle();  // never the rays' ground
+  alignas(16) const float lo[4] = {car.lo_.x(), car.lo_.y(), car.lo_.z(), 0},
+                          hi[4] = {car.hi_.x(), car.hi_.y(), car.hi_.z(), 0};
+  const F4 lo4 = F4::Load(lo), hi4 = F4::Load(hi);
+  if (columns > 0) {
+    int x0 = 0, z0 = 0, x1 = -1, z1 = -1;
+    Cells(lo, hi, x0, z0, x1, z1);
+    for (int z = z0; z <= z1; ++z)
+      for (int x = x0; x <= x1; ++x) {
+        const size_t c = static_cast<size_t>(z * columns + x);
+        for (int k = starts[c], end = starts[c + 1]; k < end; ++k) {
+          const Box& b = boxes[static_cast<size_t>(entries[static_cast<size_t>(k)])];
+          if (b.proxy != own && Overlap(b.lo, b.hi, lo4, hi4) && std::max(x0, b.x0) == x &&
+              std::max(z0, b.z0) == z)
+            car.Meet(b.proxy);
+        }
+      }
+  }
+  for (int i : wide)
+    if (Overlap(boxes[i].lo, boxes[i].hi, lo4, hi4)) car.Meet(boxes[i].proxy);
+  if (!resting.m_root) return;
+  const btDbvtVolume box = btDbvtVolume::FromMM(car.lo_, car.hi_);
+  const size_t most = static_cast<size_t>(resting.m_leaves) + 2;
+  if (stack.size() < most) stack.resize(most);
+  size_t depth = 0;
+  stack[depth++] = resting.m_root;
+  do {
+    const btDbvtNode* n = stack[--depth];
+    if (!Intersect(n->volume, box)) continue;
+    if (n->isinternal()) {
+      stack[depth++] = n->childs[0];
+      stack[depth++] = n->childs[1];
+      continue;
+    }
+    // The tree's bounds are grown; the exact ones pass over what lies near but off the rays.
+    const auto* proxy = static_cast<const btBroadphaseProxy*>(n->data);
+    const btVector3 &plo = proxy->m_aabbMin, &phi = proxy->m_aabbMax;
+    alignas(16) const float elo[4] = {plo.x(), plo.y(), plo.z(), 0},
+                            ehi[4] = {phi.x(), phi.y(), phi.z(), 0};
+    if (Overlap(elo, ehi, lo4, hi4)) car.Meet(proxy);
+  } while (depth);
+}
 
 // Four wheels lane by lane: what they are, set when built, and this step's values. Idle lanes
 // (past the last wheel) stand on nothing.
@@ -270,12 +480,19 @@ struct VehicleDrive::Quad {
   float radius[4]{}, shortest[4]{}, longest[4]{}, rest[4]{}, hang[4]{}, stiffness[4]{},
       compression[4]{}, relaxation[4]{}, maxForce[4]{}, slip[4]{}, front[4]{};
   float mount[3][4]{}, reach[4]{};
+  float live[4]{};  // one for a lane that is a wheel
   // This step: each ray from the top of its spring straight down, its bounds, and how far along
-  // it the nearest solid met so far lies, with that solid's normal.
+  // it the nearest solid met so far lies, with that solid, its child shape, broad-phase entry and
+  // normal there.
   float top[3][4]{}, lo[3][4]{}, hi[3][4]{}, along[4]{}, normal[3][4]{};
-  float down[4]{}, contact[3][4]{}, force[4]{};
+  const btCollisionObject* best[4]{};
+  int bestChild[4]{}, bestId[4]{};
+  // The springs as the step left them (read back by the wheels between steps): on the ground,
+  // where, how long, and the wheel's centre's distance to the contact.
+  float down[4]{}, contact[3][4]{}, length[4]{}, distance[4]{}, force[4]{};
   float axle[3][4]{}, across[3][4]{}, side[4]{};
   int count = 0;  // lanes that are wheels
+  int near = 0;   // while a box is met: the lanes whose rays' bounds meet its, as bits
 };
 
 void VehicleDrive::StepAll(btDynamicsWorld* world, btScalar dt) {
@@ -283,20 +500,12 @@ void VehicleDrive::StepAll(btDynamicsWorld* world, btScalar dt) {
   if (!fleet) return;
   fleet->stepping.clear();
   for (VehicleDrive* d : fleet->list)
-    if (d->Prepare(*fleet, dt)) fleet->stepping.push_back(d);
+    if (d->Prepare()) fleet->stepping.push_back(d);
   if (fleet->stepping.empty()) return;
-  // Every broad-phase entry whose tree bounds meet a car's grown box; each car checks the exact
-  // bounds against its own rays. Bounds as the broad phase holds them, for the moving and the
-  // resting entries alike.
-  struct Meeting : btDbvt::ICollide {
-    void Process(const btDbvtNode* car, const btDbvtNode* entry) override {
-      static_cast<VehicleDrive*>(car->data)->Meet(
-          static_cast<const btBroadphaseProxy*>(entry->data));
-    }
-  } meeting;
+  // Bounds as the broad phase holds them, for the moving and the resting entries alike.
   auto* broadphase = static_cast<btDbvtBroadphase*>(world->getBroadphase());
-  for (const btDbvt& set : broadphase->m_sets)
-    fleet->rays.collideTTpersistentStack(fleet->rays.m_root, set.m_root, meeting);
+  fleet->Sort(broadphase->m_sets[0]);
+  for (VehicleDrive* d : fleet->stepping) fleet->Find(*d, broadphase->m_sets[1]);
   for (VehicleDrive* d : fleet->stepping) d->Drive(dt);
 }
 
@@ -323,7 +532,6 @@ void VehicleDrive::Attach() {
     // The cars of a world gone are not touched: only the lists and the tree are started anew.
     fleet->physics = &physics;
     fleet->list.clear();
-    fleet->rays.clear();
     physics.dynamics().setInternalTickCallback(StepAll, fleet, true);
   }
   fleet->list.push_back(this);
@@ -335,16 +543,9 @@ void VehicleDrive::Detach() {
   if (world_ && world_ == PhysicsWorld::Find())
     if (auto* fleet = World::Get().Service<Fleet>(); fleet && fleet->physics == world_) {
       std::erase(fleet->list, this);
-      Leave(*fleet);
     }
-  leaf_ = nullptr;
   world_ = nullptr;
   Release();
-}
-
-void VehicleDrive::Leave(Fleet& fleet) {
-  if (leaf_) fleet.rays.remove(leaf_);
-  leaf_ = nullptr;
 }
 
 void VehicleDrive::Release() {
@@ -357,14 +558,17 @@ void VehicleDrive::Release() {
 }
 
 std::optional<WheelHit> VehicleDrive::Hit(size_t i) const {
-  if (i >= wheels_.size() || !wheels_[i].down) return std::nullopt;
-  const Wheel& w = wheels_[i];
-  return WheelHit{w.groundRef.get(), Glm(w.contact), w.distance};
+  if (i >= wheels_.size()) return std::nullopt;
+  const Quad& q = quads_[i / 4];
+  const size_t l = i % 4;
+  if (q.down[l] == 0) return std::nullopt;
+  return WheelHit{wheels_[i].groundRef.get(),
+                  Vec3(q.contact[0][l], q.contact[1][l], q.contact[2][l]), q.distance[l]};
 }
 
 float VehicleDrive::Offset(size_t i) const {
   if (i >= wheels_.size()) return 0;
-  return wheels_[i].length - wheels_[i].rest + wheels_[i].droop;
+  return quads_[i / 4].length[i % 4] - wheels_[i].rest + wheels_[i].droop;
 }
 
 void VehicleDrive::Build(btRigidBody& chassis) {
@@ -411,7 +615,6 @@ void VehicleDrive::Build(btRigidBody& chassis) {
     // Front: ahead of the middle, or the first half when they all stand level.
     wheel.front = frontZ - rearZ > 1e-3f ? places[i].z > middle : i < all.size() / 2;
     wheel.droop = std::min(sag, wheel.rest * 0.9f);
-    wheel.length = wheel.rest;
     const Vec3 hang = places[i] + Vec3(0, wheel.rest - wheel.droop, 0);
     wheel.mount = btVector3(hang.x, hang.y, hang.z);
     wheel.stiffness = k;
@@ -435,6 +638,8 @@ void VehicleDrive::Build(btRigidBody& chassis) {
     q.maxForce[l] = w.maxForce, q.slip[l] = w.slip, q.front[l] = w.front ? 1.0f : 0.0f;
     for (int k = 0; k < 3; ++k) q.mount[k][l] = w.mount[k];
     q.reach[l] = w.rest + w.radius;
+    q.length[l] = w.rest;
+    q.live[l] = 1.0f;
     q.count = static_cast<int>(l + 1);
   }
 }
@@ -458,62 +663,58 @@ void VehicleDrive::Steer(btRigidBody& chassis) {
 }
 
 // Each wheel's ray, from the top of its spring straight down the body, rest length and radius
-// long, and the box round them all; the tree's leaf for that box moves when the rays leave it.
-bool VehicleDrive::Prepare(Fleet& fleet, float dt) {
+// long, and the box round them all.
+bool VehicleDrive::Prepare() {
   Rigidbody* rb = body_.get();
   ArcadeCar* car = car_.get();
   btRigidBody* chassis = rb ? rb->bt_ : nullptr;
   if (!car || !chassis || !chassis->isInWorld() || rb->isKinematic || chassis->getInvMass() <= 0) {
     Release();  // no body to stand on: the wheels touch nothing
-    Leave(fleet);
     return false;
   }
   if (chassis != chassis_) Build(*chassis);
   const bool input = car->throttle != 0 || car->steer != 0;
   if (!chassis->isActive()) {
     if (!input) {
-      Leave(fleet);
       return false;  // parked: it stays as it stands, wheels down
     }
     rb->WakeUp();
   }
-  if (wheels_.empty()) {
-    Leave(fleet);
-    return false;
-  }
+  if (wheels_.empty()) return false;
   layer_ = rb->gameObject().layer;
   const btTransform& pose = chassis->getCenterOfMassTransform();
   const btVector3 down = -pose.getBasis().getColumn(1);
   down_ = down;
-  btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+  square_.Along(down);
   const btMatrix3x3& basis = pose.getBasis();
   const V4 rows[3] = {V4::All(basis[0]), V4::All(basis[1]), V4::All(basis[2])};
   const V4 origin = V4::All(pose.getOrigin()), along = V4::All(down);
+  const F4 zero = F4::All(0);
+  // The box round all the rays, lane by lane first (idle lanes left out), then across the lanes.
+  V4 lo = V4::All(btVector3(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT)), hi = -lo;
   for (Quad& q : quads_) {
     const V4 mount = V4::Load(q.mount);
     const F4 reach = F4::Load(q.reach);
     const V4 top = V4{Dot(mount, rows[0]), Dot(mount, rows[1]), Dot(mount, rows[2])} + origin;
     const V4 end = top + along * reach;
     top.Store(q.top);
-    V4{Min(top.x, end.x), Min(top.y, end.y), Min(top.z, end.z)}.Store(q.lo);
-    V4{Max(top.x, end.x), Max(top.y, end.y), Max(top.z, end.z)}.Store(q.hi);
+    const V4 low{Min(top.x, end.x), Min(top.y, end.y), Min(top.z, end.z)},
+        high{Max(top.x, end.x), Max(top.y, end.y), Max(top.z, end.z)};
+    low.Store(q.lo);
+    high.Store(q.hi);
     reach.Store(q.along);  // only what is nearer than the ray's end counts
-    for (int l = 0; l < q.count; ++l) {
-      lo.setMin(btVector3(q.lo[0][l], q.lo[1][l], q.lo[2][l]));
-      hi.setMax(btVector3(q.hi[0][l], q.hi[1][l], q.hi[2][l]));
+    const V4 least{Min(lo.x, low.x), Min(lo.y, low.y), Min(lo.z, low.z)},
+        most{Max(hi.x, high.x), Max(hi.y, high.y), Max(hi.z, high.z)};
+    if (q.count == 4) {
+      lo = least, hi = most;
+    } else {
+      const M4 live = F4::Load(q.live) != zero;
+      lo = Select(live, least, lo), hi = Select(live, most, hi);
     }
+    for (int l = 0; l < 4; ++l) q.best[l] = nullptr;
   }
-  for (Wheel& w : wheels_) w.best = nullptr;
-  lo_ = lo;
-  hi_ = hi;
-  btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
-  if (!leaf_) {
-    box.Expand(btVector3(kLeafMargin, kLeafMargin, kLeafMargin));
-    leaf_ = fleet.rays.insert(box, this);
-  } else {
-    const btVector3 lead = chassis->getLinearVelocity() * (kLeadSteps * dt);
-    fleet.rays.update(leaf_, box, lead, kLeafMargin);
-  }
+  lo_ = btVector3(Least(lo.x), Least(lo.y), Least(lo.z));
+  hi_ = btVector3(Most(hi.x), Most(hi.y), Most(hi.z));
   return true;
 }
 
@@ -523,11 +724,11 @@ bool VehicleDrive::Prepare(Fleet& fleet, float dt) {
 // in closed form, anything else by Bullet's own test of that one object. Plain pointers to what
 // was met: they are read back within the same step, while every collider met is still there.
 void VehicleDrive::Meet(const btBroadphaseProxy* proxy) {
-  // The tree's bounds are grown; the exact ones pass over what lies near but off the rays.
-  if (!TestAabbAgainstAabb2(proxy->m_aabbMin, proxy->m_aabbMax, lo_, hi_)) return;
   auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-  // A switched-off collider meets nothing; neither do triggers, nor the car itself.
-  if (proxy->m_collisionFilterGroup == 0 || o == chassis_ || !o->hasContactResponse() ||
+  // The car's own body lies round its rays' tops: the commonest entry met, and never ground.
+  if (o == chassis_) return;
+  // A switched-off collider meets nothing; neither do triggers.
+  if (proxy->m_collisionFilterGroup == 0 || !o->hasContactResponse() ||
       world_->LayersIgnored(layer_, world_->LayerOf(o)))
     return;
   const btCollisionShape* shape = o->getCollisionShape();
@@ -536,103 +737,135 @@ void VehicleDrive::Meet(const btBroadphaseProxy* proxy) {
     MeetBox(*o, *static_cast<const btBoxShape*>(shape), id);
     return;
   }
-  for (size_t i = 0; i < wheels_.size(); ++i) {
-    Wheel& w = wheels_[i];
-    Quad& q = quads_[i / 4];
-    const size_t l = i % 4;
-    const btVector3 lo(q.lo[0][l], q.lo[1][l], q.lo[2][l]), hi(q.hi[0][l], q.hi[1][l], q.hi[2][l]);
-    if (!TestAabbAgainstAabb2(proxy->m_aabbMin, proxy->m_aabbMax, lo, hi)) continue;
-    const bool older = w.best && id < w.bestId;
-    const btVector3 top(q.top[0][l], q.top[1][l], q.top[2][l]), end = top + down_ * q.reach[l];
-    const btTransform fromT(btQuaternion::getIdentity(), top),
-        toT(btQuaternion::getIdentity(), end);
-    Closest cb(top, end);
-    // Bullet reports only what is nearer than this: an older entry may tie.
-    const btScalar nearest = q.along[l] / q.reach[l];
-    cb.m_closestHitFraction = older ? std::nextafter(nearest, btScalar(2)) : nearest;
-    btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(o), shape,
-                                    o->getWorldTransform(), cb);
-    if (!cb.hasHit()) continue;
-    const float t = cb.m_closestHitFraction * q.reach[l];
-    if (t < q.along[l] || (t == q.along[l] && older)) {
-      w.best = o, q.along[l] = t, w.bestChild = cb.child, w.bestId = id;
-      const btVector3 n = cb.m_hitNormalWorld.safeNormalize();
-      for (int k = 0; k < 3; ++k) q.normal[k][l] = n[k];
+  for (Quad& q : quads_) {
+    for (int l = 0; l < q.count; ++l) {
+      const btVector3 lo(q.lo[0][l], q.lo[1][l], q.lo[2][l]),
+          hi(q.hi[0][l], q.hi[1][l], q.hi[2][l]);
+      if (!TestAabbAgainstAabb2(proxy->m_aabbMin, proxy->m_aabbMax, lo, hi)) continue;
+      const bool older = q.best[l] && id < q.bestId[l];
+      const btVector3 top(q.top[0][l], q.top[1][l], q.top[2][l]), end = top + down_ * q.reach[l];
+      const btTransform fromT(btQuaternion::getIdentity(), top),
+          toT(btQuaternion::getIdentity(), end);
+      Closest cb(top, end);
+      // Bullet reports only what is nearer than this: an older entry may tie.
+      const btScalar nearest = q.along[l] / q.reach[l];
+      cb.m_closestHitFraction = older ? std::nextafter(nearest, btScalar(2)) : nearest;
+      btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(o), shape,
+                                      o->getWorldTransform(), cb);
+      if (!cb.hasHit()) continue;
+      const float t = cb.m_closestHitFraction * q.reach[l];
+      if (t < q.along[l] || (t == q.along[l] && older)) {
+        q.best[l] = o, q.along[l] = t, q.bestChild[l] = cb.child, q.bestId[l] = id;
+        const btVector3 n = cb.m_hitNormalWorld.safeNormalize();
+        for (int k = 0; k < 3; ++k) q.normal[k][l] = n[k];
+      }
     }
   }
 }
 
-// The rays against one box in closed form, in the box's frame: where each enters it (the
-// largest entry over the three pairs of faces, before any exit), and through which face. The
-// rays share their direction, so what hangs on it alone is worked out once.
+void VehicleDrive::Slabs::Along(const btVector3& v) {
+  // The three axes side by side (the fourth lane idle).
+  alignas(16) const float d[4] = {v.x(), v.y(), v.z(), 1};
+  alignas(16) float over[4], sides[4];
+  const F4 along = F4::Load(d), zero = F4::All(0);
+  const M4 flat = Abs(along) < F4::All(1e-12f), plus = zero < along;
+  Select(flat, zero, F4::All(1) / along).Store(over);
+  // Entered through the face the ray comes at, left through the other.
+  Select(plus, F4::All(-1), F4::All(1)).Store(sides);
+  const int flats = flat.Bits(), pluses = plus.Bits();
+  for (int k = 0; k < 3; ++k) {
+    inv[k] = over[k], side[k] = sides[k];
+    parallel[k] = (flats >> k) & 1, ahead[k] = (pluses >> k) & 1;
+  }
+}
+
+namespace {
+
+// Where four rays enter a box, in the box's frame (`at` their tops there): the largest entry over
+// the three pairs of faces, before any exit, and through which face. A ray leaves the test once it
+// misses; as the entry only grows and the exit only shrinks, testing all three pairs of faces
+// answers the same.
+template <class Slabs>
+inline M4 Enter(const Slabs& s, const btVector3& half, const V4& at, F4& enter, F4& leave,
+                F4& axis) {
+  const F4 ats[3] = {at.x, at.y, at.z};
+  M4 miss = F4::All(0) != F4::All(0);
+  for (int k = 0; k < 3; ++k) {
+    if (s.parallel[k]) {
+      miss = miss || ats[k] < F4::All(-half[k]) || F4::All(half[k]) < ats[k];
+      continue;
+    }
+    const float nearFace = s.ahead[k] ? -half[k] : half[k];
+    const F4 inv = F4::All(s.inv[k]);
+    const F4 t0 = (F4::All(nearFace) - ats[k]) * inv, t1 = (F4::All(-nearFace) - ats[k]) * inv;
+    const M4 later = enter < t0;
+    enter = Select(later, t0, enter);
+    axis = Select(later, F4::All(static_cast<float>(k)), axis);
+    leave = Min(leave, t1);
+  }
+  return miss;
+}
+
+}  // namespace
+
+// The rays against one box in closed form, in the box's frame. The rays share their direction,
+// so what hangs on it alone is worked out once: once a step for boxes square to the world (the
+// road, most walls), which need no turning into their frame either.
 void VehicleDrive::MeetBox(const btCollisionObject& o, const btBoxShape& box, int id) {
+  // First the rays whose own bounds meet the box's: a box beside the car (another car, a wall)
+  // usually ends here.
+  const btBroadphaseProxy& proxy = *o.getBroadphaseHandle();
+  const V4 lo = V4::All(proxy.m_aabbMin), hi = V4::All(proxy.m_aabbMax);
+  const F4 zero = F4::All(0);
+  bool any = false;
+  for (Quad& q : quads_) {
+    const V4 wlo = V4::Load(q.lo), whi = V4::Load(q.hi);
+    const M4 miss = whi.x < lo.x || hi.x < wlo.x || whi.y < lo.y || hi.y < wlo.y || whi.z < lo.z ||
+                    hi.z < wlo.z || F4::Load(q.live) == zero;
+    q.near = (!miss).Bits();
+    any = any || q.near;
+  }
+  if (!any) return;
   const btTransform& pose = o.getWorldTransform();
   const btMatrix3x3& basis = pose.getBasis();
   const btVector3 half = box.getHalfExtentsWithMargin();
-  // A box that lies square to the world (the road, most walls) needs no turning into its frame.
   const bool square = basis == btMatrix3x3::getIdentity();
-  const btVector3 v = square ? down_ : down_ * basis;  // the rays' direction in the box's frame
-  btScalar inv[3], nearFace[3], farFace[3], side[3];
-  bool parallel[3];
-  for (int k = 0; k < 3; ++k) {
-    parallel[k] = std::fabs(v[k]) < 1e-12f;
-    inv[k] = parallel[k] ? 0 : 1 / v[k];
-    // Entered through the face the ray comes at, left through the other.
-    side[k] = v[k] > 0 ? -1 : 1;
-    nearFace[k] = v[k] > 0 ? -half[k] : half[k];
-    farFace[k] = -nearFace[k];
-  }
-  const V4 lo = V4::All(o.getBroadphaseHandle()->m_aabbMin),
-           hi = V4::All(o.getBroadphaseHandle()->m_aabbMax);
+  Slabs turned;
+  if (!square) turned.Along(down_ * basis);  // the rays' direction in the box's frame
+  const Slabs& s = square ? square_ : turned;
+  const btVector3 normals[3] = {basis.getColumn(0) * s.side[0], basis.getColumn(1) * s.side[1],
+                                basis.getColumn(2) * s.side[2]};
   const V4 origin = V4::All(pose.getOrigin());
-  const V4 columns[3] = {V4::All(basis.getColumn(0)), V4::All(basis.getColumn(1)),
-                         V4::All(basis.getColumn(2))};
-  const F4 zero = F4::All(0);
   alignas(16) float entry[4], through[4];
-  size_t i = 0;
   for (Quad& q : quads_) {
-    // Four rays at once; a ray leaves the loop over the faces once it misses, and as the entry
-    // only grows and the exit only shrinks, testing all three pairs of faces answers the same.
-    const V4 wlo = V4::Load(q.lo), whi = V4::Load(q.hi);
-    M4 miss = whi.x < lo.x || hi.x < wlo.x || whi.y < lo.y || hi.y < wlo.y || whi.z < lo.z ||
-              hi.z < wlo.z;
+    if (!q.near) continue;
+    M4 miss = !Lanes(q.near);
     const V4 from = V4::Load(q.top) - origin;
-    const V4 at =
-        square ? from : V4{Dot(columns[0], from), Dot(columns[1], from), Dot(columns[2], from)};
-    const F4 ats[3] = {at.x, at.y, at.z};
     F4 enter = zero, leave = F4::Load(q.along), axis = F4::All(-1);
-    for (int k = 0; k < 3; ++k) {
-      if (parallel[k]) {
-        miss = miss || ats[k] < F4::All(-half[k]) || F4::All(half[k]) < ats[k];
-        continue;
-      }
-      const F4 t0 = (F4::All(nearFace[k]) - ats[k]) * F4::All(inv[k]),
-               t1 = (F4::All(farFace[k]) - ats[k]) * F4::All(inv[k]);
-      const M4 later = enter < t0;
-      enter = Select(later, t0, enter);
-      axis = Select(later, F4::All(static_cast<float>(k)), axis);
-      leave = Min(leave, t1);
+    if (square) {
+      miss = miss || Enter(s, half, from, enter, leave, axis);
+    } else {
+      const V4 columns[3] = {V4::All(basis.getColumn(0)), V4::All(basis.getColumn(1)),
+                             V4::All(basis.getColumn(2))};
+      const V4 at{Dot(columns[0], from), Dot(columns[1], from), Dot(columns[2], from)};
+      miss = miss || Enter(s, half, at, enter, leave, axis);
     }
     // Starting inside there is no face to stand on.
     miss = miss || leave < enter || axis < zero;
-    const int lanes = q.count;
-    if (!(!miss).Any()) {
-      i += static_cast<size_t>(lanes);
-      continue;
-    }
+    int lanes = (!miss).Bits();
+    if (!lanes) continue;
     enter.Store(entry);
     axis.Store(through);
-    for (int l = 0; l < lanes; ++l, ++i) {
-      if (miss.Lane(l)) continue;
-      Wheel& w = wheels_[i];
+    do {
+      const int l = __builtin_ctz(static_cast<unsigned>(lanes));
+      lanes &= lanes - 1;
       const float t = entry[l];
-      if (t < q.along[l] || (t == q.along[l] && w.best && id < w.bestId)) {
-        const int k = static_cast<int>(through[l]);
-        w.best = &o, q.along[l] = t, w.bestChild = 0, w.bestId = id;
-        const btVector3 n = basis.getColumn(k) * side[k];
+      if (t < q.along[l] || (t == q.along[l] && q.best[l] && id < q.bestId[l])) {
+        const btVector3& n = normals[static_cast<int>(through[l])];
+        q.best[l] = &o, q.along[l] = t, q.bestChild[l] = 0, q.bestId[l] = id;
         for (int c = 0; c < 3; ++c) q.normal[c][l] = n[c];
       }
-    }
+    } while (lanes);
   }
 }
 
@@ -643,17 +876,17 @@ void VehicleDrive::Suspend(btRigidBody& chassis, float dt) {
   const V4 down = V4::All(down_), factor = V4::All(chassis.getLinearFactor());
   const F4 zero = F4::All(0), mass = F4::All(1.0f / chassis.getInvMass()), step = F4::All(dt);
   Sum linear, turning;
-  alignas(16) float length[4], distance[4];
   size_t i = 0;
   for (Quad& q : quads_) {
     const M4 on = F4::Load(q.down) != zero;
     const F4 along = F4::Load(q.along), rest = F4::Load(q.rest);
-    Select(on, Clamp(along - F4::Load(q.radius), F4::Load(q.shortest), F4::Load(q.longest)), rest)
-        .Store(length);
+    const F4 length = Select(
+        on, Clamp(along - F4::Load(q.radius), F4::Load(q.shortest), F4::Load(q.longest)), rest);
+    length.Store(q.length);
     const V4 contact = V4::Load(q.top) + down * along;
     const V4 normal = Select(on, V4::Load(q.normal), -down);
     // The wheel's centre hangs below the top of the spring by its rest length less the droop.
-    Abs(along - F4::Load(q.hang)).Store(distance);
+    Abs(along - F4::Load(q.hang)).Store(q.distance);
     // How fast the spring closes: the body's speed at the contact along the normal, over the
     // share of the normal the spring lies along (no more than ten times it, on a steep face).
     const V4 at = contact - com;
@@ -661,7 +894,7 @@ void VehicleDrive::Suspend(btRigidBody& chassis, float dt) {
     const M4 steep = facing < F4::All(-0.1f);
     const F4 inv = Select(steep, F4::All(-1.0f) / facing, F4::All(10.0f));
     const F4 closing = Select(steep, Dot(normal, SpeedAt(chassis, at)) * inv, zero);
-    F4 force = F4::Load(q.stiffness) * (F4::Load(q.rest) - F4::Load(length)) * inv;
+    F4 force = F4::Load(q.stiffness) * (rest - length) * inv;
     force =
         force - Select(closing < zero, F4::Load(q.compression), F4::Load(q.relaxation)) * closing;
     force = Select(on, Max(force * mass, zero), zero);
@@ -672,14 +905,10 @@ void VehicleDrive::Suspend(btRigidBody& chassis, float dt) {
     linear.Add(push, on);
     turning.Add(Cross(at, push * factor), on);
     for (int l = 0; l < q.count; ++l, ++i) {
-      Wheel& w = wheels_[i];
-      w.down = on.Lane(l);
-      w.length = length[l];
-      if (!w.down) continue;
-      w.contact = btVector3(q.contact[0][l], q.contact[1][l], q.contact[2][l]);
-      w.distance = distance[l];
+      if (!q.best[l]) continue;
       // Still on the same ground (the usual case): no new handle to it.
-      Collider* ground = world_->ColliderOf(w.best, w.bestChild);
+      Wheel& w = wheels_[i];
+      Collider* ground = world_->ColliderOf(q.best[l], q.bestChild[l]);
       if (w.groundRef.get() != ground) w.groundRef = ground;
     }
   }
@@ -759,9 +988,9 @@ void VehicleDrive::Push(btRigidBody& chassis, float dt) {
     else
       brake = gap < -kEase ? kEngineBraking : kCoast;
   }
-  int down = 0;
-  for (const Wheel& w : wheels_) down += w.down;
-  if (down == 0 || (drive == 0 && brake == 0)) return;
+  bool down = false;
+  for (const Quad& q : quads_) down = down || (F4::Load(q.down) != F4::All(0)).Any();
+  if (!down || (drive == 0 && brake == 0)) return;
   const float mass = 1.0f / chassis.getInvMass();
   // Each wheel on the ground takes its share of the whole car's push: all four drive, so none
   // spins out on its own, and a car with two wheels down pushes half as hard. Brakes take off
@@ -798,8 +1027,8 @@ void VehicleDrive::Push(btRigidBody& chassis, float dt) {
 void VehicleDrive::Drive(float dt) {
   btRigidBody& chassis = *chassis_;
   Steer(chassis);
-  for (size_t i = 0; i < wheels_.size(); ++i)
-    quads_[i / 4].down[i % 4] = wheels_[i].best ? 1.0f : 0.0f;
+  for (Quad& q : quads_)
+    for (int l = 0; l < 4; ++l) q.down[l] = q.best[l] ? 1.0f : 0.0f;
   Suspend(chassis, dt);
   Grip(chassis, dt);
   Push(chassis, dt);

@@ -44,28 +44,21 @@ class VehicleDrive {
     float rest = 0, radius = 0, shortest = 0, longest = 0;
     float stiffness = 0, compression = 0, relaxation = 0, maxForce = 0, slip = 0;
     bool front = false;
-    // This step: the nearest solid met along the ray (the ray itself is kept in the wheel's
-    // quad, with how far along it that solid lies).
-    const btCollisionObject* best = nullptr;
-    int bestChild = 0, bestId = 0;
-    bool down = false;
-    btVector3 contact{0, 0, 0};
-    float length = 0;         // of the spring
-    float distance = 0;       // from the wheel's centre to the contact
-    float droop = 0;          // how far below its centre it hangs with nothing under it
-    Ref<Collider> groundRef;  // what it stands on, for readers after the step
+    float droop = 0;  // how far below its centre it hangs with nothing under it
+    // What it stands on, for readers after the step; the rest of this step's state (the ray,
+    // what it met, the spring) is kept in the wheel's quad.
+    Ref<Collider> groundRef;
   };
   // Four wheels side by side, lane by lane, for the springs, grip and push.
   struct Quad;
   // The wheels as they stand on the body now; made again when the body's Bullet object changes.
   void Build(btRigidBody& chassis);
   // The checks and the rays' ends before a step; false when the car does not step.
-  bool Prepare(Fleet& fleet, float dt);
-  // A broad-phase entry whose bounds meet the box round the rays.
+  bool Prepare();
+  // A broad-phase entry whose exact bounds meet the box round the rays.
   void Meet(const btBroadphaseProxy* proxy);
   void MeetBox(const btCollisionObject& o, const btBoxShape& box, int id);
   void Drive(float dt);
-  void Leave(Fleet& fleet);
   void Steer(btRigidBody& chassis);
   void Suspend(btRigidBody& chassis, float dt);
   void Grip(btRigidBody& chassis, float dt);
@@ -79,10 +72,15 @@ class VehicleDrive {
   std::vector<Quad> quads_;  // the same wheels, four to a quad, the last padded with idle lanes
   btRigidBody* chassis_ = nullptr;
   PhysicsWorld* world_ = nullptr;  // the physics the drive is attached to
-  // This step: the box round all the wheels' rays, as a leaf of the fleet's tree (grown, so it
-  // moves every few steps only), and the layer the rays pass over.
+  // This step: the box round all the wheels' rays, and the layer the rays pass over.
   btVector3 lo_{0, 0, 0}, hi_{0, 0, 0}, down_{0, -1, 0};
-  btDbvtNode* leaf_ = nullptr;
+  // The rays' direction as a box square to the world sees it, worked out once a step.
+  struct Slabs {
+    btScalar inv[3], side[3];
+    bool parallel[3], ahead[3];  // ahead: the ray runs along the axis' plus side
+    void Along(const btVector3& v);
+  };
+  Slabs square_{};
   int layer_ = 0;
   float wheelBase_ = 2.5f;
   float steerCos_ = 1, steerSin_ = 0;  // of the front wheels' angle this step

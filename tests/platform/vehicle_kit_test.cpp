@@ -170,6 +170,52 @@ TEST_F(VehicleKitTest, WheelsStandOnWhatSlidesUnderThemWhileTheCarStandsStill) {
   }
 }
 
+// What moves under the wheels is their ground wherever it lies: a platform that is a body of its
+// own (kept awake, so it keeps moving a little), as wide as the car or far wider, under the front
+// wheels only and beginning past a border of the cells the moving things are sorted into, or
+// thousands of units from the rest.
+TEST_F(VehicleKitTest, WheelsStandOnMovingPlatformsOfAnySizeAnywhere) {
+  struct Case {
+    Vec3 car, platform, size;
+    bool frontOnly;
+  };
+  const Case cases[] = {
+      {{-40, 0, -40}, {-40, 0, -40}, {3, 0.4f, 5}, false},
+      {{0, 0, 200}, {0, 0, 200}, {300, 0.4f, 300}, false},  // over many cells
+      {{60, 0, 31.3f}, {60, 0, 33.6f}, {3, 0.1f, 2.8f}, true},
+      {{4000, 0, 4000}, {4000, 0, 4000}, {3, 0.4f, 5}, false},  // far off: wider cells
+      {{-3000, 0, 200}, {-3000, 0, 200}, {3, 0.4f, 5}, false},
+  };
+  std::vector<std::pair<engine::ArcadeCar*, engine::BoxCollider*>> placed;
+  for (const Case& c : cases) {
+    if (glm::length(c.car) > 250) {  // past the road
+      auto* ground = GameObject::Create("Far Ground");
+      ground->transform().SetPosition(c.car + Vec3(0, -1.55f, 0));
+      ground->AddComponent<engine::BoxCollider>()->size = {30, 1, 30};
+    }
+    auto* platform = GameObject::Create("Platform");
+    platform->transform().SetPosition(c.platform + Vec3(0, -1.05f + c.size.y * 0.5f, 0));
+    auto* body = platform->AddComponent<engine::Rigidbody>();
+    body->mass = 20000;
+    body->sleepThreshold = 0;
+    auto* box = platform->AddComponent<engine::BoxCollider>();
+    box->size = c.size;
+    auto* car = Car("Car", c.car + Vec3(0, c.size.y, 0));
+    car->gameObject().GetComponent<engine::Rigidbody>()->sleepThreshold = 0;
+    placed.emplace_back(car, box);
+  }
+  RunGameSeconds(1.5);
+  for (size_t i = 0; i < placed.size(); ++i) {
+    auto [car, box] = placed[i];
+    for (auto* w : car->gameObject().GetComponentsInChildren<engine::WheelCollider>()) {
+      auto hit = w->GroundHit();
+      ASSERT_TRUE(hit.has_value()) << "case " << i;
+      const bool front = w->worldCenter().z > car->transform().position().z;
+      EXPECT_EQ(hit->collider == box, front || !cases[i].frontOnly) << "case " << i;
+    }
+  }
+}
+
 TEST_F(VehicleKitTest, CarsStopAtWallsAndAtEachOther) {
   auto* car = Car("Car", {0, 0, 0});
   auto* wall = GameObject::Create("Wall");
