@@ -673,11 +673,8 @@ bool VehicleDrive::Prepare() {
     return false;
   }
   if (chassis != chassis_) Build(*chassis);
-  const bool input = car->throttle != 0 || car->steer != 0;
   if (!chassis->isActive()) {
-    if (!input) {
-      return false;  // parked: it stays as it stands, wheels down
-    }
+    if (car->throttle == 0 && car->steer == 0) return false;  // parked: it stays as it stands
     rb->WakeUp();
   }
   if (wheels_.empty()) return false;
