@@ -26,6 +26,14 @@ float HeadingTo(Vec3 fwd, Vec3 dir) {
   return glm::degrees(std::atan2(y, x));
 }
 
+// What position() and rotation() give, read in place for an object with no parent (a car).
+Vec3 PositionOf(const Transform& t) {
+  return t.parent() ? t.position() : t.localPosition.value();
+}
+Quat RotationOf(const Transform& t) {
+  return t.parent() ? t.rotation() : t.localRotation.value();
+}
+
 struct ThirdPersonStep {
   std::function<void()> step;
 };
@@ -107,8 +115,7 @@ void AIDriver::FindTarget() {
   target_ = best;
 }
 
-Vec3 AIDriver::Waypoint(Vec3 here, Vec3 goal) {
-  double now = World::Get().time();
+Vec3 AIDriver::Waypoint(Vec3 here, Vec3 goal, double now) {
   if (now >= nextPlanAt_) {
     nextPlanAt_ = now + replanInterval;
     corner_ = 1;
@@ -127,7 +134,8 @@ Vec3 AIDriver::Waypoint(Vec3 here, Vec3 goal) {
 }
 
 void AIDriver::OnFixedUpdate() {
-  if (!target_ && World::Get().time() >= nextSearchAt_) FindTarget();
+  const double now = World::Get().time();
+  if (!target_ && now >= nextSearchAt_) FindTarget();
   auto* car = car_.get();
   GameObject* target = target_.get();
   if (!car) return;
@@ -135,16 +143,18 @@ void AIDriver::OnFixedUpdate() {
     car->throttle = car->steer = 0;
     return;
   }
-  Vec3 here = transform().position();
-  Vec3 to = target->transform().position() - here;
+  const Transform& self = transform();
+  Vec3 here = PositionOf(self);
+  const Vec3 goal = PositionOf(target->transform());
+  Vec3 to = goal - here;
   to.y = 0;
   float dist = glm::length(to);
   if (dist > detectionRange) {
     car->throttle = car->steer = 0;
     return;
   }
-  Vec3 fwd = Flat(transform().forward());
-  Vec3 toward = Waypoint(here, target->transform().position()) - here;
+  Vec3 fwd = Flat(RotationOf(self) * Vec3{0, 0, 1});  // the heading, as forward() gives it
+  Vec3 toward = Waypoint(here, goal, now) - here;
   toward.y = 0;
   float along = glm::length(toward);
   Vec3 dir = along > 1e-5f ? toward / along : fwd;
@@ -161,7 +171,6 @@ void AIDriver::OnFixedUpdate() {
   }
   // Pressing on without moving (jammed against the target or a wall): back off for a second,
   // steering the other way, then try again.
-  const double now = World::Get().time();
   if (now < reverseUntil_) {
     car->throttle = -1.0f;
     car->steer = -car->steer;
@@ -181,7 +190,7 @@ void AIDriver::OnFixedUpdate() {
   Vec3 sight = dist > 1e-5f ? to / dist : fwd;
   float bearing = glm::degrees(std::atan2(glm::cross(fwd, sight).y, glm::dot(fwd, sight)));
   if (std::fabs(bearing) <= fireCone)
-    if (WeaponLauncher* l = weapons->current()) l->LaunchAt(target->transform().position());
+    if (WeaponLauncher* l = weapons->current()) l->LaunchAt(goal);
 }
 
 // ---- Cameras

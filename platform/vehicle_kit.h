@@ -73,7 +73,7 @@ class AIDriver : public Component {
  private:
   void FindTarget();
   // The point to drive at now: the next corner of the path to `goal`.
-  Vec3 Waypoint(Vec3 here, Vec3 goal);
+  Vec3 Waypoint(Vec3 here, Vec3 goal, double now);
   Ref<ArcadeCar> car_;
   Ref<WeaponController> weapons_;
   Ref<GameObject> target_;

@@ -162,6 +162,13 @@ void World::RunEach(std::vector<Component*>& list, bool Component::*none, bool C
   const uint64_t last = lastOrder_;
   size_t gone = 0, off = 0;
   for (passAt_ = 0; passAt_ < list.size() && list[passAt_]->order_ <= last; ++passAt_) {
+    // Asked for a few ahead: with a thousand cars their components are not in the nearer caches.
+    if (passAt_ + 4 < list.size()) {
+      const char* ahead = reinterpret_cast<const char*>(list[passAt_ + 4]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+      __builtin_prefetch(ahead + 128);
+    }
     Component* c = list[passAt_];
     if (c->*none || !c->IsAlive()) {
       ++gone;

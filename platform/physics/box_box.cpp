@@ -2,10 +2,14 @@
 
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+
+#include <emmintrin.h>
 
 #include <cmath>
 #include <limits>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace engine {
@@ -20,53 +24,157 @@ constexpr float kRelFace = 0.98f, kRelEdge = 0.9f, kAbsTolerance = 0.001f;
 // them.
 constexpr float kParallel = 1e-6f;
 
-// The overlap test along each axis, written out per axis (constant indices) so that no loop or
-// index arithmetic is left in the hot path: a pair of cars pushing one another runs all fifteen.
+// The overlap test along the fifteen candidate axes, three at a time: a's three faces, b's three
+// faces, and for each of a's axes its crossings with b's three (a pair of cars pushing one another
+// runs all fifteen). Each lane adds its terms in the order the one-axis formula reads.
 struct Sat {
-  float R[3][3], AR[3][3], t[3], tb[3], A[3], B[3];
-  float sA, sB;
-  float eGap = -std::numeric_limits<float>::max(), eLen2 = 1;  // the best edge pair's
+  // Rows padded to four floats, written whole; the fourth lane is never read.
+  float R[3][4], AR[3][4], t[4], tb[4], A[3], B[3];
+  float sA = 0, sB = 0, sE = 0;  // the shallowest face of a and of b, the edge pair's
   int iA = 0, jB = 0, ei = 0, ej = 0;
+  bool refA = true;   // a's face is the reference face (else b's)
+  bool edge = false;  // two edges cross rather than a face pressing in
 
-  template <int i>
-  bool FaceA() {
-    float s = std::fabs(t[i]) - (A[i] + B[0] * AR[i][0] + B[1] * AR[i][1] + B[2] * AR[i][2]);
-    if (s > sA) sA = s, iA = i;
-    return s <= 0;
-  }
-  template <int j>
-  bool FaceB() {
-    tb[j] = t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j];
-    float s = std::fabs(tb[j]) - (B[j] + A[0] * AR[0][j] + A[1] * AR[1][j] + A[2] * AR[2][j]);
-    if (s > sB) sB = s, jB = j;
-    return s <= 0;
-  }
-  // The axis a_i x b_j, which in a's frame is -R[i2][j] at i1 and R[i1][j] at i2.
-  template <int i, int j>
-  bool Edge() {
-    constexpr int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-    float len2 = R[i1][j] * R[i1][j] + R[i2][j] * R[i2][j];
-    if (len2 < kParallel) return true;
-    float dist = t[i2] * R[i1][j] - t[i1] * R[i2][j];
-    float r = A[i1] * AR[i2][j] + A[i2] * AR[i1][j] + B[j1] * AR[i][j2] + B[j2] * AR[i][j1];
-    float gap = std::fabs(dist) - r;
-    if (gap > 0) return false;
-    // Shallower than the best so far along the normalised axis: gap / |axis| nearer zero,
-    // compared squared so that only the best needs a square root.
-    if (gap * gap * eLen2 < eGap * eGap * len2) eGap = gap, eLen2 = len2, ei = i, ej = j;
-    return true;
-  }
-  template <int i>
-  bool EdgesOf() {
-    return Edge<i, 0>() && Edge<i, 1>() && Edge<i, 2>();
-  }
+  // Whether the boxes overlap along every axis; R, AR and t set.
+  // The boxes' offset (b's centre less a's) and half sizes as lanes 0-2.
+  bool Overlap(const btMatrix3x3& ma, const btMatrix3x3& mb, __m128 d, __m128 vA, __m128 vB);
 };
+
+inline __m128 Splat(float v) {
+  return _mm_set1_ps(v);
+}
+inline __m128 Abs(__m128 v) {
+  return _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+}
+// Lane i in every lane.
+template <int i>
+inline __m128 Lane(__m128 v) {
+  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(i, i, i, i));
+}
+// Lanes (v1, v2, v0) and (v2, v0, v1): index j + 1 and j + 2 at lane j.
+inline __m128 Next(__m128 v) {
+  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 2, 1));
+}
+inline __m128 After(__m128 v) {
+  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 0, 2));
+}
+// The first of the lanes 0-2 holding the largest value, as a scan with a strict comparison gives.
+inline int Largest(const float* v, float& value) {
+  int at = 0;
+  value = -std::numeric_limits<float>::max();
+  for (int i = 0; i < 3; ++i)
+    if (v[i] > value) value = v[i], at = i;
+  return at;
+}
+
+bool Sat::Overlap(const btMatrix3x3& ma, const btMatrix3x3& mb, __m128 d, __m128 vA, __m128 vB) {
+  // b's axes in a's frame (R[i][j] = a_i . b_j), row i as the sum over k of a's k-th row's i-th
+  // entry times b's k-th row.
+  const __m128 b0 = _mm_loadu_ps(&mb[0][0]), b1 = _mm_loadu_ps(&mb[1][0]),
+               b2 = _mm_loadu_ps(&mb[2][0]);
+  const __m128 a0 = _mm_loadu_ps(&ma[0][0]), a1 = _mm_loadu_ps(&ma[1][0]),
+               a2 = _mm_loadu_ps(&ma[2][0]);
+  const __m128 tiny = Splat(1e-6f);
+  __m128 row[3], abs[3];
+  auto rowOf = [&](auto axis) {
+    constexpr int i = decltype(axis)::value;
+    row[i] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Lane<i>(a0), b0), _mm_mul_ps(Lane<i>(a1), b1)),
+                        _mm_mul_ps(Lane<i>(a2), b2));
+    abs[i] = _mm_add_ps(Abs(row[i]), tiny);
+    _mm_storeu_ps(R[i], row[i]);
+    _mm_storeu_ps(AR[i], abs[i]);
+  };
+  rowOf(std::integral_constant<int, 0>());
+  rowOf(std::integral_constant<int, 1>());
+  rowOf(std::integral_constant<int, 2>());
+  // The columns of AR, for a's faces.
+  __m128 col[4] = {abs[0], abs[1], abs[2], _mm_setzero_ps()};
+  _MM_TRANSPOSE4_PS(col[0], col[1], col[2], col[3]);
+  // b's centre in a's frame, and along b's axes.
+  const __m128 vt = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Lane<0>(d), a0), _mm_mul_ps(Lane<1>(d), a1)),
+                               _mm_mul_ps(Lane<2>(d), a2));
+  _mm_storeu_ps(t, vt);
+  const __m128 t0 = Lane<0>(vt), t1 = Lane<1>(vt), t2 = Lane<2>(vt);
+  const __m128 vtb = _mm_add_ps(_mm_add_ps(_mm_mul_ps(t0, row[0]), _mm_mul_ps(t1, row[1])),
+                                _mm_mul_ps(t2, row[2]));
+  _mm_storeu_ps(tb, vtb);
+  const __m128 A0 = Lane<0>(vA), A1 = Lane<1>(vA), A2 = Lane<2>(vA);
+  const __m128 B0 = Lane<0>(vB), B1 = Lane<1>(vB), B2 = Lane<2>(vB);
+  // Faces: the centres' distance along the axis less both boxes' reach along it.
+  const __m128 faceA = _mm_sub_ps(
+      Abs(vt),
+      _mm_add_ps(_mm_add_ps(_mm_add_ps(vA, _mm_mul_ps(B0, col[0])), _mm_mul_ps(B1, col[1])),
+                 _mm_mul_ps(B2, col[2])));
+  const __m128 faceB = _mm_sub_ps(
+      Abs(vtb),
+      _mm_add_ps(_mm_add_ps(_mm_add_ps(vB, _mm_mul_ps(A0, abs[0])), _mm_mul_ps(A1, abs[1])),
+                 _mm_mul_ps(A2, abs[2])));
+  // Not at most zero (NaN included): apart.
+  const __m128 zero = _mm_setzero_ps();
+  if ((_mm_movemask_ps(_mm_or_ps(_mm_cmpnle_ps(faceA, zero), _mm_cmpnle_ps(faceB, zero))) & 7) != 0)
+    return false;
+  // The shallowest face of each box, and the face a patch would be clipped to.
+  float fa[4], fb[4];
+  _mm_storeu_ps(fa, faceA);
+  _mm_storeu_ps(fb, faceB);
+  iA = Largest(fa, sA);
+  jB = Largest(fb, sB);
+  refA = !(sB > kRelFace * sA + kAbsTolerance);
+  const float beat = kRelEdge * (refA ? sA : sB) + kAbsTolerance;  // what an edge pair must beat
+  // Edges: the axis a_i x b_j, which in a's frame is -R[i2][j] at i1 and R[i1][j] at i2.
+  const __m128 nextB = Next(vB), afterB = After(vB);
+  float gaps[3][4], lens[3][4];
+  int valid = 0, rival = 0;
+  auto edges = [&](auto axis) {
+    constexpr int i = decltype(axis)::value, i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+    const __m128 len2 = _mm_add_ps(_mm_mul_ps(row[i1], row[i1]), _mm_mul_ps(row[i2], row[i2]));
+    const __m128 ts[3] = {t0, t1, t2}, as[3] = {A0, A1, A2};
+    const __m128 dist = _mm_sub_ps(_mm_mul_ps(ts[i2], row[i1]), _mm_mul_ps(ts[i1], row[i2]));
+    const __m128 r =
+        _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(as[i1], abs[i2]), _mm_mul_ps(as[i2], abs[i1])),
+                              _mm_mul_ps(nextB, After(abs[i]))),
+                   _mm_mul_ps(afterB, Next(abs[i])));
+    const __m128 gap = _mm_sub_ps(Abs(dist), r);
+    // Near parallel edge pairs have no axis of their own: face axes cover them.
+    const int counts = _mm_movemask_ps(_mm_cmpnlt_ps(len2, Splat(kParallel))) & 7;
+    if (_mm_movemask_ps(_mm_cmpgt_ps(gap, zero)) & counts) return false;
+    valid |= counts << (3 * i);
+    // A pair whose gap along its normalised axis beats the face (worked out as for the chosen
+    // pair below, so no pair that could win is missed).
+    rival |=
+        _mm_movemask_ps(_mm_cmpgt_ps(_mm_div_ps(gap, _mm_sqrt_ps(len2)), Splat(beat))) & counts;
+    _mm_storeu_ps(gaps[i], gap);
+    _mm_storeu_ps(lens[i], len2);
+    return true;
+  };
+  if (!edges(std::integral_constant<int, 0>()) || !edges(std::integral_constant<int, 1>()) ||
+      !edges(std::integral_constant<int, 2>()))
+    return false;
+  // Overlapping. Only when some edge pair may beat the face is the shallowest pair picked: gap
+  // over its axis's length nearest zero, compared squared so that only the best needs a square
+  // root.
+  edge = false;
+  if (!rival) return true;
+  float eGap = -std::numeric_limits<float>::max(), eLen2 = 1;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      if (!(valid >> (3 * i + j) & 1)) continue;
+      const float gap = gaps[i][j], len2 = lens[i][j];
+      if (gap * gap * eLen2 < eGap * eGap * len2) eGap = gap, eLen2 = len2, ei = i, ej = j;
+    }
+  sE = eGap / std::sqrt(eLen2);
+  edge = sE > beat;
+  return true;
+}
 
 // A point of the incident face in the reference face's coordinates (x, y) with its depth below
 // the reference face (d), which is linear along the face and so clips like the coordinates.
-struct Point {
-  float x, y, d;
+struct alignas(16) Point {
+  float x, y, d, unused;  // four lanes, so that a point moves and blends as one
 };
+inline __m128 Lanes(const Point& p) {
+  return _mm_load_ps(&p.x);
+}
 
 // Keeps the part of the polygon where coordinate x (or y) times `side` is at most `limit`.
 template <bool alongX, int side>
@@ -78,8 +186,10 @@ int Clip(const Point* in, int n, Point* out, float limit) {
     const Point* b = &in[i];
     float db = side * (alongX ? b->x : b->y) - limit;
     if ((da < 0 && db > 0) || (da > 0 && db < 0)) {
-      float f = da / (da - db);
-      out[m++] = {a->x + f * (b->x - a->x), a->y + f * (b->y - a->y), a->d + f * (b->d - a->d)};
+      const float f = da / (da - db);
+      const __m128 pa = Lanes(*a);
+      _mm_store_ps(&out[m++].x,
+                   _mm_add_ps(pa, _mm_mul_ps(_mm_set1_ps(f), _mm_sub_ps(Lanes(*b), pa))));
     }
     if (db <= 0) out[m++] = *b;
     a = b;
@@ -99,30 +209,18 @@ int BoxBoxContacts(const btVector3& halfA, const btTransform& a, const btVector3
   q.B[0] = halfB.x(), q.B[1] = halfB.y(), q.B[2] = halfB.z();
   const float* A = q.A;
   const float* B = q.B;
-  float(&R)[3][3] = q.R;
+  float(&R)[3][4] = q.R;
   const float* t = q.t;
-  // b's axes in a's frame (R[i][j] = a_i . b_j) and b's centre there.
-  const btVector3 d = b.getOrigin() - a.getOrigin();
-  for (int i = 0; i < 3; ++i) {
-    const btVector3 ai = ma.getColumn(i);
-    for (int j = 0; j < 3; ++j) {
-      q.R[i][j] = ai.x() * mb[0][j] + ai.y() * mb[1][j] + ai.z() * mb[2][j];
-      q.AR[i][j] = std::fabs(q.R[i][j]) + 1e-6f;
-    }
-    q.t[i] = ai.dot(d);
-  }
   // Separation along each candidate axis (negative: overlap); apart on any one, no contact.
-  q.sA = q.sB = -std::numeric_limits<float>::max();
-  if (!(q.FaceA<0>() && q.FaceA<1>() && q.FaceA<2>() && q.FaceB<0>() && q.FaceB<1>() &&
-        q.FaceB<2>() && q.EdgesOf<0>() && q.EdgesOf<1>() && q.EdgesOf<2>()))
+  const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+  auto load = [&](const btVector3& v) { return _mm_and_ps(_mm_loadu_ps(&v[0]), xyz); };
+  if (!q.Overlap(ma, mb, _mm_sub_ps(load(b.getOrigin()), load(a.getOrigin())), load(halfA),
+                 load(halfB)))
     return 0;
-  const float sA = q.sA, sB = q.sB, sE = q.eGap / std::sqrt(q.eLen2);
   const int iA = q.iA, jB = q.jB, ei = q.ei, ej = q.ej;
   const float* tb = q.tb;
-
-  const bool refA = !(sB > kRelFace * sA + kAbsTolerance);
-  const float sFace = refA ? sA : sB;
-  if (sE > kRelEdge * sFace + kAbsTolerance) {
+  const bool refA = q.refA;
+  if (q.edge) {
     // Two edges cross: one point where they come closest.
     const int i = ei, j = ej, i1 = (i + 1) % 3, i2 = (i + 2) % 3;
     float L[3] = {0, 0, 0};
@@ -151,7 +249,7 @@ int BoxBoxContacts(const btVector3& halfA, const btTransform& a, const btVector3
     for (int m = 0; m < 3; ++m) pb[m] += u * R[m][j];
     out[0].normalOnB = -(ma * btVector3(L[0], L[1], L[2]));
     out[0].pointOnB = a * btVector3(pb[0], pb[1], pb[2]);
-    out[0].distance = sE;
+    out[0].distance = q.sE;
     return 1;
   }
 
@@ -190,7 +288,7 @@ int BoxBoxContacts(const btVector3& halfA, const btTransform& a, const btVector3
     const float H0 = H[k];
     auto corner = [&](float s1, float s2) {
       return Point{fc[k1] + s1 * e1[k1] + s2 * e2[k1], fc[k2] + s1 * e1[k2] + s2 * e2[k2],
-                   H0 - side * (fc[k] + s1 * e1[k] + s2 * e2[k])};
+                   H0 - side * (fc[k] + s1 * e1[k] + s2 * e2[k]), 0};
     };
     poly[0] = corner(1, 1);
     poly[1] = corner(-1, 1);
@@ -257,26 +355,172 @@ int BoxBoxContacts(const btVector3& halfA, const btTransform& a, const btVector3
   const btTransform& ref = refA ? a : b;
   const btMatrix3x3& basis = ref.getBasis();
   const btVector3 normal = side * basis.getColumn(k);  // out of the reference box
-  const btVector3 ax1 = basis.getColumn(k1), ax2 = basis.getColumn(k2);
   const btVector3 face = ref.getOrigin() + normal * H[k];
+  // Lanes 0-2, each worked as the btVector3 sums would: (face + ax1 x) + ax2 y.
+  const __m128 vNormal = load(normal), vFace = load(face);
+  const __m128 ax1 = load(basis.getColumn(k1)), ax2 = load(basis.getColumn(k2));
+  // b's normal: out of b, so against a's face when a's is the reference.
+  const btVector3 normalOnB = refA ? -normal : normal;
   for (int v = 0; v < count; ++v) {
     const Point& pt = pts[pick[v]];
     BoxContact& o = out[v];
     o.distance = -pt.d;
-    const btVector3 onFace = face + ax1 * pt.x + ax2 * pt.y;
-    if (refA) {
-      // b's point is the clipped one, below a's face; the normal out of b is against a's.
-      o.normalOnB = -normal;
-      o.pointOnB = onFace - normal * pt.d;
-    } else {
-      // b is the reference: its point is the clipped one moved out onto its face.
-      o.normalOnB = normal;
-      o.pointOnB = onFace;
-    }
+    o.normalOnB = normalOnB;
+    __m128 onFace = _mm_add_ps(_mm_add_ps(vFace, _mm_mul_ps(ax1, _mm_set1_ps(pt.x))),
+                               _mm_mul_ps(ax2, _mm_set1_ps(pt.y)));
+    // b's point: the clipped one below a's face, or (b the reference) moved out onto its face.
+    if (refA) onFace = _mm_sub_ps(onFace, _mm_mul_ps(vNormal, _mm_set1_ps(pt.d)));
+    _mm_storeu_ps(&o.pointOnB[0], onFace);
   }
   return count;
 }
 namespace {
+
+// What a pair's points share: the bodies' mixed friction and bounce, worked out once per pair
+// by the same callbacks Bullet's contact result calls for every point.
+struct Mix {
+  float friction, restitution, rolling, spinning;
+};
+
+// The place a new point takes in a full manifold, as Bullet chooses it: the deepest point stays,
+// and of the others the one whose loss leaves the widest patch goes.
+int Widest(const btPersistentManifold& m, const btVector3& localA, float depth) {
+  int deepest = -1;
+  float most = depth;
+  for (int i = 0; i < 4; ++i)
+    if (m.getContactPoint(i).getDistance() < most)
+      deepest = i, most = m.getContactPoint(i).getDistance();
+  const btVector3& p0 = m.getContactPoint(0).m_localPointA;
+  const btVector3& p1 = m.getContactPoint(1).m_localPointA;
+  const btVector3& p2 = m.getContactPoint(2).m_localPointA;
+  const btVector3& p3 = m.getContactPoint(3).m_localPointA;
+  float r[4] = {0, 0, 0, 0};
+  if (deepest != 0) r[0] = (localA - p1).cross(p3 - p2).length2();
+  if (deepest != 1) r[1] = (localA - p0).cross(p3 - p2).length2();
+  if (deepest != 2) r[2] = (localA - p0).cross(p3 - p1).length2();
+  if (deepest != 3) r[3] = (localA - p0).cross(p2 - p1).length2();
+  return btVector4(r[0], r[1], r[2], r[3]).closestAxis4();
+}
+
+// A pair's own manifold brought up to date with this step's points the way Bullet's contact
+// result and refresh do it, in one pass and writing each point in place: a new point takes over
+// the kept point nearest it (within the breaking distance) with its impulse and age, else a free
+// place, else the place Widest gives; then the points kept from before follow the boxes and go
+// once they have drifted apart. A new point stays where this step's test put it.
+void Keep(btPersistentManifold& m, const btTransform& ta, const btTransform& tb,
+          const BoxContact* in, int n, const Mix& mix) {
+  const float reach = m.getContactBreakingThreshold();
+  bool fresh[4] = {false, false, false, false};
+  // Four lanes at a time, each adding its terms as Bullet's transforms do; the fourth kept zero.
+  const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+  auto load = [&](const btVector3& v) { return _mm_and_ps(_mm_loadu_ps(&v[0]), xyz); };
+  const __m128 oa = load(ta.getOrigin()), ob = load(tb.getOrigin());
+  const btMatrix3x3 &ba = ta.getBasis(), &bb = tb.getBasis();
+  const __m128 a0 = load(ba[0]), a1 = load(ba[1]), a2 = load(ba[2]);
+  const __m128 b0 = load(bb[0]), b1 = load(bb[1]), b2 = load(bb[2]);
+  // A world point in a frame: the transposed basis times the offset from the origin.
+  auto local = [](__m128 p, __m128 o, __m128 r0, __m128 r1, __m128 r2) {
+    const __m128 v = _mm_sub_ps(p, o);
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0)), r0),
+                                 _mm_mul_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)), r1)),
+                      _mm_mul_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2)), r2));
+  };
+  for (int c = 0; c < n; ++c) {
+    const BoxContact& k = in[c];
+    if (k.distance > reach) continue;
+    const __m128 onB = load(k.pointOnB), normal = load(k.normalOnB);
+    const __m128 onA = _mm_add_ps(onB, _mm_mul_ps(normal, _mm_set1_ps(k.distance)));
+    const __m128 localA = local(onA, oa, a0, a1, a2);
+    const __m128 localB = local(onB, ob, b0, b1, b2);
+    int at = -1;
+    float nearest = reach * reach;
+    const int count = m.getNumContacts();
+    for (int i = 0; i < count; ++i) {
+      const __m128 d = _mm_sub_ps(_mm_loadu_ps(&m.getContactPoint(i).m_localPointA[0]), localA);
+      const __m128 d2 = _mm_mul_ps(d, d);
+      const float len2 =
+          _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(d2, _mm_shuffle_ps(d2, d2, _MM_SHUFFLE(1, 1, 1, 1))),
+                                   _mm_shuffle_ps(d2, d2, _MM_SHUFFLE(2, 2, 2, 2))));
+      if (len2 < nearest) nearest = len2, at = i;
+    }
+    bool kept = at >= 0;
+    if (!kept) {
+      if (count == MANIFOLD_CACHE_SIZE) {
+        btVector3 place;
+        _mm_storeu_ps(&place[0], localA);
+        at = Widest(m, place, k.distance);
+        m.clearUserCache(m.getContactPoint(at));
+      } else {
+        at = count;
+        m.setNumContacts(count + 1);
+      }
+    }
+    btManifoldPoint& p = m.getContactPoint(at);
+    _mm_storeu_ps(&p.m_localPointA[0], localA);
+    _mm_storeu_ps(&p.m_localPointB[0], localB);
+    _mm_storeu_ps(&p.m_positionWorldOnB[0], onB);
+    _mm_storeu_ps(&p.m_positionWorldOnA[0], onA);
+    _mm_storeu_ps(&p.m_normalWorldOnB[0], normal);
+    p.m_distance1 = k.distance;
+    p.m_combinedFriction = mix.friction;
+    p.m_combinedRollingFriction = mix.rolling;
+    p.m_combinedSpinningFriction = mix.spinning;
+    p.m_combinedRestitution = mix.restitution;
+    p.m_partId0 = p.m_partId1 = p.m_index0 = p.m_index1 = -1;
+    p.m_contactPointFlags = 0;
+    p.m_contactMotion1 = p.m_contactMotion2 = 0;
+    p.m_contactCFM = p.m_contactERP = p.m_frictionCFM = 0;
+    if (!kept) {
+      p.m_userPersistentData = nullptr;
+      p.m_appliedImpulse = p.m_prevRHS = 0;
+      p.m_appliedImpulseLateral1 = p.m_appliedImpulseLateral2 = 0;
+      p.m_lifeTime = 0;
+      p.m_lateralFrictionDir1.setZero();
+      p.m_lateralFrictionDir2.setZero();
+    }
+    fresh[at] = true;
+  }
+  // The refresh: every point one step older, the kept ones placed where the boxes now hold
+  // them and dropped once apart along the normal or slid apart across it.
+  const float reach2 = reach * reach;
+  for (int i = m.getNumContacts() - 1; i >= 0; --i) {
+    btManifoldPoint& p = m.getContactPoint(i);
+    ++p.m_lifeTime;
+    if (fresh[i]) continue;
+    p.m_positionWorldOnA = ta(p.m_localPointA);
+    p.m_positionWorldOnB = tb(p.m_localPointB);
+    p.m_distance1 = (p.m_positionWorldOnA - p.m_positionWorldOnB).dot(p.m_normalWorldOnB);
+  }
+  for (int i = m.getNumContacts() - 1; i >= 0; --i) {
+    if (fresh[i]) continue;
+    const btManifoldPoint& p = m.getContactPoint(i);
+    bool gone = p.m_distance1 > reach;
+    if (!gone) {
+      const btVector3 across =
+          p.m_positionWorldOnB - (p.m_positionWorldOnA - p.m_normalWorldOnB * p.m_distance1);
+      gone = across.dot(across) > reach2;
+    }
+    if (gone) m.removeContactPoint(i);
+  }
+}
+
+// A box's half sizes with its margin, as getHalfExtentsWithMargin gives them, without its three
+// virtual calls.
+btVector3 HalfSize(const btBoxShape& box) {
+  const btScalar m = box.getMarginNV();
+  return box.getHalfExtentsWithoutMargin() + btVector3(m, m, m);
+}
+
+// Bullet's per-point hooks, which the in-place update above does not call: with any of them set
+// (or a body asking for its own contact handling) the points go through Bullet's contact result.
+bool PlainPair(const btCollisionObject* a, const btCollisionObject* b) {
+  constexpr int kOwnHandling = btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK |
+                               btCollisionObject::CF_HAS_CONTACT_STIFFNESS_DAMPING |
+                               btCollisionObject::CF_HAS_FRICTION_ANCHOR;
+  return !gContactAddedCallback && !gContactStartedCallback && !gContactProcessedCallback &&
+         !gContactEndedCallback && !gContactDestroyedCallback &&
+         !((a->getCollisionFlags() | b->getCollisionFlags()) & kOwnHandling);
+}
 
 // The algorithm a pair of boxes keeps while the broad phase holds them: its own manifold, or
 // the one of a compound it is a child pair of.
@@ -298,12 +542,32 @@ class BoxBoxAlgorithm : public btActivatingCollisionAlgorithm {
   void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
                         const btDispatcherInfo&, btManifoldResult* result) override {
     if (!manifold_) return;
+    // With a thousand cars the manifold is far out of the cache: its lines are asked for before
+    // the test, so that they arrive while it works.
+    const char* bytes = reinterpret_cast<const char*>(manifold_);
+    for (size_t at = 0; at < sizeof(btPersistentManifold); at += 64) __builtin_prefetch(bytes + at);
     result->setPersistentManifold(manifold_);
     auto* boxA = static_cast<const btBoxShape*>(a->getCollisionShape());
     auto* boxB = static_cast<const btBoxShape*>(b->getCollisionShape());
     BoxContact contacts[4];
-    int n = BoxBoxContacts(boxA->getHalfExtentsWithMargin(), a->getWorldTransform(),
-                           boxB->getHalfExtentsWithMargin(), b->getWorldTransform(), contacts);
+    int n = BoxBoxContacts(HalfSize(*boxA), a->getWorldTransform(), HalfSize(*boxB),
+                           b->getWorldTransform(), contacts);
+    if (n == 0 && manifold_->getNumContacts() == 0) return;
+    const btCollisionObject* oa = a->getCollisionObject();
+    const btCollisionObject* ob = b->getCollisionObject();
+    // Two whole objects in the manifold's own order (no compound's children, which need their
+    // part numbers): their points are written in place.
+    if (own_ && manifold_->getBody0() == oa && oa->getCollisionShape() == boxA &&
+        ob->getCollisionShape() == boxB && PlainPair(oa, ob)) {
+      Mix mix{};
+      if (n > 0)
+        mix = {gCalculateCombinedFrictionCallback(oa, ob),
+               gCalculateCombinedRestitutionCallback(oa, ob),
+               gCalculateCombinedRollingFrictionCallback(oa, ob),
+               gCalculateCombinedSpinningFrictionCallback(oa, ob)};
+      Keep(*manifold_, oa->getWorldTransform(), ob->getWorldTransform(), contacts, n, mix);
+      return;
+    }
     for (int i = 0; i < n; ++i)
       result->addContactPoint(contacts[i].normalOnB, contacts[i].pointOnB, contacts[i].distance);
     // Points kept from earlier steps follow the boxes, and go once they have drifted apart.

@@ -1,5 +1,6 @@
 #include "platform/physics/physics_world.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
@@ -54,6 +55,61 @@ bool Finite(Quat q) {
 
 Vec3 Abs(Vec3 v) {
   return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
+}
+
+// What position(), rotation() and lossyScale() give, read straight from the local values for an
+// object with no parent (every car and shot), as those calls would.
+Vec3 WorldPosition(const Transform& t) {
+  return t.parent() ? t.position() : t.localPosition.value();
+}
+Quat WorldRotation(const Transform& t) {
+  return t.parent() ? t.rotation() : t.localRotation.value();
+}
+Vec3 WorldScale(const Transform& t) {
+  return t.parent() ? t.lossyScale() : t.localScale.value();
+}
+
+// Finite(a) && Finite(b) for two vectors in one test: a difference of a number with itself is
+// zero unless it is infinite or none, and a sum of zeros is zero.
+bool BothFinite(const btVector3& a, const btVector3& b) {
+  const float z = (a.x() - a.x()) + (a.y() - a.y()) + (a.z() - a.z()) + (b.x() - b.x()) +
+                  (b.y() - b.y()) + (b.z() - b.z());
+  return z == 0;
+}
+// Finite(p) && Finite(q), the same way.
+bool PoseFinite(Vec3 p, Quat q) {
+  const float z = (p.x - p.x) + (p.y - p.y) + (p.z - p.z) + (q.x - q.x) + (q.y - q.y) +
+                  (q.z - q.z) + (q.w - q.w);
+  return z == 0 && glm::dot(q, q) > 1e-12f;
+}
+
+// The passes over every body and part each step read a few scattered objects for each (its
+// record, its Bullet body, its component and transform); with a thousand cars they are not in
+// the nearer caches any more. These ask for them some entries ahead, each once the pointer that
+// leads to it has arrived.
+void Prefetch(const void* p) {
+  __builtin_prefetch(p);
+}
+void PrefetchBullet(const btCollisionObject* o) {
+  const char* c = reinterpret_cast<const char*>(&o->getWorldTransform());
+  Prefetch(c);           // the placement
+  Prefetch(c + 64);      // the rest of it
+  Prefetch(c + 3 * 64);  // activation, shape
+}
+
+// Where `key` stands in the sorted `keys`, or keys.size() if it is not there. The halving picks
+// its half without a branch: the pairs of a step come in no order the branch predictor could
+// learn, and a missed guess at every level costs more than the comparisons.
+size_t SortedFind(const std::vector<uint64_t>& keys, uint64_t key) {
+  if (keys.empty()) return 0;
+  const uint64_t* first = keys.data();
+  size_t n = keys.size();
+  while (n > 1) {
+    const size_t half = n / 2;
+    first = first[half] <= key ? first + half : first;
+    n -= half;
+  }
+  return *first == key ? static_cast<size_t>(first - keys.data()) : keys.size();
 }
 
 uint64_t PairKey(uint64_t a, uint64_t b) {
@@ -158,6 +214,76 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     }
   }
 
+  // Islands as Bullet makes them (bodies sharing a broad-phase pair, a joint or a swept contact
+  // are one, with its union-find and so its island ids, solved in the order of those ids), in
+  // fewer passes and without its two sorts: each island's bodies come in the world's order (the
+  // solve's numbers do not hang on it) and its contact manifolds newest first, where Bullet's
+  // sort by island left them in an order of its own (newest first too in an island of two or
+  // three). A stack settles sooner solved from the contact made last, its top, down. Joints,
+  // batched islands or an unsplit world go Bullet's own way.
+  void calculateSimulationIslands() override {
+    own_ = m_constraints.size() == 0 && getSolverInfo().m_minimumSolverBatchSize <= 1 &&
+           m_islandManager->getSplitIslands();
+    if (!own_) {
+      btDiscreteDynamicsWorld::calculateSimulationIslands();
+      return;
+    }
+    movers_.resize(0);
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* o = m_collisionObjects[i];
+      o->setHitFraction(1);
+      if (o->isStaticOrKinematicObject()) {
+        o->setIslandTag(-1);
+        o->setCompanionId(-2);
+        continue;
+      }
+      o->setIslandTag(movers_.size());
+      o->setCompanionId(-1);
+      movers_.push_back(o);
+    }
+    const int n = movers_.size();
+    root_.resize(n);
+    for (int k = 0; k < n; ++k) root_[k] = k;
+    const btOverlappingPairCache* cache = m_broadphasePairCache->getOverlappingPairCache();
+    const btBroadphasePair* pairs = cache->getOverlappingPairArrayPtr();
+    for (int i = 0, count = cache->getNumOverlappingPairs(); i < count; ++i) {
+      auto* a = static_cast<const btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
+      auto* b = static_cast<const btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+      if (a && b && a->mergesSimulationIslands() && b->mergesSimulationIslands())
+        Unite(a->getIslandTag(), b->getIslandTag());
+    }
+    for (int i = 0; i < m_predictiveManifolds.size(); ++i) {
+      const btCollisionObject* a = m_predictiveManifolds[i]->getBody0();
+      const btCollisionObject* b = m_predictiveManifolds[i]->getBody1();
+      if (a && b && !a->isStaticOrKinematicObject() && !b->isStaticOrKinematicObject())
+        Unite(a->getIslandTag(), b->getIslandTag());
+    }
+    for (int k = 0; k < n; ++k) movers_[k]->setIslandTag(Find(k));
+  }
+
+  void solveConstraints(btContactSolverInfo& info) override {
+    if (!own_) {
+      btDiscreteDynamicsWorld::solveConstraints(info);
+      return;
+    }
+    m_constraintSolver->prepareSolve(getNumCollisionObjects(), m_dispatcher1->getNumManifolds());
+    GatherIslands();
+    // Each island with a body awake goes to the solver on its own, in the order of island ids.
+    const int islands = starts_.size() - 1;
+    for (int i = 0; i < islands; ++i) {
+      btCollisionObject** bodies = &bodies_[starts_[i]];
+      const int count = starts_[i + 1] - starts_[i];
+      bool awake = false;
+      for (int k = 0; k < count && !awake; ++k) awake = bodies[k]->isActive();
+      if (!awake) continue;
+      const int id = bodies[0]->getIslandTag();
+      const int first = first_[id], manifolds = first_[id + 1] - first;
+      m_constraintSolver->solveGroup(bodies, count, manifolds ? &manifolds_[first] : nullptr,
+                                     manifolds, nullptr, 0, info, m_debugDrawer, m_dispatcher1);
+    }
+    m_constraintSolver->allSolved(info, m_debugDrawer);
+  }
+
   // Bullet's bounds update, in its order and with its numbers (the contact threshold round the
   // shape, the predicted placement's bounds added for a moving body), boxes in place.
   void updateAabbs() override {
@@ -220,6 +346,91 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     else
       out = basis;
   }
+  int Find(int k) {  // with Bullet's path halving
+    while (k != root_[k]) {
+      root_[k] = root_[root_[k]];
+      k = root_[k];
+    }
+    return k;
+  }
+  void Unite(int a, int b) {  // the first's root goes under the second's, as in Bullet's
+    a = Find(a);
+    b = Find(b);
+    if (a != b) root_[a] = b;
+  }
+
+  // The bodies of each island together (islands by id, each's bodies in the world's order), their
+  // sleep settled as Bullet's does it, and the contact manifolds that need solving in Bullet's
+  // order: by island, as its sort leaves them.
+  void GatherIslands() {
+    const int n = movers_.size();
+    count_.resize(n + 1);
+    for (int k = 0; k <= n; ++k) count_[k] = 0;
+    for (int k = 0; k < n; ++k) ++count_[movers_[k]->getIslandTag()];
+    // count_ becomes each island's first place; starts_ the islands' in turn, and one past.
+    starts_.resize(0);
+    for (int r = 0, at = 0; r < n; ++r) {
+      const int c = count_[r];
+      count_[r] = at;
+      if (c) starts_.push_back(at);
+      at += c;
+    }
+    starts_.push_back(n);
+    bodies_.resize(n);
+    for (int k = 0; k < n; ++k) bodies_[count_[movers_[k]->getIslandTag()]++] = movers_[k];
+    // An island sleeps once all of its bodies would; one that would not wakes the sleepers.
+    for (int i = 0; i + 1 < starts_.size(); ++i) {
+      btCollisionObject** bodies = &bodies_[starts_[i]];
+      const int count = starts_[i + 1] - starts_[i];
+      bool sleeping = true;
+      for (int k = 0; k < count && sleeping; ++k) {
+        const int state = bodies[k]->getActivationState();
+        sleeping = state != ACTIVE_TAG && state != DISABLE_DEACTIVATION;
+      }
+      for (int k = 0; k < count; ++k) {
+        if (sleeping) {
+          bodies[k]->setActivationState(ISLAND_SLEEPING);
+        } else if (bodies[k]->getActivationState() == ISLAND_SLEEPING) {
+          bodies[k]->setActivationState(WANTS_DEACTIVATION);
+          bodies[k]->setDeactivationTime(0);
+        }
+      }
+    }
+    // Then the manifolds, each island's together, newest first.
+    keyed_.resize(0);
+    for (int r = 0; r < n; ++r) count_[r] = 0;
+    const bool touching = getDispatchInfo().m_deterministicOverlappingPairs;
+    btPersistentManifold** all = m_dispatcher1->getInternalManifoldPointer();
+    for (int i = 0, count = m_dispatcher1->getNumManifolds(); i < count; ++i) {
+      btPersistentManifold* m = all[i];
+      if (touching && m->getNumContacts() == 0) continue;
+      const btCollisionObject* a = m->getBody0();
+      const btCollisionObject* b = m->getBody1();
+      if (a->getActivationState() == ISLAND_SLEEPING && b->getActivationState() == ISLAND_SLEEPING)
+        continue;
+      // A kinematic body touching wakes what it touches, and merges no islands.
+      if (a->isKinematicObject() && a->getActivationState() != ISLAND_SLEEPING &&
+          a->hasContactResponse())
+        b->activate();
+      if (b->isKinematicObject() && b->getActivationState() != ISLAND_SLEEPING &&
+          b->hasContactResponse())
+        a->activate();
+      if (!m_dispatcher1->needsResponse(a, b)) continue;
+      const int island = a->getIslandTag() >= 0 ? a->getIslandTag() : b->getIslandTag();
+      keyed_.push_back({island, m});
+      ++count_[island];
+    }
+    first_.resize(n + 1);
+    for (int r = 0, at = 0; r <= n; ++r) {
+      first_[r] = at;
+      at += count_[r];
+      count_[r] = first_[r];
+    }
+    manifolds_.resize(keyed_.size());
+    for (int i = keyed_.size() - 1; i >= 0; --i)
+      manifolds_[count_[keyed_[i].island]++] = keyed_[i].manifold;
+  }
+
   static bool Same(const btVector3& a, const btVector3& b) {
     return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(btScalar)) == 0;
   }
@@ -252,6 +463,18 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     btScalar dt = 0;
   };
   btAlignedObjectArray<Prediction> predictions_;
+  // This step's islands: whether they are ours, the bodies that move (by their place, which is
+  // their island tag until the roots are known), the union-find over them, each island's first
+  // place in bodies_ (and one past the last), and its contact manifolds with their island ids.
+  bool own_ = false;
+  btAlignedObjectArray<btCollisionObject*> movers_, bodies_;
+  btAlignedObjectArray<int> root_, count_, starts_, first_;
+  struct Keyed {
+    int island;
+    btPersistentManifold* manifold;
+  };
+  btAlignedObjectArray<Keyed> keyed_;
+  btAlignedObjectArray<btPersistentManifold*> manifolds_;
 };
 
 // Bullet's tree broad phase, with a moved leaf's new pairs found by walking each tree against the
@@ -361,7 +584,26 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
       if (!kept) return;
     }
   }
-  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+  // Bullet's default near callback, written out here so that the step's busiest path has no
+  // call of its own in between.
+  auto* o0 = static_cast<const btCollisionObject*>(a->m_clientObject);
+  auto* o1 = static_cast<const btCollisionObject*>(b->m_clientObject);
+  if (!dispatcher.needsCollision(o0, o1)) return;
+  btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1,
+                              -1);
+  btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1,
+                              -1);
+  if (!pair.m_algorithm)
+    pair.m_algorithm = dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+  if (!pair.m_algorithm) return;
+  btManifoldResult result(&w0, &w1);
+  if (info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE) {
+    pair.m_algorithm->processCollision(&w0, &w1, info, &result);
+  } else {
+    btScalar toi = pair.m_algorithm->calculateTimeOfImpact(
+        const_cast<btCollisionObject*>(o0), const_cast<btCollisionObject*>(o1), info, &result);
+    if (info.m_timeOfImpact > toi) info.m_timeOfImpact = toi;
+  }
 }
 
 }  // namespace
@@ -448,6 +690,33 @@ class PhysicsWorld::Dispatcher : public btCollisionDispatcher {
       : btCollisionDispatcher(config), world_(world) {}
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
     return world_->ShouldMeet(a, b);
+  }
+  // Every pair the broad phase keeps goes to the near callback in the pair cache's order, as
+  // Bullet's dispatch does, without its callback object and pair-cache walk in between.
+  void dispatchAllCollisionPairs(btOverlappingPairCache* pairs, const btDispatcherInfo& info,
+                                 btDispatcher* dispatcher) override {
+    if (info.m_deterministicOverlappingPairs || dispatcher != this ||
+        getNearCallback() != NearCallback) {
+      btCollisionDispatcher::dispatchAllCollisionPairs(pairs, info, dispatcher);
+      return;
+    }
+    // With a thousand cars the pairs' proxies, objects and algorithms are far out of the cache:
+    // those of the pairs a few places on are asked for ahead of time, the proxies first, then the
+    // objects they name.
+    btBroadphasePairArray& all = pairs->getOverlappingPairArray();
+    const int n = all.size();
+    for (int i = 0; i < n; ++i) {
+      if (i + 8 < n) {
+        __builtin_prefetch(all[i + 8].m_pProxy0);
+        __builtin_prefetch(all[i + 8].m_pProxy1);
+      }
+      if (i + 4 < n) {
+        __builtin_prefetch(all[i + 4].m_pProxy0->m_clientObject);
+        __builtin_prefetch(all[i + 4].m_pProxy1->m_clientObject);
+        __builtin_prefetch(all[i + 4].m_algorithm);
+      }
+      NearCallback(all[i], *this, info);
+    }
   }
 
  private:
@@ -886,6 +1155,13 @@ Vec3 PhysicsWorld::CastEnd(const Part& p) const {
 void PhysicsWorld::SyncPart(Part& p) {
   if (p.cast && p.kind == kSphere && SyncCast(p)) return;
   Collider& c = *p.collider;
+  if (p.inCompound && p.kind == kBox && p.shape && !p.data && p.dataSize == 0) {
+    // A box of a body's shape (every car's): what the check below comes to for it, read directly.
+    p.layer = c.gameObject().layer;
+    if (Vec4(static_cast<const BoxCollider&>(c).size, 1) == p.key &&
+        Abs(WorldScale(c.transform())) == p.scale)
+      return;
+  }
   p.layer = c.gameObject().layer;
   Vec4 key = ShapeKey(c, p.kind);
   const auto* mesh = p.kind == kMesh ? static_cast<const MeshCollider*>(&c) : nullptr;
@@ -895,7 +1171,7 @@ void PhysicsWorld::SyncPart(Part& p) {
   // business): a body that only moved, as every driving car does each step, leaves it standing
   // without its placement being worked out.
   if (p.inCompound && p.shape && key == p.key && data == p.data && dataSize == p.dataSize &&
-      Abs(c.transform().lossyScale()) == p.scale)
+      Abs(WorldScale(c.transform())) == p.scale)
     return;
   const uint64_t stamp = c.transform().placementStamp();
   if (stamp == p.stamp && c.center == p.center && key == p.key && data == p.data &&
@@ -1120,7 +1396,8 @@ void PhysicsWorld::RebuildShape(Body& b) {
 // True when the body's settings are all as last applied, told by comparing them one by one
 // where they are read: every body is looked at each step, and its settings hardly ever change.
 // (The first application is forced by `kinematic`, -1 until then; a mass as applied is sound.)
-bool PhysicsWorld::SettingsHold(const Body& b, const Rigidbody& rb) const {
+[[gnu::always_inline]] inline bool PhysicsWorld::SettingsHold(const Body& b,
+                                                              const Rigidbody& rb) const {
   const int gravity = rb.useGravity ? 1 : 0;
   return (rb.isKinematic ? 1 : 0) == b.kinematic && rb.mass == b.mass && rb.drag == b.drag &&
          rb.angularDrag == b.angularDrag && rb.sleepThreshold == b.sleep && gravity == b.gravity &&
@@ -1184,15 +1461,14 @@ bool PhysicsWorld::SyncFree(Body& b) {
   if (t.parent() || !(t.localPosition.value() == b.lastPos)) return false;
   if (!(glm::normalize(t.localRotation.value()) == b.lastRot)) return false;
   const btRigidBody& body = *b.body;
-  if (!Finite(Glm(body.getLinearVelocity())) || !Finite(Glm(body.getAngularVelocity())))
-    return false;
+  if (!BothFinite(body.getLinearVelocity(), body.getAngularVelocity())) return false;
   b.layer = rb.gameObject().layer;
   if (!SettingsHold(b, rb)) ApplySettings(rb);
   return true;
 }
 
 void PhysicsWorld::SyncBody(Body& b) {
-  if (SyncFree(b)) return;
+  if (b.freeAsLeft && SyncFree(b)) return;
   Rigidbody& rb = *b.rb;
   b.layer = rb.gameObject().layer;
   if (b.shapeDirty) {
@@ -1204,8 +1480,7 @@ void PhysicsWorld::SyncBody(Body& b) {
     const Transform& bt = rb.transform();
     for (size_t i = 0; i < b.solids.size(); ++i) {
       const Part& p = *b.solids[i];
-      if (p.onBody && p.collider->center == p.bodyCenter && bt.lossyScale() == p.bodyScale)
-        continue;
+      if (p.onBody && p.collider->center == p.bodyCenter && WorldScale(bt) == p.bodyScale) continue;
       if (!(RelativePose(*p.collider, bt) == b.childPoses[i])) {
         RebuildShape(b);
         break;
@@ -1215,10 +1490,9 @@ void PhysicsWorld::SyncBody(Body& b) {
   if (!SettingsHold(b, rb)) ApplySettings(rb);
   btRigidBody& body = *b.body;
   Transform& t = rb.transform();
-  Vec3 pos = t.position();
-  const Quat raw = t.rotation();
-  const bool moving =
-      Finite(Glm(body.getLinearVelocity())) && Finite(Glm(body.getAngularVelocity()));
+  Vec3 pos = WorldPosition(t);
+  const Quat raw = WorldRotation(t);
+  const bool moving = BothFinite(body.getLinearVelocity(), body.getAngularVelocity());
   // Where the last step left it (or the last sync put it), and not moved by code since: Bullet's
   // placement stands. Both were found sound when they were kept.
   if (moving && b.inWorld && !b.excluded && pos == b.lastPos && raw == b.lastRaw) return;
@@ -1256,6 +1530,20 @@ void PhysicsWorld::SyncBody(Body& b) {
   if (b.inWorld) b.freeAsLeft = false;  // Bullet moves it from here
 }
 
+// Asks for what the pass over the bodies reads of the ones some entries after `i`: the Bullet
+// body (with the velocities when `velocities`) and the component, then the transform. (The
+// records themselves were made one after another and come in order.)
+inline void PhysicsWorld::PrefetchBodies(size_t i, bool velocities) const {
+  const size_t n = bodies_.size();
+  if (i + 8 < n) {
+    const Body& b = *bodies_[i + 8];
+    PrefetchBullet(b.body.get());
+    if (velocities) Prefetch(&b.body->getLinearVelocity());
+    Prefetch(b.rb);
+  }
+  if (i + 4 < n) Prefetch(&bodies_[i + 4]->rb->owner_->transform());
+}
+
 void PhysicsWorld::Sync() {
   // Which body a collider moves with changes only when it, a body, or a parent changes: each
   // body and collider coming or going marks membership dirty itself, and one switched is looked
@@ -1272,10 +1560,17 @@ void PhysicsWorld::Sync() {
     btCollisionObjectArray& all = dynamics_->getCollisionObjectArray();
     for (int i = 0; i < all.size(); ++i) dynamics_->refreshBroadphaseProxy(all[i]);
   }
-  for (auto& p : parts_)
-    if (p->inCompound) SyncPart(*p);  // shapes the bodies are built from come first
-  for (auto& b : bodies_)
-    if (!b->parked) SyncBody(*b);
+  for (size_t i = 0, n = parts_.size(); i < n; ++i) {
+    if (i + 8 < n) Prefetch(parts_[i + 8].get());
+    if (i + 4 < n) Prefetch(parts_[i + 4]->collider);
+    Part& p = *parts_[i];
+    if (p.inCompound) SyncPart(p);  // shapes the bodies are built from come first
+  }
+  for (size_t i = 0, n = bodies_.size(); i < n; ++i) {
+    PrefetchBodies(i, true);
+    Body& b = *bodies_[i];
+    if (!b.parked) SyncBody(b);
+  }
   for (auto& p : parts_)
     if (!p->inCompound && !p->parked) SyncPart(*p);  // triggers follow their bodies' placement
 }
@@ -1327,18 +1622,27 @@ void PhysicsWorld::MoveFree(Body& b, float dt) {
 }
 
 void PhysicsWorld::WriteBack() {
-  for (auto& up : bodies_) {
-    Body& b = *up;
+  const size_t n = bodies_.size();
+  for (size_t i = 0; i < n; ++i) {
+    PrefetchBodies(i, false);
+    Body& b = *bodies_[i];
     if (!b.inWorld || b.kinematic || !b.body->isActive()) continue;
     const btTransform& pose = b.body->getWorldTransform();
     Vec3 pos = Glm(pose.getOrigin());
     Quat rot = Glm(pose.getRotation());
-    if (!Finite(pos) || !Finite(rot)) continue;  // the next step leaves it out
+    if (!PoseFinite(pos, rot)) continue;  // the next step leaves it out
     Transform& t = b.rb->transform();
-    t.SetPosition(pos);
-    t.SetRotation(rot);
-    b.lastPos = t.position();
-    b.lastRaw = t.rotation();
+    if (!t.parent()) {  // what the calls below come to for an object with no parent
+      t.localPosition = pos;
+      t.localRotation = rot;
+      b.lastPos = pos;
+      b.lastRaw = rot;
+    } else {
+      t.SetPosition(pos);
+      t.SetRotation(rot);
+      b.lastPos = t.position();
+      b.lastRaw = t.rotation();
+    }
     b.lastRot = glm::normalize(b.lastRaw);
   }
 }
@@ -1348,8 +1652,10 @@ void PhysicsWorld::WriteBack() {
 void PhysicsWorld::Step(float dt) {
   Sync();
   dynamics_->stepSimulation(dt, 0, dt);
-  for (auto& b : bodies_)
-    if (!b->inWorld) MoveFree(*b, dt);
+  for (size_t i = 0, n = bodies_.size(); i < n; ++i) {
+    if (i + 8 < n) Prefetch(bodies_[i + 8].get());
+    if (!bodies_[i]->inWorld) MoveFree(*bodies_[i], dt);
+  }
   // Before the placements are written back: the others are where Bullet met them this step.
   Cast();
   pairTests = broadphase_->getOverlappingPairCache()->getNumOverlappingPairs() + castTests_;
@@ -1360,33 +1666,85 @@ void PhysicsWorld::Step(float dt) {
 
 // ---- Casts
 
-bool PhysicsWorld::Casting(const Part& p) const {
+[[gnu::always_inline]] inline bool PhysicsWorld::Casting(const Part& p) const {
   return p.cast && !p.parked && p.placed && p.valid && p.body && !p.body->parked &&
          !p.body->excluded;
 }
 
-// Every object of Bullet's world with its broad-phase bounds as the step left them (the exact
-// ones, inside the tree's grown leaves), in order of their low x. The order of the step before
-// is mostly still right: an insertion sort puts it right in about one pass.
+// Every object of Bullet's world with broad-phase bounds, gathered again whenever one comes or
+// goes.
 void PhysicsWorld::TakeCastTargets() {
-  if (castTargetsOf_ != worldObjects_) {
-    castTargetsOf_ = worldObjects_;
-    castTargets_.clear();
-    const btCollisionObjectArray& all = dynamics_->getCollisionObjectArray();
-    for (int i = 0; i < all.size(); ++i)
-      if (all[i]->getBroadphaseHandle()) castTargets_.push_back({Vec3(0.0f), Vec3(0.0f), all[i]});
+  if (castTargetsOf_ == worldObjects_) return;
+  castTargetsOf_ = worldObjects_;
+  castTargets_.clear();
+  const btCollisionObjectArray& all = dynamics_->getCollisionObjectArray();
+  for (int i = 0; i < all.size(); ++i)
+    if (all[i]->getBroadphaseHandle()) castTargets_.push_back(all[i]);
+}
+
+namespace {
+
+// Cells of the cast grid: about a car's length across.
+constexpr float kCastCell = 4.0f;
+// Objects longer than this along x or z (the ground) are not put in the grid but met by every
+// sweep; sweeps covering more cells than kCastQueryCells look at every object.
+constexpr float kCastBig = 4 * kCastCell;
+constexpr int64_t kCastQueryCells = 64;
+// The cell a coordinate falls in along one side, as far as a million cells out either way.
+int32_t CastCellOf(float v) {
+  const float f = std::clamp(v * (1.0f / kCastCell), -1e6f, 1e6f);
+  const auto i = static_cast<int32_t>(f);
+  return f < static_cast<float>(i) ? i - 1 : i;
+}
+// The slot of a cell in the grid's table of `mask` + 1 slots.
+size_t CastSlot(int32_t x, int32_t z, size_t mask) {
+  return (static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(z) * 19349663u) & mask;
+}
+
+}  // namespace
+
+// The objects a sweep may meet are found through a grid along x and z: each object is put in the
+// cell of its bounds' low corner (in a table by cell, so the grid has no edges), and a sweep looks
+// in the cells from its own low corner less the longest object's length to its high corner.
+void PhysicsWorld::GridCastTargets() {
+  TakeCastTargets();
+  const size_t n = castTargets_.size();
+  castBoxes_.resize(n);
+  castCells_.resize(n);
+  castBig_.clear();
+  castReach_ = 0;
+  size_t inGrid = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (i + 16 < n) PrefetchBullet(castTargets_[i + 16]);
+    if (i + 8 < n) Prefetch(castTargets_[i + 8]->getBroadphaseHandle());
+    const btBroadphaseProxy* proxy = castTargets_[i]->getBroadphaseHandle();
+    CastBox& box = castBoxes_[i];
+    box.lo = Glm(proxy->m_aabbMin);
+    box.hi = Glm(proxy->m_aabbMax);
+    const float ex = box.hi.x - box.lo.x, ez = box.hi.z - box.lo.z;
+    if (!(ex <= kCastBig && ez <= kCastBig)) {  // also bounds that are not numbers
+      castBig_.push_back(static_cast<uint32_t>(i));
+      castCells_[i] = {0, 0, false};
+      continue;
+    }
+    castReach_ = std::max({castReach_, ex, ez});
+    castCells_[i] = {CastCellOf(box.lo.x), CastCellOf(box.lo.z), true};
+    ++inGrid;
   }
-  for (CastTarget& t : castTargets_) {
-    const btBroadphaseProxy* proxy = t.object->getBroadphaseHandle();
-    t.lo = Glm(proxy->m_aabbMin);
-    t.hi = Glm(proxy->m_aabbMax);
-  }
-  for (size_t i = 1; i < castTargets_.size(); ++i) {
-    if (!(castTargets_[i].lo.x < castTargets_[i - 1].lo.x)) continue;
-    CastTarget t = castTargets_[i];
-    size_t j = i;
-    for (; j > 0 && t.lo.x < castTargets_[j - 1].lo.x; --j) castTargets_[j] = castTargets_[j - 1];
-    castTargets_[j] = t;
+  size_t slots = 64;
+  while (slots < inGrid * 2) slots *= 2;
+  castMask_ = slots - 1;
+  gridStart_.assign(slots + 1, 0);
+  for (const CastCell& c : castCells_)
+    if (c.inGrid) ++gridStart_[CastSlot(c.x, c.z, castMask_)];
+  for (size_t c = 1; c < slots; ++c) gridStart_[c] += gridStart_[c - 1];
+  gridStart_[slots] = static_cast<uint32_t>(inGrid);
+  gridTargets_.resize(inGrid);
+  // Filled from the last object back, so each slot holds its objects in their order.
+  for (size_t i = n; i-- > 0;) {
+    const CastCell& c = castCells_[i];
+    if (c.inGrid)
+      gridTargets_[--gridStart_[CastSlot(c.x, c.z, castMask_)]] = static_cast<uint32_t>(i);
   }
 }
 
@@ -1439,8 +1797,9 @@ void PhysicsWorld::Cast() {
   sweeps_.clear();
   castTests_ = 0;
   uint32_t layers = 0;
-  for (auto& up : parts_) {
-    Part& p = *up;
+  for (size_t i = 0, n = parts_.size(); i < n; ++i) {
+    if (i + 8 < n) Prefetch(parts_[i + 8].get());
+    Part& p = *parts_[i];
     if (!Casting(p)) continue;
     Vec3 from = p.pos, to = CastEnd(p);
     if (!Finite(to)) continue;
@@ -1459,32 +1818,35 @@ void PhysicsWorld::Cast() {
   }
   if (sweeps_.empty()) return;
   // Which objects' bounds meet which sweeps' (the same pairs a query of the broad phase per sweep
-  // would give), by pruning both lists along x: each pair is found once, by whichever of the
-  // two starts first along x (the sweep on a tie).
-  order_.clear();
-  for (size_t i = 0; i < sweeps_.size(); ++i)
-    order_.push_back({sweeps_[i].lo.x, static_cast<uint32_t>(i)});
-  std::sort(order_.begin(), order_.end(), [](const SweepKey& x, const SweepKey& y) {
-    return x.lo != y.lo ? x.lo < y.lo : x.sweep < y.sweep;
-  });
-  TakeCastTargets();
-  auto overlap = [](const Sweep& s, const CastTarget& t) {
-    return t.lo.y <= s.hi.y && t.hi.y >= s.lo.y && t.lo.z <= s.hi.z && t.hi.z >= s.lo.z;
+  // would give), found through the grid.
+  GridCastTargets();
+  auto overlap = [](const Sweep& s, const CastBox& b) {
+    return b.lo.x <= s.hi.x && b.hi.x >= s.lo.x && b.lo.y <= s.hi.y && b.hi.y >= s.lo.y &&
+           b.lo.z <= s.hi.z && b.hi.z >= s.lo.z;
   };
-  const size_t nt = castTargets_.size(), ns = order_.size();
-  for (size_t i = 0, run = 0; i < ns; ++i) {
-    const Sweep& e = sweeps_[order_[i].sweep];
-    while (run < nt && castTargets_[run].lo.x < e.lo.x) ++run;
-    for (size_t j = run; j < nt && castTargets_[j].lo.x <= e.hi.x; ++j)
-      if (overlap(e, castTargets_[j])) CastAgainst(e, castTargets_[j].object);
-  }
-  for (size_t j = 0, run = 0; j < nt; ++j) {
-    const CastTarget& t = castTargets_[j];
-    while (run < ns && order_[run].lo <= t.lo.x) ++run;
-    for (size_t i = run; i < ns && order_[i].lo <= t.hi.x; ++i) {
-      const Sweep& e = sweeps_[order_[i].sweep];
-      if (overlap(e, t)) CastAgainst(e, t.object);
+  for (const Sweep& s : sweeps_) {
+    // An object meeting the sweep has its low corner at most its length before the sweep's. The
+    // reach is padded a little, so that no rounding puts that corner a cell further out.
+    const float pad = castReach_ * 1e-3f + 1e-2f;
+    const float qx = s.lo.x - castReach_, qz = s.lo.z - castReach_;
+    const int32_t x0 = CastCellOf(qx - pad - 1e-6f * std::fabs(qx)), x1 = CastCellOf(s.hi.x);
+    const int32_t z0 = CastCellOf(qz - pad - 1e-6f * std::fabs(qz)), z1 = CastCellOf(s.hi.z);
+    if ((int64_t{x1} - x0 + 1) * (int64_t{z1} - z0 + 1) > kCastQueryCells) {
+      for (size_t i = 0; i < castTargets_.size(); ++i)
+        if (castCells_[i].inGrid && overlap(s, castBoxes_[i])) CastAgainst(s, castTargets_[i]);
+    } else {
+      for (int32_t z = z0; z <= z1; ++z)
+        for (int32_t x = x0; x <= x1; ++x) {
+          const size_t slot = CastSlot(x, z, castMask_);
+          for (uint32_t k = gridStart_[slot], end = gridStart_[slot + 1]; k < end; ++k) {
+            const uint32_t i = gridTargets_[k];
+            const CastCell& c = castCells_[i];
+            if (c.x == x && c.z == z && overlap(s, castBoxes_[i])) CastAgainst(s, castTargets_[i]);
+          }
+        }
     }
+    for (uint32_t i : castBig_)
+      if (overlap(s, castBoxes_[i])) CastAgainst(s, castTargets_[i]);
   }
   // Cast parts among themselves, only when some of their layers meet (shots never meet shots).
   bool meet = false;
@@ -1495,7 +1857,13 @@ void PhysicsWorld::Cast() {
 
 // Sweeps against sweeps, pruned along x: a pair meets when the spheres come within their two
 // radii while both move.
-void PhysicsWorld::CastAmong() {  // order_ holds the sweeps in order of low x
+void PhysicsWorld::CastAmong() {
+  order_.clear();
+  for (size_t i = 0; i < sweeps_.size(); ++i)
+    order_.push_back({sweeps_[i].lo.x, static_cast<uint32_t>(i)});
+  std::sort(order_.begin(), order_.end(), [](const SweepKey& x, const SweepKey& y) {
+    return x.lo != y.lo ? x.lo < y.lo : x.sweep < y.sweep;
+  });
   for (size_t i = 0; i < order_.size(); ++i) {
     const Sweep& e = sweeps_[order_[i].sweep];
     for (size_t j = i + 1; j < order_.size() && order_[j].lo <= e.hi.x; ++j) {
@@ -1552,28 +1920,57 @@ void PhysicsWorld::CollectReports() {
     Collider* b;
     bool trigger;
   };
-  static std::vector<Found> found;  // kept between steps so a steady step allocates nothing
+  // Kept between steps so a steady step allocates nothing: the pairs met this step that were not
+  // met at the last one, and which of the last one's pairs are met again (by their place in
+  // overlaps_ and contacts_). Most pairs touch for many steps, so only the few new ones are sorted.
+  static std::vector<Found> found;
+  static std::vector<char> againOverlap, againContact;
   found.clear();
+  againOverlap.assign(overlaps_.size(), 0);
+  againContact.assign(contacts_.size(), 0);
+  int order = 0;
   const int n = dispatcher_->getNumManifolds();
   for (int i = 0; i < n; ++i) {
+    // A manifold's bodies and point count are its last bytes; with a thousand cars the manifolds
+    // are far out of the cache, so the ones a few places on are asked for ahead of time.
+    if (i + 8 < n)
+      __builtin_prefetch(
+          reinterpret_cast<const char*>(dispatcher_->getManifoldByIndexInternal(i + 8) + 1) - 32);
     btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+    const int points = m->getNumContacts();
+    if (points == 0) continue;
     const btCollisionObject* o0 = m->getBody0();
     const btCollisionObject* o1 = m->getBody1();
-    const size_t first = found.size();
     // Without a compound on either side every point names the same pair: the first that counts
     // is enough.
     const bool single = !Compound(o0) && !Compound(o1);
-    for (int k = 0; k < m->getNumContacts(); ++k) {
+    bool named = false;
+    uint64_t last = 0;  // the pair the manifold's previous counted point named
+    // The pair of a manifold without compounds is the same for every point: looked up once, and
+    // its points not read unless a trigger asks for their distance.
+    Collider* a = single ? ColliderOf(o0, 0) : nullptr;
+    Collider* b = single ? ColliderOf(o1, 0) : nullptr;
+    if (single && (!a || !b || !Live(a) || !Live(b))) continue;
+    for (int k = 0; k < points; ++k) {
       const btManifoldPoint& pt = m->getContactPoint(k);
-      Collider* a = ColliderOf(o0, pt.m_index0);
-      Collider* b = ColliderOf(o1, pt.m_index1);
-      if (!a || !b || !Live(a) || !Live(b)) continue;
+      if (!single) {
+        a = ColliderOf(o0, pt.m_index0);
+        b = ColliderOf(o1, pt.m_index1);
+        if (!a || !b || !Live(a) || !Live(b)) continue;
+      }
       bool trigger = a->isTrigger || b->isTrigger;
       if (trigger && pt.getDistance() > 0) continue;  // triggers count overlaps, not near misses
       uint64_t key = PairKey(parts_[a->slot_]->serial, parts_[b->slot_]->serial);
       // A manifold's points mostly name one pair (all of them unless a compound is involved).
-      if (found.size() > first && found.back().key == key) continue;
-      found.push_back({key, static_cast<int>(found.size()), a, b, trigger});
+      if (named && last == key) continue;
+      named = true;
+      last = key;
+      const auto& before = trigger ? overlaps_ : contacts_;
+      if (const size_t at = SortedFind(before, key); at < before.size())
+        (trigger ? againOverlap : againContact)[at] = 1;
+      else
+        found.push_back({key, order, a, b, trigger});
+      ++order;
       if (single) break;
     }
   }
@@ -1581,18 +1978,27 @@ void PhysicsWorld::CollectReports() {
   std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) {
     return x.key != y.key ? x.key < y.key : x.order < y.order;
   });
-  // Both lists are in key order, so the last step's pairs are walked alongside.
+  // The new pairs reported in key order (the first place a pair was met speaking for it), and
+  // merged with the last step's pairs met again into this step's sorted lists.
   size_t inOverlaps = 0, inContacts = 0;
+  // The last step's pairs met again, up to (not including) `below`, or all that are left.
+  auto keep = [](const std::vector<uint64_t>& before, const std::vector<char>& again, size_t& at,
+                 std::vector<uint64_t>& now, const uint64_t* below = nullptr) {
+    for (; at < before.size() && (!below || before[at] < *below); ++at)
+      if (again[at]) now.push_back(before[at]);
+  };
   for (size_t i = 0; i < found.size(); ++i) {
     if (i > 0 && found[i].key == found[i - 1].key) continue;
     const Found& f = found[i];
-    auto& now = f.trigger ? nextOverlaps_ : nextContacts_;
-    const auto& before = f.trigger ? overlaps_ : contacts_;
-    size_t& at = f.trigger ? inOverlaps : inContacts;
-    while (at < before.size() && before[at] < f.key) ++at;
-    now.push_back(f.key);
-    if (at == before.size() || before[at] != f.key) reports_.push_back({f.a, f.b, f.trigger});
+    if (f.trigger)
+      keep(overlaps_, againOverlap, inOverlaps, nextOverlaps_, &f.key);
+    else
+      keep(contacts_, againContact, inContacts, nextContacts_, &f.key);
+    (f.trigger ? nextOverlaps_ : nextContacts_).push_back(f.key);
+    reports_.push_back({f.a, f.b, f.trigger});
   }
+  keep(overlaps_, againOverlap, inOverlaps, nextOverlaps_);
+  keep(contacts_, againContact, inContacts, nextContacts_);
   // The casts' overlaps; the new ones reported in the order they were met in the step.
   size_t entries = 0;
   for (const Hit& h : hits_) {

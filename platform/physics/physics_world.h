@@ -89,6 +89,7 @@ class PhysicsWorld {
   void RemovePartFromWorld(Part& p);
   void RebuildShape(Body& b);
   void WriteBack();
+  void PrefetchBodies(size_t i, bool velocities) const;
   void MoveFree(Body& b, float dt);
   void CollectReports();
   bool Casting(const Part& p) const;
@@ -139,16 +140,26 @@ class PhysicsWorld {
     const Transform* through;  // the root of the tree it passes through, if any
   };
   static bool PassesThrough(const Sweep& s, const GameObject& owner);
-  // What the sweeps are tested against: every object in Bullet's world with its broad-phase
-  // bounds, kept in order of the bounds' low x from step to step (objects move little in one),
-  // so the sweeps (in the same order) find theirs by pruning along x.
-  struct CastTarget {
-    Vec3 lo, hi;
-    const btCollisionObject* object;
-  };
+  // What the sweeps are tested against: every object in Bullet's world with broad-phase bounds,
+  // each step put in a grid by cell (see GridCastTargets).
   void TakeCastTargets();
+  void GridCastTargets();
   void CastAgainst(const Sweep& s, const btCollisionObject* o);
-  std::vector<CastTarget> castTargets_;
+  std::vector<const btCollisionObject*> castTargets_;
+  struct CastBox {
+    Vec3 lo, hi;
+  };
+  struct CastCell {
+    int32_t x, z;
+    bool inGrid;
+  };
+  // By object: its bounds and its cell. Slot s of the grid's table holds the objects
+  // gridTargets_[gridStart_[s]] up to gridTargets_[gridStart_[s + 1]]; the long ones are aside.
+  std::vector<CastBox> castBoxes_;
+  std::vector<CastCell> castCells_;
+  std::vector<uint32_t> gridStart_, gridTargets_, castBig_;
+  size_t castMask_ = 0;
+  float castReach_ = 0;        // the longest object of the grid along x or z
   uint64_t worldObjects_ = 0;  // rises whenever an object enters or leaves Bullet's world
   uint64_t castTargetsOf_ = ~uint64_t{0};
   struct Hit {

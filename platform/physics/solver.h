@@ -18,12 +18,18 @@ namespace engine {
 // step comes out as Bullet's own would; what our code does not cover (joints, rolling or
 // anisotropic friction, contacts with their own stiffness, other friction modes, a shuffled or
 // interleaved order) goes to Bullet's.
+//
+// An island of plain contacts only is solved wholly by our code, in our own compact bodies and
+// rows (two cache lines a row, the velocity changes of two bodies in one), without Bullet's
+// solver bodies; an island with anything else goes through Bullet's solve, its plain manifolds
+// still set up and worked by our code in Bullet's rows.
 class ContactSolver : public btSequentialImpulseConstraintSolver {
  public:
   static constexpr int kCrowd = 48;  // contact manifolds in one island
 
   // crowd: the number of contact manifolds from which an island is solved as a crowd.
-  explicit ContactSolver(int crowd = kCrowd) : crowd_(crowd) {}
+  explicit ContactSolver(int crowd = kCrowd);
+  ~ContactSolver() override;
 
   btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
                       int numManifolds, btTypedConstraint** constraints, int numConstraints,
@@ -50,9 +56,44 @@ class ContactSolver : public btSequentialImpulseConstraintSolver {
   template <bool kUnit>
   float Iterate();
 
+  // The whole solve of an island of plain contacts by our code; false (nothing done) for an
+  // island it does not cover.
+  bool SolvePlain(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                  int numManifolds, const btContactSolverInfo& info);
+  // The slot of a body in our solve (made on first sight), 0 for one that does not move.
+  int Slot(btCollisionObject& o, float dt);
+  // A manifold's rows in our solve; false for one it does not cover (its island is then left to
+  // Bullet's). Rows: those of a manifold whose bodies are in slots a and b; kA, kB: that body
+  // moves (is not the fixed slot); kUnit: both bodies' linear and angular factors are one.
+  bool Plain(btPersistentManifold& manifold, const btContactSolverInfo& info);
+  static bool Plain(const btManifoldPoint& cp);
+  template <bool kA, bool kB, bool kUnit>
+  bool Rows(btPersistentManifold& manifold, int a, int b, const btContactSolverInfo& info);
+  template <bool kUnit>
+  bool Sweep();  // one iteration over our rows; false: it changed nothing
+  template <bool kUnit>
+  float Recover();  // one iteration of pushing deep overlaps apart
+  void WriteBack(const btContactSolverInfo& info);
+
+  struct Body;  // what the iterations change of a body
+  struct Prep;  // what the setup reads of it
+  struct Row;   // a contact's or friction's row
+  struct Deep;  // a contact row's push out of a deep overlap
+
   int crowd_;
   std::vector<double> inverse_;  // each row's reciprocal diagonal (contacts, then friction)
   bool unit_ = false;
+
+  // Our solve's state, kept from island to island so it rarely grows; counts say what is used.
+  std::vector<Body> bodies_;  // slot 0: the fixed body
+  std::vector<Prep> preps_;
+  std::vector<Body> pushes_;  // push and turn velocities, with deep overlaps only
+  std::vector<Row> contacts_;
+  std::vector<Row> frictions_;  // frictions_[i] belongs to contacts_[i]
+  std::vector<btManifoldPoint*> points_;
+  std::vector<Deep> deep_;
+  int slots_ = 0, rows_ = 0, deeps_ = 0;
+  int room_ = 0;  // rows the row buffers hold
 };
 
 }  // namespace engine

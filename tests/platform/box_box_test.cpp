@@ -1,5 +1,6 @@
 #include "platform/physics/box_box.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -135,6 +136,123 @@ TEST(BoxBoxTest, ContactsOfTwoBoxesAsTheirTouchingFeaturesGive) {
       EXPECT_TRUE(c.where(p)) << "point " << i << " at " << p.x() << ", " << p.y() << ", " << p.z();
       for (int j = 0; j < i; ++j) EXPECT_GT((out[j].pointOnB - p).length(), 1e-3f) << "twice";
     }
+  }
+}
+
+// A box pair's manifold as a bare Bullet collision world with our box-box test keeps it over a
+// run of placements of b (a stays at the origin). A solver's impulse is stood in for by writing a
+// number into each point after every step, so that what is carried over shows. With `bulletPath`
+// a hook of Bullet's is set (one that does nothing), which sends the points through Bullet's own
+// contact result and refresh rather than the in-place update.
+struct Kept {
+  int count = 0;
+  btManifoldPoint points[4];
+};
+
+std::vector<Kept> RunPair(const btVector3& halfA, const btVector3& halfB,
+                          const std::vector<btTransform>& placements, bool bulletPath) {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher(&config);
+  engine::BoxBoxCreateFunc boxBox;
+  dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &boxBox);
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world(&dispatcher, &broadphase, &config);
+  btBoxShape shapeA(halfA), shapeB(halfB);
+  btCollisionObject a, b;
+  a.setCollisionShape(&shapeA);
+  b.setCollisionShape(&shapeB);
+  a.setCollisionFlags(0);
+  b.setCollisionFlags(0);
+  world.addCollisionObject(&a);
+  world.addCollisionObject(&b);
+  if (bulletPath) gContactStartedCallback = [](btPersistentManifold* const&) {};
+  std::vector<Kept> steps;
+  for (size_t s = 0; s < placements.size(); ++s) {
+    b.setWorldTransform(placements[s]);
+    world.performDiscreteCollisionDetection();
+    Kept k;
+    if (dispatcher.getNumManifolds() > 0) {
+      btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(0);
+      for (int i = 0; i < m->getNumContacts(); ++i) {
+        m->getContactPoint(i).m_appliedImpulse = static_cast<float>(10 * s + i + 1);
+        k.points[k.count++] = m->getContactPoint(i);
+      }
+    }
+    steps.push_back(k);
+  }
+  gContactStartedCallback = nullptr;
+  world.removeCollisionObject(&a);
+  world.removeCollisionObject(&b);
+  return steps;
+}
+
+// The in-place manifold update keeps the points Bullet's contact result and refresh keep: the
+// same places (local points bit for bit), the same impulses carried over and ages, the same
+// points dropped, with the world points and distances as the test put them.
+TEST(BoxBoxTest, ManifoldPointsAreKeptAsBulletKeepsThem) {
+  struct Run {
+    std::string name;
+    btVector3 halfA, halfB;
+    std::vector<btTransform> placements;
+  };
+  auto path = [](int steps, auto at) {
+    std::vector<btTransform> out;
+    for (int s = 0; s < steps; ++s) out.push_back(at(s));
+    return out;
+  };
+  const btVector3 slab(2, 0.5f, 2), cube(0.5f, 0.5f, 0.5f), unit(1, 1, 1);
+  const btTransform edgeA = At({0, 0, 0}, {0, 0, 1}, 45);
+  const std::vector<Run> runs = {
+      {"a cube sliding on a slab", slab, cube,
+       path(8,
+            [](int s) {
+              return At({0.004f * s, 0.99f, 0});
+            })},
+      {"a cube turning on a slab: eight crossings, the manifold full", slab, cube,
+       path(8,
+            [](int s) {
+              return At({0, 0.99f, 0}, {0, 1, 0}, 45 + 3.0f * s);
+            })},
+      {"a cube lifting off: kept points outlive the overlap, then go", slab, cube,
+       path(10,
+            [](int s) {
+              return At({0, 0.99f + 0.004f * s, 0});
+            })},
+      // The crossing edges of the table above, seen from a (which stands unturned here), b's
+      // edge sliding along a's a little each step.
+      {"edges crossing and sliding along each other: one new point a step", unit, unit,
+       path(8,
+            [&](int s) {
+              return edgeA.inverse() * At({0, 2 * kRoot2 - 0.1f, 0.005f * s}, {1, 0, 0}, 45);
+            })},
+  };
+  for (const Run& r : runs) {
+    SCOPED_TRACE(r.name);
+    const std::vector<Kept> ours = RunPair(r.halfA, r.halfB, r.placements, false);
+    const std::vector<Kept> bullet = RunPair(r.halfA, r.halfB, r.placements, true);
+    int most = 0, touching = 0;
+    for (size_t s = 0; s < ours.size(); ++s) {
+      SCOPED_TRACE("step " + std::to_string(s));
+      ASSERT_EQ(ours[s].count, bullet[s].count);
+      most = std::max(most, ours[s].count);
+      touching += ours[s].count > 0;
+      for (int i = 0; i < ours[s].count; ++i) {
+        const btManifoldPoint& p = ours[s].points[i];
+        const btManifoldPoint& q = bullet[s].points[i];
+        EXPECT_EQ(p.m_localPointA, q.m_localPointA) << "point " << i;
+        EXPECT_EQ(p.m_localPointB, q.m_localPointB) << "point " << i;
+        EXPECT_EQ(p.m_appliedImpulse, q.m_appliedImpulse) << "point " << i;
+        EXPECT_EQ(p.m_lifeTime, q.m_lifeTime) << "point " << i;
+        EXPECT_EQ(p.m_normalWorldOnB, q.m_normalWorldOnB) << "point " << i;
+        EXPECT_EQ(p.m_combinedFriction, q.m_combinedFriction) << "point " << i;
+        EXPECT_EQ(p.m_combinedRestitution, q.m_combinedRestitution) << "point " << i;
+        EXPECT_LT((p.m_positionWorldOnA - q.m_positionWorldOnA).length(), 1e-5f) << "point " << i;
+        EXPECT_LT((p.m_positionWorldOnB - q.m_positionWorldOnB).length(), 1e-5f) << "point " << i;
+        EXPECT_NEAR(p.getDistance(), q.getDistance(), 1e-5f) << "point " << i;
+      }
+    }
+    EXPECT_GT(touching, 1);  // each run touches for several steps
+    EXPECT_GT(most, 0);
   }
 }
 

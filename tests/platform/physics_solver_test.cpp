@@ -23,8 +23,12 @@ struct Heap {
   btSphereShape ball{0.7f};
   std::vector<std::unique_ptr<btDefaultMotionState>> motions;
   std::vector<std::unique_ptr<btRigidBody>> bodies;
+  btRigidBody* sweeper = nullptr;  // the kinematic box, if any
 
-  Heap(std::unique_ptr<btConstraintSolver> s, int iterations, bool split, float rolling) {
+  // held: some boxes turn only about the up axis, one moves and turns at half the rate, and a
+  // kinematic box sweeps through the heap.
+  Heap(std::unique_ptr<btConstraintSolver> s, int iterations, bool split, float rolling,
+       bool held = false) {
     solver = std::move(s);
     world =
         std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, solver.get(), &config);
@@ -41,6 +45,16 @@ struct Heap {
           btVector3(-x, 0, -z * 0.5f), 0);
       if (i % 3 == 0) Add(&ball, 40, btVector3(x, 2.2f, z), btVector3(0, -2, 0), rolling);
     }
+    if (held) {
+      for (size_t i = 1; i < bodies.size(); i += 4) bodies[i]->setAngularFactor(btVector3(0, 1, 0));
+      bodies[3]->setLinearFactor(btVector3(1, 0.5f, 1));
+      bodies[3]->setAngularFactor(btVector3(0.5f, 0.5f, 0.5f));
+      Add(&box, 0, btVector3(-8, 0.7f, 0), btVector3(0, 0, 0), 0);
+      sweeper = bodies.back().get();
+      sweeper->setCollisionFlags(sweeper->getCollisionFlags() |
+                                 btCollisionObject::CF_KINEMATIC_OBJECT);
+      sweeper->setActivationState(DISABLE_DEACTIVATION);
+    }
     // Two bodies off the slab that touch nothing, spun and pushed every step: one left to the
     // solver's own integration, one with gyroscopic forces (left to Bullet's).
     Add(&box, 800, btVector3(60, 5, 0), btVector3(1, 4, 0), 0);
@@ -49,6 +63,12 @@ struct Heap {
   }
 
   void Step() {
+    if (sweeper) {
+      btTransform t;
+      sweeper->getMotionState()->getWorldTransform(t);
+      t.setOrigin(t.getOrigin() + btVector3(0.1f, 0, 0.02f));
+      sweeper->getMotionState()->setWorldTransform(t);
+    }
     for (size_t i = bodies.size() - 2; i < bodies.size(); ++i) {
       bodies[i]->activate();
       bodies[i]->applyTorque(btVector3(300, -200, 900));
@@ -80,7 +100,8 @@ struct Heap {
 // Our solver makes and works Bullet's rows in Bullet's order with its float operations: the heap
 // comes out where Bullet's own solver puts it, with a crowd's settings and the full solve's,
 // with manifolds our code leaves to Bullet (rolling friction on the balls, mixed with plain
-// ones), and so do bodies that touch nothing.
+// ones), with bodies held to some axes and a kinematic one pushing through, and so do bodies that
+// touch nothing.
 TEST(ContactSolverTest, HeapComesOutAsWithBulletsSolver) {
   struct Case {
     std::string name;
@@ -88,19 +109,21 @@ TEST(ContactSolverTest, HeapComesOutAsWithBulletsSolver) {
     bool split;
     float rolling;
     int crowd;  // our solver's crowd size; the bare one is given the crowd's settings itself
+    bool held = false;
   };
   const Case cases[] = {
       {"full solve", 10, true, 0, INT_MAX},
       {"crowd", 4, false, 0, 1},
       {"rolling friction", 10, true, 0.05f, INT_MAX},
+      {"held and kinematic bodies", 10, true, 0, INT_MAX, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Heap bullet(std::make_unique<btSequentialImpulseConstraintSolver>(), c.iterations, c.split,
-                c.rolling);
+                c.rolling, c.held);
     // The crowd path lowers a 10-iteration solve to 4 without a split pass itself.
     Heap ours(std::make_unique<engine::ContactSolver>(c.crowd), c.crowd == 1 ? 10 : c.iterations,
-              c.crowd == 1 ? true : c.split, c.rolling);
+              c.crowd == 1 ? true : c.split, c.rolling, c.held);
     int touching = 0;
     for (int step = 0; step < 120; ++step) {
       bullet.Step();

@@ -222,6 +222,69 @@ TEST_F(PhysicsTest, AShotPassesThroughTheTreeItIsToldToAndMeetsTheRest) {
 
 // Where a moving sphere first touches each kind of shape: faces, the rounded edges and corners
 // of a box, a start already touching, near misses.
+// Shots swept through a field of boxes of every size, a long wall and a ground slab among them,
+// near the origin and far out: each meets exactly the boxes its swept sphere touches, the slow
+// and the one crossing the field in a step alike.
+TEST_F(PhysicsTest, ShotsMeetExactlyTheBoxesTheirSweepsTouch) {
+  struct Case {
+    Vec3 centre;
+    float spread;
+  } cases[] = {{{0, 0, 0}, 40}, {{5000, 0, -3000}, 40}, {{-20, 0, 10}, 6}};
+  for (const Case& c : cases) {
+    engine::World::Fresh();
+    world = &engine::World::Get();
+    engine::Physics::IgnoreLayerCollision(8, 8);
+    auto around = [&](float spread) {
+      return c.centre + Vec3(engine::Random::Range(-spread, spread),
+                             engine::Random::Range(-1.5f, 1.5f),
+                             engine::Random::Range(-spread, spread));
+    };
+    std::vector<BoxCollider*> boxes;
+    for (int i = 0; i < 150; ++i) {
+      auto* b = Trigger("box" + std::to_string(i), around(c.spread),
+                        {engine::Random::Range(0.2f, 6.0f), engine::Random::Range(0.2f, 3.0f),
+                         engine::Random::Range(0.2f, 6.0f)});
+      b->transform().SetEulerAngles({0, engine::Random::Range(0.0f, 90.0f), 0});
+      boxes.push_back(b->GetComponent<BoxCollider>());
+    }
+    boxes.push_back(
+        Trigger("box-wall", c.centre, {2 * c.spread, 2, 0.5f})->GetComponent<BoxCollider>());
+    boxes.push_back(
+        Trigger("box-ground", c.centre - Vec3(0, 1.8f, 0), {4 * c.spread, 0.4f, 4 * c.spread})
+            ->GetComponent<BoxCollider>());
+    struct Shot {
+      GameObject* obj;
+      Recorder* seen;
+      Vec3 from;
+    };
+    std::vector<Shot> shots;
+    for (int i = 0; i < 120; ++i) {
+      auto* o = Ball("shot", around(c.spread), 0.3f);
+      o->layer = 8;
+      o->GetComponent<SphereCollider>()->isTrigger = true;
+      Vec3 v{engine::Random::Range(-1.0f, 1.0f), engine::Random::Range(-0.1f, 0.1f),
+             engine::Random::Range(-1.0f, 1.0f)};
+      // From a fifth of a unit to four units a step; the last crosses the whole field in one.
+      v *= i == 119 ? 5000.0f : engine::Random::Range(10.0f, 200.0f);
+      o->GetComponent<Rigidbody>()->SetVelocity(v);
+      shots.push_back({o, o->AddComponent<Recorder>(), o->transform().position()});
+    }
+    Step(1);
+    int met = 0;
+    for (const Shot& s : shots) {
+      Vec3 d = s.obj->transform().position() - s.from;
+      float len = glm::length(d);
+      std::set<std::string> expected, seen;
+      for (BoxCollider* b : boxes)
+        if (b->SphereCast(s.from, d / len, 0.3f, len)) expected.insert(b->gameObject().name);
+      for (const std::string& n : s.seen->triggers) seen.insert(n);
+      EXPECT_EQ(seen, expected) << c.centre.x << " " << s.from.x << " " << s.from.z;
+      met += static_cast<int>(expected.size());
+    }
+    EXPECT_GT(met, 30);
+  }
+}
+
 TEST_F(PhysicsTest, SphereCastsTouchShapesWhereTheSphereFirstReachesThem) {
   auto* box = GameObject::Create("box")->AddComponent<BoxCollider>();
   box->size = {2, 2, 2};
