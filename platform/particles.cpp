@@ -63,12 +63,18 @@ void ParticleSystem::Emit(int count) {
 void ParticleSystem::OnUpdate() {
   const float dt = World::Get().deltaTime();
   if (dt > 0) {
-    for (auto& p : particles_) {
+    // Moved and the spent ones dropped in one pass, the others keeping their order.
+    // Each is worked on in a copy and stored once, whole (stored a field at a time, a whole one
+    // read straight back would wait on those stores).
+    size_t kept = 0;
+    for (size_t i = 0, n = particles_.size(); i < n; ++i) {
+      Particle p = particles_[i];
       p.age += dt;
       p.velocity.y += look.gravity * dt;
       p.position += p.velocity * dt;
+      if (p.age < p.lifetime) particles_[kept++] = p;
     }
-    std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
+    particles_.resize(kept);
   }
   if (isPlaying() && look.rate > 0) {
     owed_ += look.rate * std::max(dt, 0.0f);

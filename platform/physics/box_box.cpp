@@ -169,9 +169,12 @@ bool Sat::Overlap(const btMatrix3x3& ma, const btMatrix3x3& mb, __m128 d, __m128
 
 // A point of the incident face in the reference face's coordinates (x, y) with its depth below
 // the reference face (d), which is linear along the face and so clips like the coordinates.
-struct Point {
-  float x, y, d;
+struct alignas(16) Point {
+  float x, y, d, unused;  // four lanes, so that a point moves and blends as one
 };
+inline __m128 Lanes(const Point& p) {
+  return _mm_load_ps(&p.x);
+}
 
 // Keeps the part of the polygon where coordinate x (or y) times `side` is at most `limit`.
 template <bool alongX, int side>
@@ -183,8 +186,10 @@ int Clip(const Point* in, int n, Point* out, float limit) {
     const Point* b = &in[i];
     float db = side * (alongX ? b->x : b->y) - limit;
     if ((da < 0 && db > 0) || (da > 0 && db < 0)) {
-      float f = da / (da - db);
-      out[m++] = {a->x + f * (b->x - a->x), a->y + f * (b->y - a->y), a->d + f * (b->d - a->d)};
+      const float f = da / (da - db);
+      const __m128 pa = Lanes(*a);
+      _mm_store_ps(&out[m++].x,
+                   _mm_add_ps(pa, _mm_mul_ps(_mm_set1_ps(f), _mm_sub_ps(Lanes(*b), pa))));
     }
     if (db <= 0) out[m++] = *b;
     a = b;
@@ -283,7 +288,7 @@ int BoxBoxContacts(const btVector3& halfA, const btTransform& a, const btVector3
     const float H0 = H[k];
     auto corner = [&](float s1, float s2) {
       return Point{fc[k1] + s1 * e1[k1] + s2 * e2[k1], fc[k2] + s1 * e1[k2] + s2 * e2[k2],
-                   H0 - side * (fc[k] + s1 * e1[k] + s2 * e2[k])};
+                   H0 - side * (fc[k] + s1 * e1[k] + s2 * e2[k]), 0};
     };
     poly[0] = corner(1, 1);
     poly[1] = corner(-1, 1);
@@ -350,22 +355,22 @@ int BoxBoxContacts(const btVector3& halfA, const btTransform& a, const btVector3
   const btTransform& ref = refA ? a : b;
   const btMatrix3x3& basis = ref.getBasis();
   const btVector3 normal = side * basis.getColumn(k);  // out of the reference box
-  const btVector3 ax1 = basis.getColumn(k1), ax2 = basis.getColumn(k2);
   const btVector3 face = ref.getOrigin() + normal * H[k];
+  // Lanes 0-2, each worked as the btVector3 sums would: (face + ax1 x) + ax2 y.
+  const __m128 vNormal = load(normal), vFace = load(face);
+  const __m128 ax1 = load(basis.getColumn(k1)), ax2 = load(basis.getColumn(k2));
+  // b's normal: out of b, so against a's face when a's is the reference.
+  const btVector3 normalOnB = refA ? -normal : normal;
   for (int v = 0; v < count; ++v) {
     const Point& pt = pts[pick[v]];
     BoxContact& o = out[v];
     o.distance = -pt.d;
-    const btVector3 onFace = face + ax1 * pt.x + ax2 * pt.y;
-    if (refA) {
-      // b's point is the clipped one, below a's face; the normal out of b is against a's.
-      o.normalOnB = -normal;
-      o.pointOnB = onFace - normal * pt.d;
-    } else {
-      // b is the reference: its point is the clipped one moved out onto its face.
-      o.normalOnB = normal;
-      o.pointOnB = onFace;
-    }
+    o.normalOnB = normalOnB;
+    __m128 onFace = _mm_add_ps(_mm_add_ps(vFace, _mm_mul_ps(ax1, _mm_set1_ps(pt.x))),
+                               _mm_mul_ps(ax2, _mm_set1_ps(pt.y)));
+    // b's point: the clipped one below a's face, or (b the reference) moved out onto its face.
+    if (refA) onFace = _mm_sub_ps(onFace, _mm_mul_ps(vNormal, _mm_set1_ps(pt.d)));
+    _mm_storeu_ps(&o.pointOnB[0], onFace);
   }
   return count;
 }
@@ -537,6 +542,10 @@ class BoxBoxAlgorithm : public btActivatingCollisionAlgorithm {
   void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
                         const btDispatcherInfo&, btManifoldResult* result) override {
     if (!manifold_) return;
+    // With a thousand cars the manifold is far out of the cache: its lines are asked for before
+    // the test, so that they arrive while it works.
+    const char* bytes = reinterpret_cast<const char*>(manifold_);
+    for (size_t at = 0; at < sizeof(btPersistentManifold); at += 64) __builtin_prefetch(bytes + at);
     result->setPersistentManifold(manifold_);
     auto* boxA = static_cast<const btBoxShape*>(a->getCollisionShape());
     auto* boxB = static_cast<const btBoxShape*>(b->getCollisionShape());

@@ -700,8 +700,9 @@ class PhysicsWorld::Dispatcher : public btCollisionDispatcher {
       btCollisionDispatcher::dispatchAllCollisionPairs(pairs, info, dispatcher);
       return;
     }
-    // With a thousand cars the pairs' proxies and objects are far out of the cache: those of the
-    // pairs a few places on are asked for ahead of time, the proxies first, then their objects.
+    // With a thousand cars the pairs' proxies, objects and algorithms are far out of the cache:
+    // those of the pairs a few places on are asked for ahead of time, the proxies first, then the
+    // objects they name.
     btBroadphasePairArray& all = pairs->getOverlappingPairArray();
     const int n = all.size();
     for (int i = 0; i < n; ++i) {
@@ -712,6 +713,7 @@ class PhysicsWorld::Dispatcher : public btCollisionDispatcher {
       if (i + 4 < n) {
         __builtin_prefetch(all[i + 4].m_pProxy0->m_clientObject);
         __builtin_prefetch(all[i + 4].m_pProxy1->m_clientObject);
+        __builtin_prefetch(all[i + 4].m_algorithm);
       }
       NearCallback(all[i], *this, info);
     }
@@ -1153,6 +1155,13 @@ Vec3 PhysicsWorld::CastEnd(const Part& p) const {
 void PhysicsWorld::SyncPart(Part& p) {
   if (p.cast && p.kind == kSphere && SyncCast(p)) return;
   Collider& c = *p.collider;
+  if (p.inCompound && p.kind == kBox && p.shape && !p.data && p.dataSize == 0) {
+    // A box of a body's shape (every car's): what the check below comes to for it, read directly.
+    p.layer = c.gameObject().layer;
+    if (Vec4(static_cast<const BoxCollider&>(c).size, 1) == p.key &&
+        Abs(WorldScale(c.transform())) == p.scale)
+      return;
+  }
   p.layer = c.gameObject().layer;
   Vec4 key = ShapeKey(c, p.kind);
   const auto* mesh = p.kind == kMesh ? static_cast<const MeshCollider*>(&c) : nullptr;
@@ -1387,7 +1396,8 @@ void PhysicsWorld::RebuildShape(Body& b) {
 // True when the body's settings are all as last applied, told by comparing them one by one
 // where they are read: every body is looked at each step, and its settings hardly ever change.
 // (The first application is forced by `kinematic`, -1 until then; a mass as applied is sound.)
-bool PhysicsWorld::SettingsHold(const Body& b, const Rigidbody& rb) const {
+[[gnu::always_inline]] inline bool PhysicsWorld::SettingsHold(const Body& b,
+                                                              const Rigidbody& rb) const {
   const int gravity = rb.useGravity ? 1 : 0;
   return (rb.isKinematic ? 1 : 0) == b.kinematic && rb.mass == b.mass && rb.drag == b.drag &&
          rb.angularDrag == b.angularDrag && rb.sleepThreshold == b.sleep && gravity == b.gravity &&
@@ -1458,7 +1468,7 @@ bool PhysicsWorld::SyncFree(Body& b) {
 }
 
 void PhysicsWorld::SyncBody(Body& b) {
-  if (SyncFree(b)) return;
+  if (b.freeAsLeft && SyncFree(b)) return;
   Rigidbody& rb = *b.rb;
   b.layer = rb.gameObject().layer;
   if (b.shapeDirty) {
@@ -1656,7 +1666,7 @@ void PhysicsWorld::Step(float dt) {
 
 // ---- Casts
 
-bool PhysicsWorld::Casting(const Part& p) const {
+[[gnu::always_inline]] inline bool PhysicsWorld::Casting(const Part& p) const {
   return p.cast && !p.parked && p.placed && p.valid && p.body && !p.body->parked &&
          !p.body->excluded;
 }

@@ -184,15 +184,26 @@ inline F4 Abs(F4 a) {
 }
 #endif
 
-// std::clamp, std::min and std::max as they choose, lane by lane (the same on ties and noughts).
-inline F4 Clamp(F4 x, F4 lo, F4 hi) {
-  return Select(x < lo, lo, Select(hi < x, hi, x));
+// std::clamp, std::min and std::max as they choose, lane by lane (the same on ties and noughts,
+// and for a clamp whose ends are in order). SSE's min and max pick the second where the first
+// is not less or greater: the operands swapped, the same choice.
+#if defined(__SSE2__)
+inline F4 Min(F4 a, F4 b) {
+  return {_mm_min_ps(b.v, a.v)};
 }
+inline F4 Max(F4 a, F4 b) {
+  return {_mm_max_ps(b.v, a.v)};
+}
+#else
 inline F4 Min(F4 a, F4 b) {
   return Select(b < a, b, a);
 }
 inline F4 Max(F4 a, F4 b) {
   return Select(a < b, b, a);
+}
+#endif
+inline F4 Clamp(F4 x, F4 lo, F4 hi) {
+  return Max(Min(x, hi), lo);
 }
 // The least and the most of the four lanes.
 inline float Least(F4 a) {
@@ -420,6 +431,7 @@ void VehicleDrive::Fleet::Sort(const btDbvt& moving) {
 // one cell only, the first both cover), the wide ones, and the resting entries' tree walked
 // against that box.
 void VehicleDrive::Fleet::Find(VehicleDrive& car, const btDbvt& resting) {
+  const btBroadphaseProxy* own = car.chassis_->getBroadphaseHandle();  // never the rays' ground
   alignas(16) const float lo[4] = {car.lo_.x(), car.lo_.y(), car.lo_.z(), 0},
                           hi[4] = {car.hi_.x(), car.hi_.y(), car.hi_.z(), 0};
   const F4 lo4 = F4::Load(lo), hi4 = F4::Load(hi);
@@ -431,7 +443,8 @@ void VehicleDrive::Fleet::Find(VehicleDrive& car, const btDbvt& resting) {
         const size_t c = static_cast<size_t>(z * columns + x);
         for (int k = starts[c], end = starts[c + 1]; k < end; ++k) {
           const Box& b = boxes[static_cast<size_t>(entries[static_cast<size_t>(k)])];
-          if (Overlap(b.lo, b.hi, lo4, hi4) && std::max(x0, b.x0) == x && std::max(z0, b.z0) == z)
+          if (b.proxy != own && Overlap(b.lo, b.hi, lo4, hi4) && std::max(x0, b.x0) == x &&
+              std::max(z0, b.z0) == z)
             car.Meet(b.proxy);
         }
       }
@@ -690,9 +703,14 @@ bool VehicleDrive::Prepare() {
     low.Store(q.lo);
     high.Store(q.hi);
     reach.Store(q.along);  // only what is nearer than the ray's end counts
-    const M4 live = F4::Load(q.live) != zero;
-    lo = Select(live, V4{Min(lo.x, low.x), Min(lo.y, low.y), Min(lo.z, low.z)}, lo);
-    hi = Select(live, V4{Max(hi.x, high.x), Max(hi.y, high.y), Max(hi.z, high.z)}, hi);
+    const V4 least{Min(lo.x, low.x), Min(lo.y, low.y), Min(lo.z, low.z)},
+        most{Max(hi.x, high.x), Max(hi.y, high.y), Max(hi.z, high.z)};
+    if (q.count == 4) {
+      lo = least, hi = most;
+    } else {
+      const M4 live = F4::Load(q.live) != zero;
+      lo = Select(live, least, lo), hi = Select(live, most, hi);
+    }
     for (int l = 0; l < 4; ++l) q.best[l] = nullptr;
   }
   lo_ = btVector3(Least(lo.x), Least(lo.y), Least(lo.z));
@@ -746,12 +764,18 @@ void VehicleDrive::Meet(const btBroadphaseProxy* proxy) {
 }
 
 void VehicleDrive::Slabs::Along(const btVector3& v) {
+  // The three axes side by side (the fourth lane idle).
+  alignas(16) const float d[4] = {v.x(), v.y(), v.z(), 1};
+  alignas(16) float over[4], sides[4];
+  const F4 along = F4::Load(d), zero = F4::All(0);
+  const M4 flat = Abs(along) < F4::All(1e-12f), plus = zero < along;
+  Select(flat, zero, F4::All(1) / along).Store(over);
+  // Entered through the face the ray comes at, left through the other.
+  Select(plus, F4::All(-1), F4::All(1)).Store(sides);
+  const int flats = flat.Bits(), pluses = plus.Bits();
   for (int k = 0; k < 3; ++k) {
-    parallel[k] = std::fabs(v[k]) < 1e-12f;
-    inv[k] = parallel[k] ? 0 : 1 / v[k];
-    // Entered through the face the ray comes at, left through the other.
-    ahead[k] = v[k] > 0;
-    side[k] = ahead[k] ? -1 : 1;
+    inv[k] = over[k], side[k] = sides[k];
+    parallel[k] = (flats >> k) & 1, ahead[k] = (pluses >> k) & 1;
   }
 }
 
