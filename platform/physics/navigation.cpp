@@ -227,15 +227,19 @@ bool NavigationMesh::Path(Vec3 from, Vec3 to, std::vector<Vec3>& corners,
   float a[3] = {from.x, from.y, from.z}, b[3] = {to.x, to.y, to.z};
   float sa[3], sb[3];
   dtPolyRef ra = 0, rb = 0;
+  bool startOver = false;
   // A walker still over the polygon it set out from last time starts there again: the nearest
   // polygon to a point above one is that one, unless another layer of the mesh is nearer.
   if (startPolygon && *startPolygon && query_->isValidPolyRef(*startPolygon, &filter)) {
     bool over = false;
     if (dtStatusSucceed(query_->closestPointOnPoly(*startPolygon, a, sa, &over)) && over &&
-        std::fabs(sa[1] - a[1]) <= kAgentHeight)
+        std::fabs(sa[1] - a[1]) <= kAgentHeight) {
       ra = *startPolygon;
+      startOver = true;
+    }
   }
-  if (!ra && (dtStatusFailed(query_->findNearestPoly(a, half, &filter, &ra, sa)) || !ra)) {
+  if (!ra &&
+      (dtStatusFailed(query_->findNearestPoly(a, half, &filter, &ra, sa, &startOver)) || !ra)) {
     if (startPolygon) *startPolygon = 0;
     return false;
   }
@@ -246,12 +250,24 @@ bool NavigationMesh::Path(Vec3 from, Vec3 to, std::vector<Vec3>& corners,
   if (!(to == goal_.at)) {
     goal_.at = to;
     goal_.ref = 0;
-    if (dtStatusFailed(query_->findNearestPoly(b, half, &filter, &goal_.ref, goal_.point)))
+    goal_.over = false;
+    if (dtStatusFailed(
+            query_->findNearestPoly(b, half, &filter, &goal_.ref, goal_.point, &goal_.over)))
       goal_.ref = 0;
   }
   rb = goal_.ref;
   if (!rb) return false;
   std::copy(goal_.point, goal_.point + 3, sb);
+  // Both ends over one polygon: the straight line between them, the corners Detour's search
+  // would give (one when the ends meet), without the search.
+  if (ra == rb && startOver && goal_.over) {
+    corners.push_back({sa[0], sa[1] - cellHeight_, sa[2]});
+    const float dx = sb[0] - sa[0], dy = sb[1] - sa[1], dz = sb[2] - sa[2];
+    constexpr float kSame = 1.0f / 16384.0f;  // Detour's own tolerance for one point
+    if (dx * dx + dy * dy + dz * dz >= kSame * kSame)
+      corners.push_back({sb[0], sb[1] - cellHeight_, sb[2]});
+    return true;
+  }
   dtPolyRef polys[kMaxPathPolys];
   int n = 0;
   if (dtStatusFailed(query_->findPath(ra, rb, sa, sb, &filter, polys, &n, kMaxPathPolys)) || !n)

@@ -59,6 +59,7 @@ class NavigationMesh {
     Vec3 at{std::nanf("")};
     unsigned int ref = 0;  // Detour's polygon reference
     float point[3] = {};
+    bool over = false;  // `at` is above or below the polygon, not beside it
   };
   mutable End goal_;
 };

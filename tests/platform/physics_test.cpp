@@ -18,6 +18,7 @@ using engine::BoxCollider;
 using engine::GameObject;
 using engine::Rigidbody;
 using engine::SphereCollider;
+using engine::Vec2;
 using engine::Vec3;
 
 struct Recorder : engine::Component {
@@ -586,7 +587,14 @@ TEST_F(PhysicsTest, PathsFromAKeptStartPolygonMatchFreshOnes) {
     ASSERT_EQ(again.size(), fresh.size()) << from.x << "," << from.z;
     for (size_t i = 0; i < fresh.size(); ++i) EXPECT_EQ(again[i], fresh[i]) << from.x;
   }
+  // In the open, the straight line: both ends, or one where they meet.
   std::vector<Vec3> corners;
+  for (Vec3 from : {Vec3{20, 0, 20}, goal}) {
+    ASSERT_TRUE(engine::NavMesh::CalculatePath(from, goal, corners, kept));
+    ASSERT_EQ(corners.size(), from == goal ? 1u : 2u);
+    EXPECT_EQ(Vec2(corners.front().x, corners.front().z), Vec2(from.x, from.z));
+    EXPECT_EQ(Vec2(corners.back().x, corners.back().z), Vec2(goal.x, goal.z));
+  }
   unsigned int stale = 0x7fffffffu;  // from no mesh at all
   EXPECT_TRUE(engine::NavMesh::CalculatePath({0, 0, -25}, goal, corners, stale));
   EXPECT_NE(stale, 0x7fffffffu);
