@@ -490,7 +490,7 @@ struct VehicleDrive::Quad {
   // The springs as the step left them (read back by the wheels between steps): on the ground,
   // where, how long, and the wheel's centre's distance to the contact.
   float down[4]{}, contact[3][4]{}, length[4]{}, distance[4]{}, force[4]{};
-  float axle[3][4]{}, across[3][4]{}, side[4]{};
+  float axle[3][4]{};
   int count = 0;  // lanes that are wheels
   int near = 0;   // while a box is met: the lanes whose rays' bounds meet its, as bits
 };
@@ -673,11 +673,8 @@ bool VehicleDrive::Prepare() {
     return false;
   }
   if (chassis != chassis_) Build(*chassis);
-  const bool input = car->throttle != 0 || car->steer != 0;
   if (!chassis->isActive()) {
-    if (!input) {
-      return false;  // parked: it stays as it stands, wheels down
-    }
+    if (car->throttle == 0 && car->steer == 0) return false;  // parked: it stays as it stands
     rb->WakeUp();
   }
   if (wheels_.empty()) return false;
@@ -829,12 +826,13 @@ void VehicleDrive::MeetBox(const btCollisionObject& o, const btBoxShape& box, in
   const btTransform& pose = o.getWorldTransform();
   const btMatrix3x3& basis = pose.getBasis();
   const btVector3 half = box.getHalfExtentsWithMargin();
-  const bool square = basis == btMatrix3x3::getIdentity();
+  // As btMatrix3x3's == with the identity: each row's three lanes (the fourth is not read).
+  const bool square = ((F4::Load(basis[0].m_floats) == Lanes4(1, 0, 0, 0)).Bits() & 7) == 7 &&
+                      ((F4::Load(basis[1].m_floats) == Lanes4(0, 1, 0, 0)).Bits() & 7) == 7 &&
+                      ((F4::Load(basis[2].m_floats) == Lanes4(0, 0, 1, 0)).Bits() & 7) == 7;
   Slabs turned;
   if (!square) turned.Along(down_ * basis);  // the rays' direction in the box's frame
   const Slabs& s = square ? square_ : turned;
-  const btVector3 normals[3] = {basis.getColumn(0) * s.side[0], basis.getColumn(1) * s.side[1],
-                                basis.getColumn(2) * s.side[2]};
   const V4 origin = V4::All(pose.getOrigin());
   alignas(16) float entry[4], through[4];
   for (Quad& q : quads_) {
@@ -861,7 +859,8 @@ void VehicleDrive::MeetBox(const btCollisionObject& o, const btBoxShape& box, in
       lanes &= lanes - 1;
       const float t = entry[l];
       if (t < q.along[l] || (t == q.along[l] && q.best[l] && id < q.bestId[l])) {
-        const btVector3& n = normals[static_cast<int>(through[l])];
+        const int k = static_cast<int>(through[l]);
+        const btVector3 n = basis.getColumn(k) * s.side[k];
         q.best[l] = &o, q.along[l] = t, q.bestChild[l] = 0, q.bestId[l] = id;
         for (int c = 0; c < 3; ++c) q.normal[c][l] = n[c];
       }
@@ -928,6 +927,9 @@ void VehicleDrive::Grip(btRigidBody& chassis, float dt) {
   const V4 factor = V4::All(chassis.getLinearFactor());
   const F4 zero = F4::All(0), step = F4::All(dt), invMass = F4::All(chassis.getInvMass());
   const V4 steered = right * F4::All(steerCos_) - ahead * F4::All(steerSin_);
+  // Lanes that do not push add noughts, which leave the sums as they are (begun at nought, they
+  // are never minus nought).
+  Sum linear, turning;
   bool any = false;
   for (Quad& q : quads_) {
     const V4 axle = steered_ ? Select(F4::Load(q.front) != zero, steered, right) : right;
@@ -946,22 +948,14 @@ void VehicleDrive::Grip(btRigidBody& chassis, float dt) {
     holds = holds && !(reach <= zero);
     const F4 most = F4::Load(q.force) * step * F4::Load(q.slip);
     const F4 side = Select(holds, Clamp(F4::All(-0.2f) * slide / reach, -most, most), zero);
-    across.Store(q.across);
-    side.Store(q.side);
-    any = any || (side != zero).Any();
+    const M4 pushes = side != zero;
+    any = any || pushes.Any();
+    const V4 lowered = at - up * (Dot(up, at) * F4::All(1.0f - kRollInfluence));
+    const V4 push = across * side;
+    linear.Add(push, pushes);
+    turning.Add(Cross(lowered, push * factor), pushes);
   }
   if (!any) return;
-  Sum linear, turning;
-  for (Quad& q : quads_) {
-    const F4 side = F4::Load(q.side);
-    const M4 pushes = side != zero;
-    if (!pushes.Any()) continue;
-    V4 at = V4::Load(q.contact) - com;
-    at = at - up * (Dot(up, at) * F4::All(1.0f - kRollInfluence));
-    const V4 push = V4::Load(q.across) * side;
-    linear.Add(push, pushes);
-    turning.Add(Cross(at, push * factor), pushes);
-  }
   chassis.applyCentralImpulse(linear.Get());
   chassis.applyTorqueImpulse(turning.Get());
 }
