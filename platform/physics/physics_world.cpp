@@ -590,11 +590,12 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
                   const btDispatcherInfo& info) {
   const btBroadphaseProxy* a = pair.m_pProxy0;
   const btBroadphaseProxy* b = pair.m_pProxy1;
-  if (pair.m_algorithm &&
-      !TestAabbAgainstAabb2(a->m_aabbMin, a->m_aabbMax, b->m_aabbMin, b->m_aabbMax)) {
+  if (!TestAabbAgainstAabb2(a->m_aabbMin, a->m_aabbMax, b->m_aabbMin, b->m_aabbMax)) {
     auto* o0 = static_cast<const btCollisionObject*>(a->m_clientObject);
     auto* o1 = static_cast<const btCollisionObject*>(b->m_clientObject);
     if (o0->getCollisionShape()->isConvex() && o1->getCollisionShape()->isConvex()) {
+      // Nor does a pair whose bounds have not met yet get its algorithm and manifold.
+      if (!pair.m_algorithm) return;
       static btManifoldArray manifolds;  // kept, so a steady step allocates nothing
       manifolds.resize(0);
       pair.m_algorithm->getAllContactManifolds(manifolds);
