@@ -876,6 +876,9 @@ void VehicleDrive::Suspend(btRigidBody& chassis, float dt) {
   const F4 zero = F4::All(0), mass = F4::All(1.0f / chassis.getInvMass()), step = F4::All(dt);
   Sum linear, turning;
   size_t i = 0;
+  const btCollisionObject* lastSolid = nullptr;
+  int lastChild = 0;
+  Collider* lastGround = nullptr;
   for (Quad& q : quads_) {
     const M4 on = F4::Load(q.down) != zero;
     const F4 along = F4::Load(q.along), rest = F4::Load(q.rest);
@@ -905,10 +908,14 @@ void VehicleDrive::Suspend(btRigidBody& chassis, float dt) {
     turning.Add(Cross(at, push * factor), on);
     for (int l = 0; l < q.count; ++l, ++i) {
       if (!q.best[l]) continue;
+      // The same solid as the wheel before (all four on the road, say): the same collider.
+      if (q.best[l] != lastSolid || q.bestChild[l] != lastChild) {
+        lastSolid = q.best[l], lastChild = q.bestChild[l];
+        lastGround = world_->ColliderOf(lastSolid, lastChild);
+      }
       // Still on the same ground (the usual case): no new handle to it.
       Wheel& w = wheels_[i];
-      Collider* ground = world_->ColliderOf(q.best[l], q.bestChild[l]);
-      if (w.groundRef.get() != ground) w.groundRef = ground;
+      if (w.groundRef.get() != lastGround) w.groundRef = lastGround;
     }
   }
   chassis.applyCentralImpulse(linear.Get());
