@@ -35,8 +35,8 @@ struct Sat {
   bool refA = true;   // a's face is the reference face (else b's)
   bool edge = false;  // two edges cross rather than a face pressing in
 
-  // Whether the boxes overlap along every axis; R, AR and t set.
-  // The boxes' offset (b's centre less a's) and half sizes as lanes 0-2.
+  // Whether the boxes overlap along every axis, given their offset (b's centre less a's) and
+  // half sizes in lanes 0-2. Sets R, AR, t and tb, and for boxes that overlap the rest.
   bool Overlap(const btMatrix3x3& ma, const btMatrix3x3& mb, __m128 d, __m128 vA, __m128 vB);
 };
 

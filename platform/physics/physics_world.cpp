@@ -244,12 +244,18 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     const int n = movers_.size();
     root_.resize(n);
     for (int k = 0; k < n; ++k) root_[k] = k;
-    const btOverlappingPairCache* cache = m_broadphasePairCache->getOverlappingPairCache();
-    const btBroadphasePair* pairs = cache->getOverlappingPairArrayPtr();
-    for (int i = 0, count = cache->getNumOverlappingPairs(); i < count; ++i) {
-      auto* a = static_cast<const btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
-      auto* b = static_cast<const btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
-      if (a && b && a->mergesSimulationIslands() && b->mergesSimulationIslands())
+    // Two bodies are one island while they touch or their exact bounds meet (not the tree's grown
+    // ones, so how far those reach ahead changes no island). Every pair of bodies that may touch
+    // has its manifold.
+    btPersistentManifold** all = m_dispatcher1->getInternalManifoldPointer();
+    for (int i = 0, count = m_dispatcher1->getNumManifolds(); i < count; ++i) {
+      const btCollisionObject* a = all[i]->getBody0();
+      const btCollisionObject* b = all[i]->getBody1();
+      if (!a->mergesSimulationIslands() || !b->mergesSimulationIslands()) continue;
+      const btBroadphaseProxy* p = a->getBroadphaseHandle();
+      const btBroadphaseProxy* q = b->getBroadphaseHandle();
+      if (all[i]->getNumContacts() > 0 ||
+          (p && q && TestAabbAgainstAabb2(p->m_aabbMin, p->m_aabbMax, q->m_aabbMin, q->m_aabbMax)))
         Unite(a->getIslandTag(), b->getIslandTag());
     }
     for (int i = 0; i < m_predictiveManifolds.size(); ++i) {
@@ -277,7 +283,9 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
       for (int k = 0; k < count && !awake; ++k) awake = bodies[k]->isActive();
       if (!awake) continue;
       const int id = bodies[0]->getIslandTag();
-      const int first = first_[id], manifolds = first_[id + 1] - first;
+      // An island whose manifolds hold no contact point (a car on its wheels paired with the road
+      // below) touches nothing: the solver moves it without a solve, to the same numbers.
+      const int first = first_[id], manifolds = touching_[id] ? first_[id + 1] - first : 0;
       m_constraintSolver->solveGroup(bodies, count, manifolds ? &manifolds_[first] : nullptr,
                                      manifolds, nullptr, 0, info, m_debugDrawer, m_dispatcher1);
     }
@@ -398,7 +406,8 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     }
     // Then the manifolds, each island's together, newest first.
     keyed_.resize(0);
-    for (int r = 0; r < n; ++r) count_[r] = 0;
+    touching_.resize(n + 1);
+    for (int r = 0; r < n; ++r) count_[r] = touching_[r] = 0;
     const bool touching = getDispatchInfo().m_deterministicOverlappingPairs;
     btPersistentManifold** all = m_dispatcher1->getInternalManifoldPointer();
     for (int i = 0, count = m_dispatcher1->getNumManifolds(); i < count; ++i) {
@@ -416,9 +425,15 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
           b->hasContactResponse())
         a->activate();
       if (!m_dispatcher1->needsResponse(a, b)) continue;
+      // Bodies of two islands share no contact, only a pair whose bounds are apart: nothing for
+      // either island's solve (which would take both bodies in).
+      if (a->getIslandTag() >= 0 && b->getIslandTag() >= 0 &&
+          a->getIslandTag() != b->getIslandTag())
+        continue;
       const int island = a->getIslandTag() >= 0 ? a->getIslandTag() : b->getIslandTag();
       keyed_.push_back({island, m});
       ++count_[island];
+      if (m->getNumContacts() > 0) touching_[island] = 1;
     }
     first_.resize(n + 1);
     for (int r = 0, at = 0; r <= n; ++r) {
@@ -468,7 +483,7 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   // place in bodies_ (and one past the last), and its contact manifolds with their island ids.
   bool own_ = false;
   btAlignedObjectArray<btCollisionObject*> movers_, bodies_;
-  btAlignedObjectArray<int> root_, count_, starts_, first_;
+  btAlignedObjectArray<int> root_, count_, starts_, first_, touching_;
   struct Keyed {
     int island;
     btPersistentManifold* manifold;
@@ -479,10 +494,14 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
 
 // Bullet's tree broad phase, with a moved leaf's new pairs found by walking each tree against the
 // leaf's box alone rather than pairing node against node: the same nodes are met in the same
-// order and the same pairs added in it, so the pair list (and the solve that follows its order)
-// is Bullet's. Everything else (a leaf leaving the fixed set, deferred collision) is Bullet's.
+// order and the same pairs added in it, as Bullet's walk would. A moving leaf reaches ahead by
+// how far its bounds moved, not by a share of its size. Everything else (a leaf leaving the fixed
+// set, deferred collision) is Bullet's.
 class Broadphase : public btDbvtBroadphase {
  public:
+  // A moving leaf reaches as far ahead as its bounds go in this many steps at their last speed.
+  static constexpr btScalar kLeadSteps = 8;
+
   void setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin, const btVector3& aabbMax,
                btDispatcher* dispatcher) override {
     auto* proxy = static_cast<btDbvtProxy*>(absproxy);
@@ -494,13 +513,13 @@ class Broadphase : public btDbvtBroadphase {
     bool moved = false;
     ++m_updates_call;
     if (Intersect(proxy->leaf->volume, aabb)) {
-      // Moving: the leaf's new box reaches ahead of it the way it went.
-      const btVector3 delta = aabbMin - proxy->m_aabbMin;
-      btVector3 velocity(((proxy->m_aabbMax - proxy->m_aabbMin) / 2) * m_prediction);
-      if (delta[0] < 0) velocity[0] = -velocity[0];
-      if (delta[1] < 0) velocity[1] = -velocity[1];
-      if (delta[2] < 0) velocity[2] = -velocity[2];
-      if (m_sets[0].update(proxy->leaf, aabb, velocity, gDbvtMargin)) {
+      // Moving: the leaf's new box reaches ahead the way the bounds went, as far as they went in
+      // kLeadSteps steps, so a body moving steadily moves its leaf every few steps; one at rest
+      // (or a car on its wheels, up and down) keeps a leaf just round it, off the road below.
+      if (!proxy->leaf->volume.Contain(aabb)) {
+        aabb.Expand(btVector3(gDbvtMargin, gDbvtMargin, gDbvtMargin));
+        aabb.SignedExpand((aabbMin - proxy->m_aabbMin) * kLeadSteps);
+        m_sets[0].update(proxy->leaf, aabb);
         ++m_updates_done;
         moved = true;
       }
@@ -767,10 +786,6 @@ PhysicsWorld::PhysicsWorld()
   boxBox_ = std::make_unique<BoxBoxCreateFunc>();
   dispatcher_->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, boxBox_.get());
   dispatcher_->setNearCallback(NearCallback);
-  // A moving body's tree bounds reach a little ahead of it (0.15 of its half size, the way it
-  // goes), so a car driving along moves its tree leaf every few steps rather than every step;
-  // the extra pairs this makes are passed over by NearCallback.
-  static_cast<btDbvtBroadphase*>(broadphase_.get())->setVelocityPrediction(0.15f);
   pairFilter_ = std::make_unique<PairFilter>(this);
   broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(pairFilter_.get());
   dynamics_->setGravity(Bt(gravity_));

@@ -709,8 +709,15 @@ bool ContactSolver::SolvePlain(btCollisionObject** bodies, int numBodies,
   if (rows_ > 0) {
     for (int iteration = 0; iteration < info.m_numIterations; ++iteration) {
       // Bullet's solve also ends once an iteration changes nothing (by its measure, the rows'
-      // changes squared, so changes too small to square count as none there).
-      if (!(unit_ ? Sweep<true>() : Sweep<false>())) break;
+      // changes squared, so changes too small to square count as none there). An iteration
+      // after one that changed nothing would start from the same numbers and change nothing
+      // either; islands that do not settle in their first iteration hardly ever settle later,
+      // so only the first is watched and the others run to the count without the check.
+      if (iteration == 0) {
+        if (!(unit_ ? Sweep<true, true>() : Sweep<false, true>())) break;
+      } else {
+        unit_ ? Sweep<true, false>() : Sweep<false, false>();
+      }
     }
   }
   WriteBack(info);
@@ -929,8 +936,9 @@ inline void Give(Body* body, const Prep* prep, int s, const float* lin, const fl
 
 // A row's solve: the impulse change that cancels the bodies' velocity change along the row
 // (against its aim), clamped so the row's total stays within its limits (kUpper: it has an upper
-// one, else only its lower), given to both bodies. changed gains the change's bits less the sign.
-template <bool kUpper, bool kUnit, typename Row, typename Body, typename Prep>
+// one, else only its lower), given to both bodies. kTrack: changed gains the change's bits less
+// the sign.
+template <bool kUpper, bool kUnit, bool kTrack, typename Row, typename Body, typename Prep>
 __attribute__((always_inline)) inline void Solve(Row& r, Body* body, const Prep* prep, float lo,
                                                  float hi, std::uint32_t& changed) {
   float va, vb;
@@ -952,12 +960,12 @@ __attribute__((always_inline)) inline void Solve(Row& r, Body* body, const Prep*
   }
   Give<kUnit>(body, prep, r.a, r.linA, r.angA, delta);
   Give<kUnit>(body, prep, r.b, r.linB, r.angB, delta);
-  changed |= std::bit_cast<std::uint32_t>(delta) << 1;
+  if (kTrack) changed |= std::bit_cast<std::uint32_t>(delta) << 1;
 }
 
 }  // namespace
 
-template <bool kUnit>
+template <bool kUnit, bool kTrack>
 bool ContactSolver::Sweep() {
   Body* body = bodies_.data();
   const Prep* prep = preps_.data();
@@ -965,13 +973,14 @@ bool ContactSolver::Sweep() {
   Row* frictions = frictions_.data();
   const int rows = rows_;
   std::uint32_t changed = 0;  // whether any row's change was other than nothing (a NaN counts)
-  for (int j = 0; j < rows; ++j) Solve<false, kUnit>(contacts[j], body, prep, 0.0f, 0.0f, changed);
+  for (int j = 0; j < rows; ++j)
+    Solve<false, kUnit, kTrack>(contacts[j], body, prep, 0.0f, 0.0f, changed);
   // Friction after every contact, bounded by what its contact pushes with now.
   for (int j = 0; j < rows; ++j) {
     const float push = contacts[j].applied;
     if (push > 0) {
       Row& f = frictions[j];
-      Solve<true, kUnit>(f, body, prep, -(f.friction * push), f.friction * push, changed);
+      Solve<true, kUnit, kTrack>(f, body, prep, -(f.friction * push), f.friction * push, changed);
     }
   }
   return changed != 0;

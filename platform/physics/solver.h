@@ -69,8 +69,9 @@ class ContactSolver : public btSequentialImpulseConstraintSolver {
   static bool Plain(const btManifoldPoint& cp);
   template <bool kA, bool kB, bool kUnit>
   bool Rows(btPersistentManifold& manifold, int a, int b, const btContactSolverInfo& info);
-  template <bool kUnit>
-  bool Sweep();  // one iteration over our rows; false: it changed nothing
+  // One iteration over our rows; kTrack: returns false when it changed nothing.
+  template <bool kUnit, bool kTrack>
+  bool Sweep();
   template <bool kUnit>
   float Recover();  // one iteration of pushing deep overlaps apart
   void WriteBack(const btContactSolverInfo& info);

@@ -430,6 +430,45 @@ TEST_F(PhysicsTest, BodiesIntegrateInGameTimeWithDragAndSleep) {
   EXPECT_TRUE(body->IsSleeping());  // fell asleep on its own once still
 }
 
+// Boxes dropped side by side onto the floor without touching each other fall and come to rest as
+// a lone box does, whether only the broad phase's grown leaves meet or their exact bounds do too:
+// neither gets the other's step forces.
+TEST_F(PhysicsTest, BoxesDroppedSideBySideWithoutTouchingFallAndRestAsALoneBoxDoes) {
+  auto* floor = GameObject::Create("floor");
+  floor->transform().SetPosition({0, -0.5f, 0});
+  floor->AddComponent<BoxCollider>()->size = {200, 1, 200};
+  auto box = [](const std::string& name, Vec3 at) {
+    auto* o = GameObject::Create(name);
+    o->transform().SetPosition(at);
+    o->AddComponent<BoxCollider>()->size = Vec3(1.0f);
+    o->AddComponent<Rigidbody>()->useGravity = true;
+    return o->GetComponent<Rigidbody>();
+  };
+  Rigidbody* lone = box("lone", {-50, 1, 0});
+  const struct {
+    const char* name;
+    float gap;
+  } cases[] = {{"leaves meet, bounds apart", 0.17f}, {"bounds meet", 0.05f}};
+  std::vector<std::pair<Rigidbody*, Rigidbody*>> pairs;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const float z = 10.0f * static_cast<float>(i);
+    pairs.emplace_back(box("left", {0, 1, z}), box("right", {1 + cases[i].gap, 1, z}));
+  }
+  for (int steps : {15, 60}) {  // falling, then at rest
+    SCOPED_TRACE(steps);
+    Step(steps);
+    const float y = lone->transform().position().y, vy = lone->velocity().y;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      SCOPED_TRACE(cases[i].name);
+      for (Rigidbody* b : {pairs[i].first, pairs[i].second}) {
+        EXPECT_NEAR(b->transform().position().y, y, 1e-4f);
+        EXPECT_NEAR(b->velocity().y, vy, 1e-4f);
+      }
+    }
+  }
+  EXPECT_NEAR(lone->transform().position().y, 0.5f, 0.02f);
+}
+
 // Every trigger entry the grid finds must be one a test of every pair would find, and the
 // other way round, including colliders big enough to skip the grid.
 TEST_F(PhysicsTest, GridFindsExactlyTheOverlapsOfEveryPair) {
