@@ -239,6 +239,11 @@ class NavMesh {
   // The corners of the shortest path over the mesh, both ends included (snapped onto the mesh);
   // false, corners empty, when either end is off the mesh or nothing joins them.
   static bool CalculatePath(Vec3 from, Vec3 to, std::vector<Vec3>& corners);
+  // The same for a walker that plans again and again as it goes: `startPolygon` keeps the mesh
+  // polygon it last set out from (0 at first), and while it is still over that polygon the
+  // search for the nearest one is skipped.
+  static bool CalculatePath(Vec3 from, Vec3 to, std::vector<Vec3>& corners,
+                            unsigned int& startPolygon);
   // Meshes built by Recast in this process so far.
   static long BuildCount();
 };

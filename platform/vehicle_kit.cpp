@@ -18,6 +18,22 @@ Vec3 Flat(Vec3 v) {
   return len > 1e-6f ? v / len : Vec3(0.0f);
 }
 
+// atan2(y, x) in degrees to within 0.0001 of a degree: a polynomial for the arc tangent on
+// 0..1, folded out to the other octants. Every driver asks it every step; the library's is
+// several times dearer.
+float Atan2Degrees(float y, float x) {
+  const float ax = std::fabs(x), ay = std::fabs(y);
+  const float hi = std::max(ax, ay), lo = std::min(ax, ay);
+  if (!(hi > 0)) return 0.0f;
+  const float a = lo / hi, s = a * a;
+  float r = -0.01172120f;
+  for (float c : {0.05265332f, -0.11643287f, 0.19354346f, -0.33262347f, 0.99997726f}) r = r * s + c;
+  r *= a * (180.0f / 3.14159265f);
+  if (ay > ax) r = 90.0f - r;
+  if (x < 0) r = 180.0f - r;
+  return std::copysign(r, y);
+}
+
 // The signed angle from `fwd` to `dir` in degrees. Behind the car (more than 90 degrees off) the
 // driver only needs its side, so the arc tangent is left out there.
 float HeadingTo(Vec3 fwd, Vec3 dir) {
@@ -119,7 +135,7 @@ Vec3 AIDriver::Waypoint(Vec3 here, Vec3 goal, double now) {
   if (now >= nextPlanAt_) {
     nextPlanAt_ = now + replanInterval;
     corner_ = 1;
-    if (!NavMesh::CalculatePath(here, goal, path_)) path_.clear();
+    if (!NavMesh::CalculatePath(here, goal, path_, navPolygon_)) path_.clear();
   }
   // Corners reached (within a car's length) are passed; the last one is the goal itself.
   constexpr float kReached = 3.0f;
@@ -188,7 +204,7 @@ void AIDriver::OnFixedUpdate() {
   auto* weapons = weapons_.get();
   if (!weapons || dist > fireRange) return;
   Vec3 sight = dist > 1e-5f ? to / dist : fwd;
-  float bearing = glm::degrees(std::atan2(glm::cross(fwd, sight).y, glm::dot(fwd, sight)));
+  float bearing = Atan2Degrees(glm::cross(fwd, sight).y, glm::dot(fwd, sight));
   if (std::fabs(bearing) <= fireCone)
     if (WeaponLauncher* l = weapons->current()) l->LaunchAt(goal);
 }

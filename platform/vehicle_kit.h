@@ -81,7 +81,8 @@ class AIDriver : public Component {
   double nextPlanAt_ = 0;
   std::vector<Vec3> path_;
   size_t corner_ = 0;
-  double stuckSince_ = -1;  // when it began pressing on without moving
+  unsigned int navPolygon_ = 0;  // where the last path set out from, to start the next one
+  double stuckSince_ = -1;       // when it began pressing on without moving
   double reverseUntil_ = 0;
 };
 

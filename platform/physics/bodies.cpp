@@ -188,6 +188,11 @@ bool NavMesh::CalculatePath(Vec3 from, Vec3 to, std::vector<Vec3>& corners) {
   return PhysicsWorld::Get().CalculatePath(from, to, corners);
 }
 
+bool NavMesh::CalculatePath(Vec3 from, Vec3 to, std::vector<Vec3>& corners,
+                            unsigned int& startPolygon) {
+  return PhysicsWorld::Get().CalculatePath(from, to, corners, &startPolygon);
+}
+
 long NavMesh::BuildCount() {
   return NavigationMesh::builds();
 }

@@ -215,7 +215,8 @@ std::optional<Vec3> NavigationMesh::Nearest(Vec3 source, float maxDistance) cons
   return p;
 }
 
-bool NavigationMesh::Path(Vec3 from, Vec3 to, std::vector<Vec3>& corners) const {
+bool NavigationMesh::Path(Vec3 from, Vec3 to, std::vector<Vec3>& corners,
+                          unsigned int* startPolygon) const {
   corners.clear();
   auto finite = [](Vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -226,7 +227,19 @@ bool NavigationMesh::Path(Vec3 from, Vec3 to, std::vector<Vec3>& corners) const 
   float a[3] = {from.x, from.y, from.z}, b[3] = {to.x, to.y, to.z};
   float sa[3], sb[3];
   dtPolyRef ra = 0, rb = 0;
-  if (dtStatusFailed(query_->findNearestPoly(a, half, &filter, &ra, sa)) || !ra) return false;
+  // A walker still over the polygon it set out from last time starts there again: the nearest
+  // polygon to a point above one is that one, unless another layer of the mesh is nearer.
+  if (startPolygon && *startPolygon && query_->isValidPolyRef(*startPolygon, &filter)) {
+    bool over = false;
+    if (dtStatusSucceed(query_->closestPointOnPoly(*startPolygon, a, sa, &over)) && over &&
+        std::fabs(sa[1] - a[1]) <= kAgentHeight)
+      ra = *startPolygon;
+  }
+  if (!ra && (dtStatusFailed(query_->findNearestPoly(a, half, &filter, &ra, sa)) || !ra)) {
+    if (startPolygon) *startPolygon = 0;
+    return false;
+  }
+  if (startPolygon) *startPolygon = ra;
   // Every driver after one target asks for the same end within a step: its nearest polygon is
   // looked up once.
   static_assert(std::is_same_v<dtPolyRef, decltype(goal_.ref)>);

@@ -43,8 +43,11 @@ class NavigationMesh {
   NavigationMesh& operator=(const NavigationMesh&) = delete;
 
   std::optional<Vec3> Nearest(Vec3 source, float maxDistance) const;
-  // Corners of the shortest path, start and end included; false when there is none.
-  bool Path(Vec3 from, Vec3 to, std::vector<Vec3>& corners) const;
+  // Corners of the shortest path, start and end included; false when there is none. With
+  // `startPolygon`, the polygon the last path from near here set out from (0: none) is taken
+  // again while `from` is still over it, and the one this path sets out from is kept there.
+  bool Path(Vec3 from, Vec3 to, std::vector<Vec3>& corners,
+            unsigned int* startPolygon = nullptr) const;
 
  private:
   bool Build(const NavGeometry& g);

@@ -2219,10 +2219,11 @@ std::optional<Vec3> PhysicsWorld::SamplePosition(Vec3 source, float maxDistance)
   return nav ? nav->Nearest(source, maxDistance) : std::nullopt;
 }
 
-bool PhysicsWorld::CalculatePath(Vec3 from, Vec3 to, std::vector<Vec3>& corners) {
+bool PhysicsWorld::CalculatePath(Vec3 from, Vec3 to, std::vector<Vec3>& corners,
+                                 unsigned int* startPolygon) {
   corners.clear();
   const NavigationMesh* nav = Navigation();
-  return nav && nav->Path(from, to, corners);
+  return nav && nav->Path(from, to, corners, startPolygon);
 }
 
 }  // namespace engine

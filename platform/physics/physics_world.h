@@ -43,7 +43,8 @@ class PhysicsWorld {
   std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 dir, float maxDist, bool triggers,
                                     const Rigidbody* ignoreBody = nullptr);
   std::optional<Vec3> SamplePosition(Vec3 source, float maxDistance);
-  bool CalculatePath(Vec3 from, Vec3 to, std::vector<Vec3>& corners);
+  bool CalculatePath(Vec3 from, Vec3 to, std::vector<Vec3>& corners,
+                     unsigned int* startPolygon = nullptr);
   // The navigation mesh of the static geometry as it is now; null when nothing is walkable.
   const NavigationMesh* Navigation();
 

@@ -583,6 +583,35 @@ TEST_F(PhysicsTest, NearestWalkablePointWithinADistanceOrNone) {
   EXPECT_EQ(Errors("no walkable ground"), 2);  // once for the empty start, once now
 }
 
+// A walker that keeps the polygon it last set out from plans, wherever it has gone since, the
+// path a fresh search gives: from the kept polygon while it is still over it, from the one it
+// has come onto once it has left it, and from none once it is off the mesh.
+TEST_F(PhysicsTest, PathsFromAKeptStartPolygonMatchFreshOnes) {
+  GameObject::Create("road")->AddComponent<engine::WalkableArea>()->size = {60, 0, 60};
+  auto* wall = GameObject::Create("wall");  // splits the ground into several polygons
+  wall->transform().SetPosition({-5, 0, 0});
+  wall->AddComponent<engine::BoxCollider>()->size = {40, 4, 2};
+  const Vec3 goal{0, 0, 25};
+  unsigned int kept = 0;
+  const Vec3 walk[] = {{0, 0, -25}, {0.5f, 0, -24}, {10, 0, -15}, {25, 0, -5},
+                       {25, 0, 5},  {-28, 0, -2},   {0, 1, 20},   {-20, 0, 10}};
+  for (Vec3 from : walk) {
+    std::vector<Vec3> fresh, again;
+    ASSERT_TRUE(engine::NavMesh::CalculatePath(from, goal, fresh)) << from.x << "," << from.z;
+    ASSERT_TRUE(engine::NavMesh::CalculatePath(from, goal, again, kept));
+    EXPECT_NE(kept, 0u);
+    ASSERT_EQ(again.size(), fresh.size()) << from.x << "," << from.z;
+    for (size_t i = 0; i < fresh.size(); ++i) EXPECT_EQ(again[i], fresh[i]) << from.x;
+  }
+  std::vector<Vec3> corners;
+  unsigned int stale = 0x7fffffffu;  // from no mesh at all
+  EXPECT_TRUE(engine::NavMesh::CalculatePath({0, 0, -25}, goal, corners, stale));
+  EXPECT_NE(stale, 0x7fffffffu);
+  EXPECT_FALSE(engine::NavMesh::CalculatePath({0, 30, -25}, goal, corners, kept));  // far above
+  EXPECT_EQ(kept, 0u);
+  EXPECT_TRUE(corners.empty());
+}
+
 // A floor of two triangles, 20 x 20, at height 0, plus a degenerate sliver that is left out.
 GameObject* MeshFloor(const std::string& name) {
   auto* o = GameObject::Create(name);
