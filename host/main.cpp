@@ -145,6 +145,7 @@ int main(int argc, char** argv) {
 
   services.seed = options->seed;
   services.openAddresses = !options->autoplay && !options->replay;
+  services.steadyPing = options->autoplay;
   bool attached = true;
   if (options->record)
     replay.RecordTo(*options->record,

@@ -40,7 +40,10 @@ void InstallServices(engine::World& world, const ServiceOptions& options) {
   if (step >= 1 && step <= 3) engine::Device::SetQualityLevel(step - 1);
 
   engine::CurlHttpService::Install(world);
-  engine::IcmpPingService::Install(world);
+  if (options.steadyPing)
+    engine::SteadyPingService::Install(world);
+  else
+    engine::IcmpPingService::Install(world);
   if (options.outsideReady) options.outsideReady(world);
   engine::JsonRemoteSettings::Install(world);
 

@@ -21,6 +21,9 @@ struct ServiceOptions {
   bool headless = true;
   // Never start a browser: the headless player only logs addresses it would open.
   bool openAddresses = true;
+  // Pings answered at once rather than by the network: the headless player's run must not hang
+  // on how fast the machine answers an echo.
+  bool steadyPing = false;
   // Called once the services that reach outside (HTTP, ping) are in and before anything uses
   // them: a recording or a playback stands between them and the game here.
   std::function<void(engine::World&)> outsideReady;

@@ -211,4 +211,32 @@ PingService& PingService::Current() {
   return *IcmpPingService::Install(world);
 }
 
+namespace {
+
+class SteadyPing : public Ping {
+ public:
+  SteadyPing(std::string address, int time) : ip_(std::move(address)), time_(time) {}
+  bool isDone() const override { return true; }
+  int time() const override { return time_; }
+  const std::string& ip() const override { return ip_; }
+
+ private:
+  std::string ip_;
+  int time_;
+};
+
+}  // namespace
+
+std::shared_ptr<SteadyPingService> SteadyPingService::Install(World& world) {
+  auto service = std::make_shared<SteadyPingService>();
+  world.SetService<PingService>(service);
+  return service;
+}
+
+std::shared_ptr<Ping> SteadyPingService::Start(const std::string& address) {
+  in_addr parsed{};
+  const bool valid = ::inet_pton(AF_INET, address.c_str(), &parsed) == 1;
+  return std::make_shared<SteadyPing>(address, valid ? kReplyMs : Ping::kFailedTime);
+}
+
 }  // namespace engine

@@ -53,4 +53,15 @@ class IcmpPingService : public PingService {
   unsigned short nextSequence_ = 1;
 };
 
+// Answers at once every ping to a well-formed IPv4 address, with a reply time of 1 ms, and fails
+// any other address. For the headless player: a real echo is judged against game time, which a
+// headless run spends far faster than real time, so on a busy machine the same seed could see
+// the network come and go.
+class SteadyPingService : public PingService {
+ public:
+  static constexpr int kReplyMs = 1;
+  static std::shared_ptr<SteadyPingService> Install(World& world);
+  std::shared_ptr<Ping> Start(const std::string& address) override;
+};
+
 }  // namespace engine

@@ -514,11 +514,16 @@ class Broadphase : public btDbvtBroadphase {
     ++m_updates_call;
     if (Intersect(proxy->leaf->volume, aabb)) {
       // Moving: the leaf's new box reaches ahead the way the bounds went, as far as they went in
-      // kLeadSteps steps, so a body moving steadily moves its leaf every few steps; one at rest
-      // (or a car on its wheels, up and down) keeps a leaf just round it, off the road below.
+      // kLeadSteps steps (never more than twice their size), so a body moving steadily moves its
+      // leaf every few steps; one at rest (or a car on its wheels, up and down) keeps a leaf
+      // just round it, off the road below.
       if (!proxy->leaf->volume.Contain(aabb)) {
+        const btVector3 most = (aabbMax - aabbMin) * 2;
+        btVector3 lead = (aabbMin - proxy->m_aabbMin) * kLeadSteps;
+        lead.setMax(-most);
+        lead.setMin(most);
         aabb.Expand(btVector3(gDbvtMargin, gDbvtMargin, gDbvtMargin));
-        aabb.SignedExpand((aabbMin - proxy->m_aabbMin) * kLeadSteps);
+        aabb.SignedExpand(lead);
         m_sets[0].update(proxy->leaf, aabb);
         ++m_updates_done;
         moved = true;
@@ -590,11 +595,12 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
                   const btDispatcherInfo& info) {
   const btBroadphaseProxy* a = pair.m_pProxy0;
   const btBroadphaseProxy* b = pair.m_pProxy1;
-  if (pair.m_algorithm &&
-      !TestAabbAgainstAabb2(a->m_aabbMin, a->m_aabbMax, b->m_aabbMin, b->m_aabbMax)) {
+  if (!TestAabbAgainstAabb2(a->m_aabbMin, a->m_aabbMax, b->m_aabbMin, b->m_aabbMax)) {
     auto* o0 = static_cast<const btCollisionObject*>(a->m_clientObject);
     auto* o1 = static_cast<const btCollisionObject*>(b->m_clientObject);
     if (o0->getCollisionShape()->isConvex() && o1->getCollisionShape()->isConvex()) {
+      // Nor does a pair whose bounds have not met yet get its algorithm and manifold.
+      if (!pair.m_algorithm) return;
       static btManifoldArray manifolds;  // kept, so a steady step allocates nothing
       manifolds.resize(0);
       pair.m_algorithm->getAllContactManifolds(manifolds);

@@ -300,7 +300,6 @@ struct Sum {
 struct VehicleDrive::Fleet {
   PhysicsWorld* physics = nullptr;
   std::vector<VehicleDrive*> list;
-  std::vector<VehicleDrive*> stepping;  // this step's
   // A moving entry's exact bounds (the fourth lanes nought) and the cells it covers.
   struct Box {
     alignas(16) float lo[4], hi[4];
@@ -498,15 +497,17 @@ struct VehicleDrive::Quad {
 void VehicleDrive::StepAll(btDynamicsWorld* world, btScalar dt) {
   auto* fleet = static_cast<Fleet*>(world->getWorldUserInfo());
   if (!fleet) return;
-  fleet->stepping.clear();
-  for (VehicleDrive* d : fleet->list)
-    if (d->Prepare()) fleet->stepping.push_back(d);
-  if (fleet->stepping.empty()) return;
-  // Bounds as the broad phase holds them, for the moving and the resting entries alike.
+  // Bounds as the broad phase holds them, for the moving and the resting entries alike, sorted
+  // once the first car steps. A car's rays, ground and push one after the other, while its data
+  // is at hand: a car's push changes only its body's speeds, which no other car's rays read.
   auto* broadphase = static_cast<btDbvtBroadphase*>(world->getBroadphase());
-  fleet->Sort(broadphase->m_sets[0]);
-  for (VehicleDrive* d : fleet->stepping) fleet->Find(*d, broadphase->m_sets[1]);
-  for (VehicleDrive* d : fleet->stepping) d->Drive(dt);
+  bool sorted = false;
+  for (VehicleDrive* d : fleet->list) {
+    if (!d->Prepare()) continue;
+    if (!sorted) fleet->Sort(broadphase->m_sets[0]), sorted = true;
+    fleet->Find(*d, broadphase->m_sets[1]);
+    d->Drive(dt);
+  }
 }
 
 VehicleDrive::VehicleDrive(ArcadeCar& car, Rigidbody& body) : car_(&car), body_(&body) {}
@@ -526,7 +527,6 @@ void VehicleDrive::Attach() {
     fleet = w.Service<Fleet>();
     // Room enough up front that a steady step allocates nothing.
     fleet->list.reserve(64);
-    fleet->stepping.reserve(64);
   }
   if (fleet->physics != &physics) {
     // The cars of a world gone are not touched: only the lists and the tree are started anew.
@@ -876,6 +876,9 @@ void VehicleDrive::Suspend(btRigidBody& chassis, float dt) {
   const F4 zero = F4::All(0), mass = F4::All(1.0f / chassis.getInvMass()), step = F4::All(dt);
   Sum linear, turning;
   size_t i = 0;
+  const btCollisionObject* lastSolid = nullptr;
+  int lastChild = 0;
+  Collider* lastGround = nullptr;
   for (Quad& q : quads_) {
     const M4 on = F4::Load(q.down) != zero;
     const F4 along = F4::Load(q.along), rest = F4::Load(q.rest);
@@ -905,10 +908,14 @@ void VehicleDrive::Suspend(btRigidBody& chassis, float dt) {
     turning.Add(Cross(at, push * factor), on);
     for (int l = 0; l < q.count; ++l, ++i) {
       if (!q.best[l]) continue;
+      // The same solid as the wheel before (all four on the road, say): the same collider.
+      if (q.best[l] != lastSolid || q.bestChild[l] != lastChild) {
+        lastSolid = q.best[l], lastChild = q.bestChild[l];
+        lastGround = world_->ColliderOf(lastSolid, lastChild);
+      }
       // Still on the same ground (the usual case): no new handle to it.
       Wheel& w = wheels_[i];
-      Collider* ground = world_->ColliderOf(q.best[l], q.bestChild[l]);
-      if (w.groundRef.get() != ground) w.groundRef = ground;
+      if (w.groundRef.get() != lastGround) w.groundRef = lastGround;
     }
   }
   chassis.applyCentralImpulse(linear.Get());

@@ -34,11 +34,12 @@ class VehicleDrive {
   float Offset(size_t wheel) const;
 
  private:
-  // The cars attached to one world's physics, and the boxes round their wheels' rays.
+  // The cars attached to one world's physics, and what their wheels' rays may meet this step.
   struct Fleet;
-  // Bullet's pre-step call: every car's rays first, together, then each car's push.
+  // Bullet's pre-step call: the moving entries sorted into cells, then car by car its rays and
+  // its push.
   static void StepAll(btDynamicsWorld* world, btScalar dt);
-  // One wheel as it hangs on the body, and what its ray met this step.
+  // One wheel as it hangs on the body, and the ground it stands on.
   struct Wheel {
     btVector3 mount{0, 0, 0};  // top of the spring, in the body's frame
     float rest = 0, radius = 0, shortest = 0, longest = 0;

@@ -66,4 +66,25 @@ TEST_F(NetPingTest, AnUnansweredPingGivesUpAndFails) {
   EXPECT_TRUE(ping->time() == Ping::kFailedTime || ping->time() < 120);
 }
 
+// The headless player's pings: done at once, the same answer on any machine, and the same
+// addresses refused as the real service refuses.
+TEST_F(NetPingTest, ASteadyPingAnswersWellFormedAddressesAtOnce) {
+  engine::SteadyPingService::Install(*world);
+  const struct {
+    const char* address;
+    int time;
+  } cases[] = {{"127.0.0.1", engine::SteadyPingService::kReplyMs},
+               {"8.8.8.8", engine::SteadyPingService::kReplyMs},
+               {"", Ping::kFailedTime},
+               {"256.1.1.1", Ping::kFailedTime},
+               {"::1", Ping::kFailedTime},
+               {"127.0.0.1; reboot", Ping::kFailedTime}};
+  for (const auto& c : cases) {
+    auto ping = engine::PingService::Current().Start(c.address);
+    EXPECT_TRUE(ping->isDone()) << c.address;
+    EXPECT_EQ(ping->time(), c.time) << c.address;
+    EXPECT_EQ(ping->ip(), c.address);
+  }
+}
+
 }  // namespace

@@ -516,6 +516,23 @@ TEST_F(PhysicsTest, PairTestsGrowWithBodiesNotTheirSquare) {
   EXPECT_LT(large, small * 6);  // four times the bodies: about four times the tests
 }
 
+// A body's broad-phase bounds reach ahead of it the way it moves, but no further than twice its
+// size, however fast it goes: a box flung through a row of trigger posts pairs with the few
+// near it.
+TEST_F(PhysicsTest, AFastBodyPairsOnlyWithWhatIsNearItsPath) {
+  for (int i = 1; i <= 40; ++i) Trigger("post", {5.0f * static_cast<float>(i), 0, 0}, Vec3(0.5f));
+  auto* box = GameObject::Create("box");
+  box->AddComponent<BoxCollider>()->size = Vec3(1.0f);
+  auto* body = box->AddComponent<Rigidbody>();
+  body->SetVelocity({250, 0, 0});  // 5 m a step
+  for (int step = 0; step < 6; ++step) {
+    SCOPED_TRACE(step);
+    Step(1);
+    EXPECT_LE(engine::Physics::PairTestsLastStep(), 7);  // ten with no bound on the reach
+  }
+  EXPECT_GT(box->transform().position().x, 25.0f);
+}
+
 TEST_F(PhysicsTest, RaycastFindsTheNearestSolidCollider) {
   Ball("near", {0, 0, 5}, 1, false);
   Ball("far", {0, 0, 9}, 1, false);
