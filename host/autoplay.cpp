@@ -213,7 +213,9 @@ Routine Autoplayer::Fight(bool fire, double seconds, Outcome* outcome) {
     engine::Vec3 aim{0.0f};
     if (target) {
       aim = target->transform().position() - here;
-      throttle = best > 18 ? 1.0f : 0.0f;
+      // A fight to lose waits where it is: driving at an enemy that circles it, the two can
+      // settle into an orbit in which neither ever has the other ahead.
+      throttle = fire && best > 18 ? 1.0f : 0.0f;
     } else {
       // Groups only release cars the player is not looking at: cruise facing away from the
       // nearest group until one comes.

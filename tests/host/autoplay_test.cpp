@@ -103,4 +103,16 @@ TEST(AutoplayTest, TheSameSeedPlaysTheSameRun) {
   EXPECT_EQ(runs[0], runs[1]);
 }
 
+// Other seeds play the same plan through: the planned loss comes too, rather than the passive
+// player and an enemy circling each other until the fight's time runs out.
+TEST(AutoplayTest, OtherSeedsPlayThePlanThrough) {
+  for (int seed : {2, 4, 9, 11}) {
+    testsupport::TempDir tmp("carcombat_seeds");
+    GameRun r = RunGame("--headless --autoplay --seed " + std::to_string(seed) + " --data-dir " +
+                        tmp.str());
+    EXPECT_EQ(r.status, 0) << "seed " << seed << "\n" << r.out;
+    EXPECT_TRUE(Has(r.out, "lost on purpose")) << "seed " << seed << "\n" << r.out;
+  }
+}
+
 }  // namespace
