@@ -6,23 +6,18 @@
 
 namespace engine {
 
-// Bullet's sequential-impulse solver, with the contact and friction rows of plain contacts set up
-// and solved by our own code (four lanes at a time where the machine has them), and crowds
-// solved more cheaply.
+// Bullet's sequential-impulse solver, with islands of plain contacts solved wholly by our own
+// code (four lanes at a time where the machine has them), and crowds solved more cheaply.
 //
 // An island of many touching bodies (a crowd of cars piled round the player) is solved in fewer
 // iterations, its overlaps pushed apart within the solve rather than by a second pass; islands
 // of a few bodies, as the game's fights make, keep the full solve.
 //
-// The rows are made and worked in Bullet's order and with its float operations in its order, so a
-// step comes out as Bullet's own would; what our code does not cover (joints, rolling or
-// anisotropic friction, contacts with their own stiffness, other friction modes, a shuffled or
-// interleaved order) goes to Bullet's.
-//
-// An island of plain contacts only is solved wholly by our code, in our own compact bodies and
-// rows (two cache lines a row, the velocity changes of two bodies in one), without Bullet's
-// solver bodies; an island with anything else goes through Bullet's solve, its plain manifolds
-// still set up and worked by our code in Bullet's rows.
+// An island of plain contacts only is solved in our own compact bodies and rows (two cache lines
+// a row, the velocity changes of two bodies in one), with Bullet's formulas and float operations
+// in Bullet's order, so it comes out as Bullet's own solve would. An island with anything else
+// (joints, rolling or anisotropic friction, contacts with their own stiffness, other friction
+// modes, a shuffled or interleaved order) goes to Bullet's solve as it is.
 class ContactSolver : public btSequentialImpulseConstraintSolver {
  public:
   static constexpr int kCrowd = 48;  // contact manifolds in one island
@@ -36,25 +31,11 @@ class ContactSolver : public btSequentialImpulseConstraintSolver {
                       const btContactSolverInfo& info, btIDebugDraw* draw,
                       btDispatcher* dispatcher) override;
 
- protected:
-  void convertContacts(btPersistentManifold** manifolds, int numManifolds,
-                       const btContactSolverInfo& info) override;
-  btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
-                                btPersistentManifold** manifolds, int numManifolds,
-                                btTypedConstraint** constraints, int numConstraints,
-                                const btContactSolverInfo& info, btIDebugDraw* draw) override;
-
  private:
   // An island of bodies that touch nothing: each gains its step's forces, as Bullet's solve of
   // it would give them, without the solve. False (nothing done) for bodies it does not cover
   // (kinematic, not rigid, gyroscopic forces on).
   bool MoveFree(btCollisionObject** bodies, int numBodies, const btContactSolverInfo& info);
-  // A manifold's rows made by our code; false (nothing made) for one it does not cover.
-  bool ConvertPlain(btPersistentManifold& manifold, const btContactSolverInfo& info);
-
-  // One iteration over the rows; kUnit: every body's linear and angular factors are one.
-  template <bool kUnit>
-  float Iterate();
 
   // The whole solve of an island of plain contacts by our code; false (nothing done) for an
   // island it does not cover.
@@ -82,7 +63,6 @@ class ContactSolver : public btSequentialImpulseConstraintSolver {
   struct Deep;  // a contact row's push out of a deep overlap
 
   int crowd_;
-  std::vector<double> inverse_;  // each row's reciprocal diagonal (contacts, then friction)
   bool unit_ = false;
 
   // Our solve's state, kept from island to island so it rarely grows; counts say what is used.

@@ -97,11 +97,11 @@ struct Heap {
   }
 };
 
-// Our solver makes and works Bullet's rows in Bullet's order with its float operations: the heap
-// comes out where Bullet's own solver puts it, with a crowd's settings and the full solve's,
-// with manifolds our code leaves to Bullet (rolling friction on the balls, mixed with plain
-// ones), with bodies held to some axes and a kinematic one pushing through, and so do bodies that
-// touch nothing.
+// Our solver works its rows in Bullet's order with its float operations: the heap comes out
+// where Bullet's own solver puts it, with a crowd's settings and the full solve's, with islands
+// our code leaves to Bullet (rolling friction on the balls, mixed with plain contacts), with
+// bodies held to some axes and a kinematic one pushing through, and so do bodies that touch
+// nothing.
 TEST(ContactSolverTest, HeapComesOutAsWithBulletsSolver) {
   struct Case {
     std::string name;
