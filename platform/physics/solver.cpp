@@ -100,19 +100,8 @@ inline Columns Transpose(const btMatrix3x3& m) {
   const __m128 t2 = _mm_unpackhi_ps(r0, r1), t3 = _mm_unpackhi_ps(r2, z);
   return {{_mm_movelh_ps(t0, t1)}, {_mm_movehl_ps(t1, t0)}, {_mm_movelh_ps(t2, t3)}};
 }
-// The row's velocity change: the two sums (n1.dvA + r1.dwA) and (n2.dvB + r2.dwB).
-inline void Approach(const btSolverBody& a, const btSolverBody& b, const btSolverConstraint& c,
-                     float& va, float& vb) {
-  const V dots = Sums(Load(c.m_contactNormal1) * Load(a.m_deltaLinearVelocity),
-                      Load(c.m_relpos1CrossNormal) * Load(a.m_deltaAngularVelocity),
-                      Load(c.m_contactNormal2) * Load(b.m_deltaLinearVelocity),
-                      Load(c.m_relpos2CrossNormal) * Load(b.m_deltaAngularVelocity));
-  const __m128 pairs = _mm_add_ps(dots.m, _mm_shuffle_ps(dots.m, dots.m, _MM_SHUFFLE(2, 3, 0, 1)));
-  va = _mm_cvtss_f32(pairs);
-  vb = _mm_cvtss_f32(_mm_movehl_ps(pairs, pairs));
-}
-
-// The same two sums for a row of ours, whose direction on B is the negation of A's: B's dot with
+// The row's velocity change, the two sums (n1.dvA + r1.dwA) and (n2.dvB + r2.dwB), for a row of
+// ours, whose direction on B is the negation of A's: B's dot with
 // it is the negation of the dot with A's direction (exactly: products and sums only change sign).
 inline void Approach(const float* n, const float* t1, const float* t2, const float* dvA,
                      const float* dwA, const float* dvB, const float* dwB, float& va, float& vb) {
@@ -184,13 +173,6 @@ inline Columns Transpose(const btMatrix3x3& m) {
   return {{{m[0][0], m[1][0], m[2][0], 0}},
           {{m[0][1], m[1][1], m[2][1], 0}},
           {{m[0][2], m[1][2], m[2][2], 0}}};
-}
-inline void Approach(const btSolverBody& a, const btSolverBody& b, const btSolverConstraint& c,
-                     float& va, float& vb) {
-  va = Dot(Load(c.m_contactNormal1), Load(a.m_deltaLinearVelocity)) +
-       Dot(Load(c.m_relpos1CrossNormal), Load(a.m_deltaAngularVelocity));
-  vb = Dot(Load(c.m_contactNormal2), Load(b.m_deltaLinearVelocity)) +
-       Dot(Load(c.m_relpos2CrossNormal), Load(b.m_deltaAngularVelocity));
 }
 inline void Approach(const float* n, const float* t1, const float* t2, const float* dvA,
                      const float* dwA, const float* dvB, const float* dwB, float& va, float& vb) {
