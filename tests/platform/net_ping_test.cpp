@@ -74,7 +74,7 @@ TEST_F(NetPingTest, ASteadyPingAnswersWellFormedAddressesAtOnce) {
     const char* address;
     int time;
   } cases[] = {{"127.0.0.1", engine::SteadyPingService::kReplyMs},
-               {"8.8.8.8", engine::SteadyPingService::kReplyMs},
+               {"127.0.0.2", engine::SteadyPingService::kReplyMs},
                {"", Ping::kFailedTime},
                {"256.1.1.1", Ping::kFailedTime},
                {"::1", Ping::kFailedTime},
