@@ -1130,6 +1130,14 @@ void PhysicsWorld::SyncMembership() {
     RemovePartFromWorld(p);
     p.placed = false;
   }
+  solidParts_.clear();
+  looseParts_.clear();
+  castParts_.clear();
+  for (auto& up : parts_) {
+    Part* p = up.get();
+    (p->inCompound ? solidParts_ : looseParts_).push_back(p);
+    if (p->cast) castParts_.push_back(p);
+  }
 }
 
 namespace {
@@ -1596,20 +1604,25 @@ void PhysicsWorld::Sync() {
     refilter_ = false;
     btCollisionObjectArray& all = dynamics_->getCollisionObjectArray();
     for (int i = 0; i < all.size(); ++i) dynamics_->refreshBroadphaseProxy(all[i]);
+    ++worldObjects_;  // new proxies
   }
-  for (size_t i = 0, n = parts_.size(); i < n; ++i) {
-    if (i + 8 < n) Prefetch(parts_[i + 8].get());
-    if (i + 4 < n) Prefetch(parts_[i + 4]->collider);
-    Part& p = *parts_[i];
-    if (p.inCompound) SyncPart(p);  // shapes the bodies are built from come first
+  // Shapes the bodies are built from come first.
+  for (size_t i = 0, n = solidParts_.size(); i < n; ++i) {
+    if (i + 8 < n) Prefetch(solidParts_[i + 8]);
+    if (i + 4 < n) Prefetch(solidParts_[i + 4]->collider);
+    SyncPart(*solidParts_[i]);
   }
   for (size_t i = 0, n = bodies_.size(); i < n; ++i) {
     PrefetchBodies(i, true);
     Body& b = *bodies_[i];
     if (!b.parked) SyncBody(b);
   }
-  for (auto& p : parts_)
-    if (!p->inCompound && !p->parked) SyncPart(*p);  // triggers follow their bodies' placement
+  // Triggers follow their bodies' placement.
+  for (size_t i = 0, n = looseParts_.size(); i < n; ++i) {
+    if (i + 8 < n) Prefetch(looseParts_[i + 8]);
+    Part& p = *looseParts_[i];
+    if (!p.parked) SyncPart(p);
+  }
 }
 
 // The integration Bullet would do for a body that meets nothing: forces, gravity, drag,
@@ -1714,9 +1727,13 @@ void PhysicsWorld::TakeCastTargets() {
   if (castTargetsOf_ == worldObjects_) return;
   castTargetsOf_ = worldObjects_;
   castTargets_.clear();
+  castProxies_.clear();
   const btCollisionObjectArray& all = dynamics_->getCollisionObjectArray();
   for (int i = 0; i < all.size(); ++i)
-    if (all[i]->getBroadphaseHandle()) castTargets_.push_back(all[i]);
+    if (const btBroadphaseProxy* proxy = all[i]->getBroadphaseHandle()) {
+      castTargets_.push_back(all[i]);
+      castProxies_.push_back(proxy);
+    }
 }
 
 namespace {
@@ -1752,9 +1769,8 @@ void PhysicsWorld::GridCastTargets() {
   castReach_ = 0;
   size_t inGrid = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (i + 16 < n) PrefetchBullet(castTargets_[i + 16]);
-    if (i + 8 < n) Prefetch(castTargets_[i + 8]->getBroadphaseHandle());
-    const btBroadphaseProxy* proxy = castTargets_[i]->getBroadphaseHandle();
+    if (i + 8 < n) Prefetch(&castProxies_[i + 8]->m_aabbMin);
+    const btBroadphaseProxy* proxy = castProxies_[i];
     CastBox& box = castBoxes_[i];
     box.lo = Glm(proxy->m_aabbMin);
     box.hi = Glm(proxy->m_aabbMax);
@@ -1834,9 +1850,9 @@ void PhysicsWorld::Cast() {
   sweeps_.clear();
   castTests_ = 0;
   uint32_t layers = 0;
-  for (size_t i = 0, n = parts_.size(); i < n; ++i) {
-    if (i + 8 < n) Prefetch(parts_[i + 8].get());
-    Part& p = *parts_[i];
+  for (size_t i = 0, n = castParts_.size(); i < n; ++i) {
+    if (i + 8 < n) Prefetch(castParts_[i + 8]);
+    Part& p = *castParts_[i];
     if (!Casting(p)) continue;
     Vec3 from = p.pos, to = CastEnd(p);
     if (!Finite(to)) continue;

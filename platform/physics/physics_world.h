@@ -126,7 +126,11 @@ class PhysicsWorld {
 
   std::vector<Reported> reported_;  // by Bullet object's user index 3
   std::vector<int> freeReported_;
-  std::vector<std::unique_ptr<Part>> parts_;   // by collider slot
+  std::vector<std::unique_ptr<Part>> parts_;  // by collider slot
+  // The parts as of the last membership pass, in slot order: the solids of bodies' shapes, the
+  // others (static solids, triggers, cast parts, parked ones included), and the cast parts. The
+  // step's passes walk these rather than every part.
+  std::vector<Part*> solidParts_, looseParts_, castParts_;
   std::vector<std::unique_ptr<Body>> bodies_;  // by body slot
   std::vector<WalkableArea*> areas_;
   std::shared_ptr<const NavigationMesh> nav_;
@@ -162,6 +166,7 @@ class PhysicsWorld {
   void GridCastTargets();
   void CastAgainst(const Sweep& s, const btCollisionObject* o);
   std::vector<const btCollisionObject*> castTargets_;
+  std::vector<const btBroadphaseProxy*> castProxies_;  // theirs, read for the bounds
   struct CastBox {
     Vec3 lo, hi;
   };
