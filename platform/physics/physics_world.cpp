@@ -510,6 +510,7 @@ class Broadphase : public btDbvtBroadphase {
       return;
     }
     btDbvtVolume aabb = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    const btDbvtVolume before = proxy->leaf->volume;
     bool moved = false;
     ++m_updates_call;
     if (Intersect(proxy->leaf->volume, aabb)) {
@@ -540,15 +541,16 @@ class Broadphase : public btDbvtBroadphase {
     Link(proxy, m_stageRoots[m_stageCurrent]);
     if (moved) {
       m_needcleanup = true;
-      Meet(m_sets[1].m_root, proxy->leaf);
-      Meet(m_sets[0].m_root, proxy->leaf);
+      Meet(m_sets[1].m_root, proxy->leaf, before);
+      Meet(m_sets[0].m_root, proxy->leaf, before);
     }
   }
 
  private:
   // Every leaf of the tree under `root` whose box meets `leaf`'s, paired with it, in the order of
-  // Bullet's node-against-node walk (the second child first).
-  void Meet(const btDbvtNode* root, const btDbvtNode* leaf) {
+  // Bullet's node-against-node walk (the second child first); `before` is the leaf's box before
+  // it moved.
+  void Meet(const btDbvtNode* root, const btDbvtNode* leaf, const btDbvtVolume& before) {
     if (!root) return;
     // A walk holds at most one node more than the tree is deep, and never more than it has
     // leaves and one more.
@@ -565,8 +567,12 @@ class Broadphase : public btDbvtBroadphase {
         stack[depth++] = n->childs[0];
         stack[depth++] = n->childs[1];
       } else {
-        m_paircache->addOverlappingPair(static_cast<btBroadphaseProxy*>(n->data),
-                                        static_cast<btBroadphaseProxy*>(leaf->data));
+        // The pair cache holds every pair of leaves whose boxes meet (pairs go only once their
+        // boxes part, and a collider given another layer is put in afresh), so a leaf the moved
+        // one's old box met is paired already: only the others are looked up.
+        if (!Intersect(n->volume, before))
+          m_paircache->addOverlappingPair(static_cast<btBroadphaseProxy*>(n->data),
+                                          static_cast<btBroadphaseProxy*>(leaf->data));
         ++m_newpairs;
       }
     } while (depth);
@@ -1195,8 +1201,10 @@ void PhysicsWorld::SyncPart(Part& p) {
         Abs(WorldScale(c.transform())) == p.scale)
       return;
   }
+  const bool relayered = p.inWorld && p.layer != c.gameObject().layer;
   p.layer = c.gameObject().layer;
   if (p.object) NoteReported(*p.object, &c, p.serial);
+  if (relayered) dynamics_->refreshBroadphaseProxy(p.object.get());
   Vec4 key = ShapeKey(c, p.kind);
   const auto* mesh = p.kind == kMesh ? static_cast<const MeshCollider*>(&c) : nullptr;
   const void* data = mesh ? static_cast<const void*>(mesh->vertices.data()) : nullptr;
@@ -1507,7 +1515,10 @@ bool PhysicsWorld::SyncFree(Body& b) {
 void PhysicsWorld::SyncBody(Body& b) {
   if (b.freeAsLeft && SyncFree(b)) return;
   Rigidbody& rb = *b.rb;
+  // A new layer may meet what the old one ignored: the broad phase finds its pairs afresh.
+  const bool relayered = b.inWorld && b.layer != rb.gameObject().layer;
   b.layer = rb.gameObject().layer;
+  if (relayered) dynamics_->refreshBroadphaseProxy(b.body.get());
   if (b.shapeDirty) {
     RebuildShape(b);
   } else {
