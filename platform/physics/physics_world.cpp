@@ -298,7 +298,21 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     const btVector3 grow(gContactBreakingThreshold, gContactBreakingThreshold,
                          gContactBreakingThreshold);
     const bool swept = getDispatchInfo().m_useContinuous;
-    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+    const int n = m_collisionObjects.size();
+    for (int i = 0; i < n; ++i) {
+      // A thousand bodies' objects, shapes, proxies and tree leaves are far out of the cache:
+      // each is asked for some places ahead, once the pointer that leads to it has arrived.
+      if (i + 8 < n) PrefetchBullet(m_collisionObjects[i + 8]);
+      if (i + 4 < n) {
+        const btCollisionObject* ahead = m_collisionObjects[i + 4];
+        Prefetch(ahead->getCollisionShape());
+        Prefetch(ahead->getBroadphaseHandle());
+      }
+      if (i + 2 < n) {
+        if (const auto* proxy =
+                static_cast<const btDbvtProxy*>(m_collisionObjects[i + 2]->getBroadphaseHandle()))
+          Prefetch(proxy->leaf);
+      }
       btCollisionObject* o = m_collisionObjects[i];
       if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
       const btCollisionShape* shape = o->getCollisionShape();
@@ -341,13 +355,17 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     if (angle2 > SIMD_EPSILON) angle = btSqrt(angle2);
     if (angle * dt > ANGULAR_MOTION_THRESHOLD) angle = ANGULAR_MOTION_THRESHOLD / dt;
     btVector3 axis;
+    // Half the turn's angle: Bullet writes it as 0.5 * angle * dt for the sine and as
+    // angle * dt * 0.5 for the cosine, the same number (a halving is exact), so one call of
+    // sincosf gives both (its values are sinf's and cosf's, checked for every float to 0.8).
+    const btScalar half = angle * dt * btScalar(0.5);
+    const btScalar cosine = btCos(half);
     if (angle < btScalar(0.001))  // sin(x)/x by its series near zero
       axis =
           spin * (btScalar(0.5) * dt - (dt * dt * dt) * (btScalar(0.020833333333)) * angle * angle);
     else
-      axis = spin * (btSin(btScalar(0.5) * angle * dt) / angle);
-    btQuaternion turned =
-        btQuaternion(axis.x(), axis.y(), axis.z(), btCos(angle * dt * btScalar(0.5))) * from;
+      axis = spin * (btSin(half) / angle);
+    btQuaternion turned = btQuaternion(axis.x(), axis.y(), axis.z(), cosine) * from;
     turned.safeNormalize();
     if (turned.length2() > SIMD_EPSILON)
       out.setRotation(turned);
@@ -510,6 +528,7 @@ class Broadphase : public btDbvtBroadphase {
       return;
     }
     btDbvtVolume aabb = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    const btDbvtVolume before = proxy->leaf->volume;
     bool moved = false;
     ++m_updates_call;
     if (Intersect(proxy->leaf->volume, aabb)) {
@@ -540,15 +559,16 @@ class Broadphase : public btDbvtBroadphase {
     Link(proxy, m_stageRoots[m_stageCurrent]);
     if (moved) {
       m_needcleanup = true;
-      Meet(m_sets[1].m_root, proxy->leaf);
-      Meet(m_sets[0].m_root, proxy->leaf);
+      Meet(m_sets[1].m_root, proxy->leaf, before);
+      Meet(m_sets[0].m_root, proxy->leaf, before);
     }
   }
 
  private:
   // Every leaf of the tree under `root` whose box meets `leaf`'s, paired with it, in the order of
-  // Bullet's node-against-node walk (the second child first).
-  void Meet(const btDbvtNode* root, const btDbvtNode* leaf) {
+  // Bullet's node-against-node walk (the second child first); `before` is the leaf's box before
+  // it moved.
+  void Meet(const btDbvtNode* root, const btDbvtNode* leaf, const btDbvtVolume& before) {
     if (!root) return;
     // A walk holds at most one node more than the tree is deep, and never more than it has
     // leaves and one more.
@@ -562,11 +582,18 @@ class Broadphase : public btDbvtBroadphase {
       const btDbvtNode* n = stack[--depth];
       if (n == leaf || !Intersect(n->volume, box)) continue;
       if (n->isinternal()) {
+        // The tree's nodes lie scattered: both children are asked for now, as both are met.
+        Prefetch(n->childs[0]);
+        Prefetch(n->childs[1]);
         stack[depth++] = n->childs[0];
         stack[depth++] = n->childs[1];
       } else {
-        m_paircache->addOverlappingPair(static_cast<btBroadphaseProxy*>(n->data),
-                                        static_cast<btBroadphaseProxy*>(leaf->data));
+        // The pair cache holds every pair of leaves whose boxes meet (pairs go only once their
+        // boxes part, and a collider given another layer is put in afresh), so a leaf the moved
+        // one's old box met is paired already: only the others are looked up.
+        if (!Intersect(n->volume, before))
+          m_paircache->addOverlappingPair(static_cast<btBroadphaseProxy*>(n->data),
+                                          static_cast<btBroadphaseProxy*>(leaf->data));
         ++m_newpairs;
       }
     } while (depth);
@@ -1218,8 +1245,10 @@ void PhysicsWorld::SyncPart(Part& p) {
         Abs(WorldScale(c.transform())) == p.scale)
       return;
   }
+  const bool relayered = p.inWorld && p.layer != c.gameObject().layer;
   p.layer = c.gameObject().layer;
   if (p.object) NoteReported(*p.object, &c, p.serial);
+  if (relayered) dynamics_->refreshBroadphaseProxy(p.object.get());
   Vec4 key = ShapeKey(c, p.kind);
   const auto* mesh = p.kind == kMesh ? static_cast<const MeshCollider*>(&c) : nullptr;
   const void* data = mesh ? static_cast<const void*>(mesh->vertices.data()) : nullptr;
@@ -1532,7 +1561,10 @@ void PhysicsWorld::SyncBody(Body& b) {
   if (b.owned) SyncPart(*b.owned);  // the shape it is built from comes first
   if (b.freeAsLeft && SyncFree(b)) return;
   Rigidbody& rb = *b.rb;
+  // A new layer may meet what the old one ignored: the broad phase finds its pairs afresh.
+  const bool relayered = b.inWorld && b.layer != rb.gameObject().layer;
   b.layer = rb.gameObject().layer;
+  if (relayered) dynamics_->refreshBroadphaseProxy(b.body.get());
   if (b.shapeDirty) {
     RebuildShape(b);
   } else {
