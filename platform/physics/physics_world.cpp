@@ -712,11 +712,10 @@ struct alignas(64) PhysicsWorld::Body {
   Rigidbody* rb = nullptr;
   std::unique_ptr<btRigidBody> body;
   std::vector<Part*> solids;  // in the order of the compound's children
-  // Its only solid when that is a box (every car's): synced with the body, while the lines they
-  // share (object, transform, part) are at hand, rather than in the pass over the other solids.
-  Part* owned = nullptr;
-  int layer = 0;       // its object's layer as of the last step, for the pair filters
-  int kinematic = -1;  // as applied, like the settings below
+  int reported = -1;          // its Bullet body's record for the contact reports
+  int layer = 0;              // its object's layer as of the last step, for the pair filters
+  // Settings as applied.
+  int kinematic = -1, gravity = -1;
   bool inWorld = false;
   bool parked = false;    // switched off (only bodies with no solid part are kept so)
   bool excluded = false;  // non-finite placement or velocity
@@ -731,12 +730,8 @@ struct alignas(64) PhysicsWorld::Body {
   // where its Bullet body was turned to): a body in Bullet's world whose transform still reads
   // lastPos and this was not moved by code.
   Quat lastRaw = kIdentity;
-  // Settings as applied.
   float mass = -1, drag = -1, angularDrag = -1, sleep = -1;
   Vec3 appliedGravity{0.0f};
-  int gravity = -1;
-  int reported = -1;   // its Bullet body's record for the contact reports
-  int solidCount = 0;  // its solids at the last membership pass, sound or not
   std::unique_ptr<btCompoundShape> compound;
   btEmptyShape empty;
   // The parts that moved with it at the last membership pass, switched off ones included.
@@ -931,7 +926,6 @@ void PhysicsWorld::Forget(Collider* c) {
   if (p.body && p.inCompound) {
     // Its shape is part of the body's: the body leaves Bullet until its shape is built again.
     Body& b = *p.body;
-    if (b.owned == &p) b.owned = nullptr;
     RemoveBodyFromWorld(b);
     b.body->setCollisionShape(&b.empty);
     std::erase(b.solids, &p);
@@ -1166,26 +1160,12 @@ void PhysicsWorld::SyncMembership() {
     RemovePartFromWorld(p);
     p.placed = false;
   }
-  for (auto& b : bodies_) {
-    b->owned = nullptr;
-    b->solidCount = 0;
-  }
-  for (auto& up : parts_)
-    if (up->inCompound) {
-      ++up->body->solidCount;
-      up->body->owned = up.get();
-    }
-  for (auto& b : bodies_)
-    if (b->solidCount != 1 || b->owned->kind != kBox) b->owned = nullptr;
   solidParts_.clear();
   looseParts_.clear();
   castParts_.clear();
   for (auto& up : parts_) {
     Part* p = up.get();
-    if (!p->inCompound)
-      looseParts_.push_back(p);
-    else if (p->body->owned != p)
-      solidParts_.push_back(p);
+    (p->inCompound ? solidParts_ : looseParts_).push_back(p);
     if (p->cast) castParts_.push_back(p);
   }
 }
@@ -1558,7 +1538,6 @@ bool PhysicsWorld::SyncFree(Body& b) {
 }
 
 void PhysicsWorld::SyncBody(Body& b) {
-  if (b.owned) SyncPart(*b.owned);  // the shape it is built from comes first
   if (b.freeAsLeft && SyncFree(b)) return;
   Rigidbody& rb = *b.rb;
   // A new layer may meet what the old one ignored: the broad phase finds its pairs afresh.
@@ -1631,18 +1610,16 @@ void PhysicsWorld::SyncBody(Body& b) {
   if (b.inWorld) b.freeAsLeft = false;  // Bullet moves it from here
 }
 
-// Asks for what the pass over the bodies reads of the ones some entries after `i`: the record,
-// then the Bullet body (with the velocities and the owned part, for the sync, when `velocities`)
-// and the component, then the transform.
+// Asks for what the pass over the bodies reads of the ones some entries after `i`: the Bullet
+// body (with the velocities when `velocities`) and the component, then the transform. (The
+// records themselves were made one after another and come in order.)
 inline void PhysicsWorld::PrefetchBodies(size_t i, bool velocities) const {
   const size_t n = bodies_.size();
-  if (i + 12 < n) Prefetch(bodies_[i + 12].get());
   if (i + 8 < n) {
     const Body& b = *bodies_[i + 8];
     PrefetchBullet(b.body.get());
     if (velocities) Prefetch(&b.body->getLinearVelocity());
     Prefetch(b.rb);
-    if (velocities && b.owned) Prefetch(b.owned);
   }
   if (i + 4 < n) Prefetch(&bodies_[i + 4]->rb->owner_->transform());
 }
@@ -1664,7 +1641,7 @@ void PhysicsWorld::Sync() {
     for (int i = 0; i < all.size(); ++i) dynamics_->refreshBroadphaseProxy(all[i]);
     ++worldObjects_;  // new proxies
   }
-  // Shapes the bodies are built from come first (a body's owned box with the body).
+  // Shapes the bodies are built from come first.
   for (size_t i = 0, n = solidParts_.size(); i < n; ++i) {
     if (i + 8 < n) Prefetch(solidParts_[i + 8]);
     if (i + 4 < n) Prefetch(solidParts_[i + 4]->collider);
