@@ -662,81 +662,78 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
 
 // ---- What the Bullet objects stand for
 
-// Both records are laid out for the passes over every one of them each step, which at a
-// thousand cars find them out of the nearer caches: what those passes read comes first, within
-// the record's first two cache lines, and what only a change of shape or membership reads after.
-struct alignas(64) PhysicsWorld::Part {
+struct PhysicsWorld::Part {
   Collider* collider = nullptr;
-  Body* body = nullptr;  // the body it moves with, if any
-  std::unique_ptr<btCollisionShape> shape;
   uint64_t serial = 0;
-  // What the shape was built from, to tell when it must be built again.
-  const void* data = nullptr;
-  size_t dataSize = 0;
-  int kind = 0;   // the collider's class (kBox...), known once rather than asked every step
-  int layer = 0;  // its object's layer as of the last step, for the pair filters
+  Body* body = nullptr;     // the body it moves with, if any
   bool inCompound = false;  // a solid part of its body's shape (else it has its own object)
   bool trigger = false;
-  // A trigger sphere on a body that touches nothing (a shot): it has no object in Bullet's world
-  // and is swept through the broad phase each step instead (Cast).
-  bool cast = false;
-  // A cast part switched off: kept for its next use, meeting nothing; nothing reads its
-  // collider (which may be gone by then).
-  bool parked = false;
-  bool valid = false;
-  bool placed = false;
-  // A solid on its body's own object: the centre and scale its place in the body's shape was
-  // worked out from, so an unchanged one is told by two comparisons.
-  bool onBody = false;
-  bool switched = false;  // switched on again since the last membership pass
-  Vec4 key{0.0f};
-  Vec3 scale{1.0f};
-  Vec3 bodyCenter{0.0f}, bodyScale{1.0f};
-  float radius = 0;  // a cast part's, in the world
-  Vec3 pos{0.0f};
-  Quat rot = kIdentity;
-  // The collider's placement stamp and centre when last synced: while neither changed (a static
-  // wall), the sync has nothing to redo.
-  uint64_t stamp = 0;
-  Vec3 center{0.0f};
-  bool inWorld = false;
-  bool warned = false;
-  std::unique_ptr<btCollisionObject> object;
+  std::unique_ptr<btCollisionShape> shape;
   // Mesh data Bullet reads in place.
   std::vector<btScalar> meshVertices;
   std::vector<int> meshIndices;
   std::unique_ptr<btTriangleIndexVertexArray> mesh;
+  std::unique_ptr<btCollisionObject> object;
+  bool inWorld = false;
+  // A trigger sphere on a body that touches nothing (a shot): it has no object in Bullet's world
+  // and is swept through the broad phase each step instead (Cast).
+  bool cast = false;
+  int kind = 0;  // the collider's class (kBox...), known once rather than asked every step
+  // A cast part switched off: kept for its next use, meeting nothing; nothing reads its
+  // collider (which may be gone by then).
+  bool parked = false;
+  int layer = 0;  // its object's layer as of the last step, for the pair filters
+  bool valid = false;
+  bool warned = false;
+  // What the shape was built from, to tell when it must be built again.
+  Vec4 key{0.0f};
+  Vec3 scale{1.0f};
+  const void* data = nullptr;
+  size_t dataSize = 0;
+  Vec3 pos{0.0f};
+  Quat rot = kIdentity;
+  float radius = 0;  // a cast part's, in the world
+  bool placed = false;
+  // The collider's placement stamp and centre when last synced: while neither changed (a static
+  // wall), the sync has nothing to redo.
+  uint64_t stamp = 0;
+  Vec3 center{0.0f};
+  // A solid on its body's own object: the centre and scale its place in the body's shape was
+  // worked out from, so an unchanged one is told by two comparisons.
+  bool onBody = false;
+  Vec3 bodyCenter{0.0f}, bodyScale{1.0f};
+  bool switched = false;  // switched on again since the last membership pass
 };
 
-struct alignas(64) PhysicsWorld::Body {
+struct PhysicsWorld::Body {
   Rigidbody* rb = nullptr;
   std::unique_ptr<btRigidBody> body;
-  std::vector<Part*> solids;  // in the order of the compound's children
-  int reported = -1;          // its Bullet body's record for the contact reports
-  int layer = 0;              // its object's layer as of the last step, for the pair filters
-  // Settings as applied.
-  int kinematic = -1, gravity = -1;
-  bool inWorld = false;
-  bool parked = false;    // switched off (only bodies with no solid part are kept so)
-  bool excluded = false;  // non-finite placement or velocity
-  bool shapeDirty = true;
-  // Out of Bullet's world, its Bullet body stands exactly at lastPos and lastRaw normalized (as
-  // the last sync placed it or MoveFree moved it without turning), so an unmoved one needs no
-  // placing.
-  bool freeAsLeft = false;
-  bool warned = false;
-  Vec3 lastPos{0.0f};
-  // The rotation as its transform gave it when last placed, moved or written back (normalized,
-  // where its Bullet body was turned to): a body in Bullet's world whose transform still reads
-  // lastPos and this was not moved by code.
-  Quat lastRaw = kIdentity;
-  float mass = -1, drag = -1, angularDrag = -1, sleep = -1;
-  Vec3 appliedGravity{0.0f};
+  int reported = -1;  // its Bullet body's record for the contact reports
   std::unique_ptr<btCompoundShape> compound;
   btEmptyShape empty;
+  std::vector<Part*> solids;  // in the order of the compound's children
   // The parts that moved with it at the last membership pass, switched off ones included.
   std::vector<Part*> attached;
   std::vector<btTransform> childPoses;
+  bool inWorld = false;
+  bool parked = false;    // switched off (only bodies with no solid part are kept so)
+  int layer = 0;          // its object's layer as of the last step, for the pair filters
+  bool excluded = false;  // non-finite placement or velocity
+  bool warned = false;
+  bool shapeDirty = true;
+  Vec3 lastPos{0.0f};
+  Quat lastRot = kIdentity;
+  // The rotation as its transform gave it when last placed or written back (lastRot is it
+  // normalized): a body in Bullet's world whose transform still reads lastPos and this was not
+  // moved by code.
+  Quat lastRaw = kIdentity;
+  // Out of Bullet's world, its Bullet body stands exactly at lastPos and lastRot (as the last
+  // sync placed it or MoveFree moved it without turning), so an unmoved one needs no placing.
+  bool freeAsLeft = false;
+  // Settings as applied.
+  float mass = -1, drag = -1, angularDrag = -1, sleep = -1;
+  int kinematic = -1, gravity = -1;
+  Vec3 appliedGravity{0.0f};
 };
 
 // Bullet asks this before testing a pair the broad phase found.
@@ -1528,8 +1525,7 @@ bool PhysicsWorld::SyncFree(Body& b) {
   Rigidbody& rb = *b.rb;
   const Transform& t = rb.transform();
   if (t.parent() || !(t.localPosition.value() == b.lastPos)) return false;
-  const Quat raw = t.localRotation.value();
-  if (!(raw == b.lastRaw) && !(glm::normalize(raw) == glm::normalize(b.lastRaw))) return false;
+  if (!(glm::normalize(t.localRotation.value()) == b.lastRot)) return false;
   const btRigidBody& body = *b.body;
   if (!BothFinite(body.getLinearVelocity(), body.getAngularVelocity())) return false;
   b.layer = rb.gameObject().layer;
@@ -1594,11 +1590,12 @@ void PhysicsWorld::SyncBody(Body& b) {
     b.warned = false;
     b.lastPos = pos + Vec3(1.0f);  // placed again below
   }
-  if (pos != b.lastPos || rot != glm::normalize(b.lastRaw) || !b.inWorld) {
+  if (pos != b.lastPos || rot != b.lastRot || !b.inWorld) {
     btTransform pose = Pose(pos, rot);
     body.setWorldTransform(pose);
     body.setInterpolationWorldTransform(pose);
     b.lastPos = pos;
+    b.lastRot = rot;
     b.freeAsLeft = true;
     if (b.inWorld) {
       dynamics_->updateSingleAabb(&body);
@@ -1703,7 +1700,7 @@ void PhysicsWorld::MoveFree(Body& b, float dt) {
   t.SetPosition(pos);
   t.SetRotation(rot);
   b.lastPos = t.position();
-  b.lastRaw = t.rotation();
+  b.lastRot = glm::normalize(t.rotation());
 }
 
 void PhysicsWorld::WriteBack() {
@@ -1728,6 +1725,7 @@ void PhysicsWorld::WriteBack() {
       b.lastPos = t.position();
       b.lastRaw = t.rotation();
     }
+    b.lastRot = glm::normalize(b.lastRaw);
   }
 }
 
