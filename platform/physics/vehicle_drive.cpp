@@ -401,6 +401,11 @@ void VehicleDrive::Fleet::Sort(const btCollisionObjectArray& all, const btDbvt& 
   entries.clear();
   columns = rows = 0;
   if (!moving.m_root) return;
+  // Room for a walk of either tree (this one's below, should it be needed, and the resting one's
+  // for each car), grown as the moving entries grow, so that a steady step allocates nothing
+  // when a body comes to rest and its entry moves to the other tree.
+  const size_t leaves = static_cast<size_t>(moving.m_leaves);
+  if (stack.size() < leaves + 2) stack.resize(leaves + 2);
   float x0 = BT_LARGE_FLOAT, z0 = BT_LARGE_FLOAT, x1 = -BT_LARGE_FLOAT, z1 = -BT_LARGE_FLOAT;
   auto take = [&](const btBroadphaseProxy* proxy) {
     const btVector3 &lo = proxy->m_aabbMin, &hi = proxy->m_aabbMax;
@@ -430,8 +435,6 @@ void VehicleDrive::Fleet::Sort(const btCollisionObjectArray& all, const btDbvt& 
     boxes.clear();
     wide.clear();
     x0 = z0 = BT_LARGE_FLOAT, x1 = z1 = -BT_LARGE_FLOAT;
-    const size_t leaves = static_cast<size_t>(moving.m_leaves);
-    if (stack.size() < leaves + 2) stack.resize(leaves + 2);
     size_t depth = 0;
     stack[depth++] = moving.m_root;
     do {
