@@ -6,7 +6,6 @@
 
 #include <emmintrin.h>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -543,14 +542,10 @@ class BoxBoxAlgorithm : public btActivatingCollisionAlgorithm {
   void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
                         const btDispatcherInfo&, btManifoldResult* result) override {
     if (!manifold_) return;
-    // With a thousand cars the manifold is far out of the cache: the lines this step will read
-    // are asked for before the test, so that they arrive while it works. Those are its count and
-    // the points it held after the last step; an empty manifold of boxes that stay apart (two in
-    // five tests) costs one line rather than all fourteen.
+    // With a thousand cars the manifold is far out of the cache: its lines are asked for before
+    // the test, so that they arrive while it works.
     const char* bytes = reinterpret_cast<const char*>(manifold_);
-    FetchPoints(bytes, 0, held_);
-    __builtin_prefetch(bytes + kHeader);
-    __builtin_prefetch(bytes + kHeader + kHeaderSize - 1);
+    for (size_t at = 0; at < sizeof(btPersistentManifold); at += 64) __builtin_prefetch(bytes + at);
     result->setPersistentManifold(manifold_);
     auto* boxA = static_cast<const btBoxShape*>(a->getCollisionShape());
     auto* boxB = static_cast<const btBoxShape*>(b->getCollisionShape());
@@ -558,8 +553,6 @@ class BoxBoxAlgorithm : public btActivatingCollisionAlgorithm {
     int n = BoxBoxContacts(HalfSize(*boxA), a->getWorldTransform(), HalfSize(*boxB),
                            b->getWorldTransform(), contacts);
     if (n == 0 && manifold_->getNumContacts() == 0) return;
-    // Points this step adds past those expected.
-    FetchPoints(bytes, held_, std::max(held_, std::min(n + manifold_->getNumContacts(), 4)));
     const btCollisionObject* oa = a->getCollisionObject();
     const btCollisionObject* ob = b->getCollisionObject();
     // Two whole objects in the manifold's own order (no compound's children, which need their
@@ -573,14 +566,12 @@ class BoxBoxAlgorithm : public btActivatingCollisionAlgorithm {
                gCalculateCombinedRollingFrictionCallback(oa, ob),
                gCalculateCombinedSpinningFrictionCallback(oa, ob)};
       Keep(*manifold_, oa->getWorldTransform(), ob->getWorldTransform(), contacts, n, mix);
-      held_ = manifold_->getNumContacts();
       return;
     }
     for (int i = 0; i < n; ++i)
       result->addContactPoint(contacts[i].normalOnB, contacts[i].pointOnB, contacts[i].distance);
     // Points kept from earlier steps follow the boxes, and go once they have drifted apart.
     if (own_ && manifold_->getNumContacts() > 0) result->refreshContactPoints();
-    held_ = manifold_->getNumContacts();
   }
 
   btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
@@ -593,22 +584,8 @@ class BoxBoxAlgorithm : public btActivatingCollisionAlgorithm {
   }
 
  private:
-  // A manifold's points start after its type field; its bodies and count follow the points.
-  static constexpr size_t kPoints = 8, kPointSize = sizeof(btManifoldPoint);
-  static constexpr size_t kHeader = kPoints + MANIFOLD_CACHE_SIZE * kPointSize, kHeaderSize = 40;
-  static_assert(sizeof(btPersistentManifold) == kHeader + kHeaderSize);
-  // Asks for the lines of points [from, to).
-  static void FetchPoints(const char* bytes, int from, int to) {
-    if (from >= to) return;
-    const char* first = bytes + kPoints + from * kPointSize;
-    const char* last = bytes + kPoints + to * kPointSize - 1;
-    for (const char* at = first; at < last; at += 64) __builtin_prefetch(at);
-    __builtin_prefetch(last);
-  }
-
   btPersistentManifold* manifold_;
   bool own_ = false;
-  int held_ = 0;  // the manifold's points after the last step, a guess of what this one finds
 };
 
 }  // namespace
