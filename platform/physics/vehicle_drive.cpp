@@ -357,7 +357,7 @@ struct VehicleDrive::Fleet {
   // This step's cells: their side, and the grid of them over the moving boxes.
   float inverse = 1.0f / kCell, left = 0, near = 0;
   int columns = 0, rows = 0;
-  void Sort(const btDbvt& moving);
+  void Sort(const btCollisionObjectArray& all, const btDbvt& moving);
   void Find(VehicleDrive& car, const btDbvt& resting);
   // The cells from `lo` to `hi`, clipped to the grid: the whole part of each bound over the
   // cells' side, counted from the grid's first cell (the same steps for every box and car, so the
@@ -395,25 +395,19 @@ inline bool Overlap(const float* lo0, const float* hi0, F4 lo1, F4 hi1) {
 
 // Every leaf of the moving entries' tree, by its exact bounds, into the cells: a grid over them
 // all, of cells kCell wide, or wider where the grid would grow past kMostGrid cells.
-void VehicleDrive::Fleet::Sort(const btDbvt& moving) {
+void VehicleDrive::Fleet::Sort(const btCollisionObjectArray& all, const btDbvt& moving) {
   boxes.clear();
   wide.clear();
   entries.clear();
   columns = rows = 0;
   if (!moving.m_root) return;
+  // Room for a walk of either tree (this one's below, should it be needed, and the resting one's
+  // for each car), grown as the moving entries grow, so that a steady step allocates nothing
+  // when a body comes to rest and its entry moves to the other tree.
   const size_t leaves = static_cast<size_t>(moving.m_leaves);
   if (stack.size() < leaves + 2) stack.resize(leaves + 2);
   float x0 = BT_LARGE_FLOAT, z0 = BT_LARGE_FLOAT, x1 = -BT_LARGE_FLOAT, z1 = -BT_LARGE_FLOAT;
-  size_t depth = 0;
-  stack[depth++] = moving.m_root;
-  do {
-    const btDbvtNode* n = stack[--depth];
-    if (n->isinternal()) {
-      stack[depth++] = n->childs[0];
-      stack[depth++] = n->childs[1];
-      continue;
-    }
-    const auto* proxy = static_cast<const btBroadphaseProxy*>(n->data);
+  auto take = [&](const btBroadphaseProxy* proxy) {
     const btVector3 &lo = proxy->m_aabbMin, &hi = proxy->m_aabbMax;
     Box& b = boxes.emplace_back(
         Box{{lo.x(), lo.y(), lo.z(), 0}, {hi.x(), hi.y(), hi.z(), 0}, proxy, 0, 0, -1, -1});
@@ -422,12 +416,37 @@ void VehicleDrive::Fleet::Sort(const btDbvt& moving) {
           hi.z() < BT_LARGE_FLOAT && lo.x() <= hi.x() && lo.z() <= hi.z()) ||
         !std::isfinite(lo.y()) || !std::isfinite(hi.y())) {
       wide.push_back(static_cast<int>(boxes.size() - 1));
-      continue;
+      return;
     }
     b.x1 = 0;  // in the cells
     x0 = std::min(x0, lo.x()), z0 = std::min(z0, lo.z());
     x1 = std::max(x1, hi.x()), z1 = std::max(z1, hi.z());
-  } while (depth);
+  };
+  // The moving entries are those not in the resting set: found down the world's list of objects,
+  // read one after another and asked for ahead, rather than down the tree's scattered nodes.
+  const int objects = all.size();
+  for (int i = 0; i < objects; ++i) {
+    if (i + 8 < objects) __builtin_prefetch(all[i + 8]->getBroadphaseHandle());
+    const auto* proxy = static_cast<const btDbvtProxy*>(all[i]->getBroadphaseHandle());
+    if (proxy && proxy->stage != btDbvtBroadphase::STAGECOUNT) take(proxy);
+  }
+  // An entry the list does not hold (none is made outside it): the tree's leaves, as they come.
+  if (boxes.size() != static_cast<size_t>(moving.m_leaves)) {
+    boxes.clear();
+    wide.clear();
+    x0 = z0 = BT_LARGE_FLOAT, x1 = z1 = -BT_LARGE_FLOAT;
+    size_t depth = 0;
+    stack[depth++] = moving.m_root;
+    do {
+      const btDbvtNode* n = stack[--depth];
+      if (n->isinternal()) {
+        stack[depth++] = n->childs[0];
+        stack[depth++] = n->childs[1];
+        continue;
+      }
+      take(static_cast<const btBroadphaseProxy*>(n->data));
+    } while (depth);
+  }
   if (x0 > x1) return;  // none for the cells
   float side = kCell;
   for (;;) {
@@ -552,13 +571,14 @@ void VehicleDrive::StepAll(btDynamicsWorld* world, btScalar dt) {
   bool sorted = false;
   for (VehicleDrive* d : fleet->list) {
     if (!d->Prepare(*fleet)) continue;
-    if (!sorted) fleet->Sort(broadphase->m_sets[0]), sorted = true;
+    if (!sorted)
+      fleet->Sort(world->getCollisionObjectArray(), broadphase->m_sets[0]), sorted = true;
     fleet->Find(*d, broadphase->m_sets[1]);
     d->Drive(dt);
   }
 }
 
-VehicleDrive::VehicleDrive(ArcadeCar& car, Rigidbody& body) : car_(&car), body_(&body) {}
+VehicleDrive::VehicleDrive(ArcadeCar& car, Rigidbody& body) : car_(car), body_(&body) {}
 
 VehicleDrive::~VehicleDrive() {
   Release();
@@ -621,7 +641,7 @@ float VehicleDrive::Offset(size_t i) const {
 
 void VehicleDrive::Build(btRigidBody& chassis) {
   Release();
-  ArcadeCar& car = *car_.get();
+  ArcadeCar& car = car_;
   Rigidbody& rb = *body_.get();
   chassis_ = &chassis;
   // Car against car: slick shells, so a ram pushes and spins the other car rather than giving
@@ -688,7 +708,7 @@ void VehicleDrive::Build(btRigidBody& chassis) {
 }
 
 void VehicleDrive::Steer(btRigidBody& chassis) {
-  ArcadeCar& car = *car_.get();
+  ArcadeCar& car = car_;
   const btVector3 ahead = chassis.getCenterOfMassTransform().getBasis().getColumn(2);
   const float v = chassis.getLinearVelocity().dot(ahead);
   // Steering aims for the car's turn rate at this speed (a wheelbase turning about its rear),
@@ -721,7 +741,9 @@ void VehicleDrive::Steer(btRigidBody& chassis) {
 // long, and the box round them all.
 bool VehicleDrive::Prepare(Fleet& fleet) {
   Rigidbody* rb = body_.get();
-  ArcadeCar* car = car_.get();
+  // The car owns its drive, so it is there while the drive is: asked whether it is alive in
+  // itself, without reaching for its handle's shared state.
+  ArcadeCar* car = car_.IsAlive() ? &car_ : nullptr;
   btRigidBody* chassis = rb ? rb->bt_ : nullptr;
   if (!car || !chassis || !chassis->isInWorld() || rb->isKinematic || chassis->getInvMass() <= 0) {
     Release();  // no body to stand on: the wheels touch nothing
@@ -732,7 +754,7 @@ bool VehicleDrive::Prepare(Fleet& fleet) {
     if (car->throttle == 0 && car->steer == 0) return false;  // parked: it stays as it stands
     rb->WakeUp();
   }
-  if (wheels_.empty()) return false;
+  if (quads_.empty()) return false;  // no wheels
   if (fleet.rays.size() < quads_.size()) fleet.rays.resize(quads_.size());
   rays_ = fleet.rays.data();
   layer_ = rb->gameObject().layer;
@@ -1034,7 +1056,7 @@ void VehicleDrive::Grip(btRigidBody& chassis, float dt) {
 }
 
 void VehicleDrive::Push(btRigidBody& chassis, float dt) {
-  ArcadeCar& car = *car_.get();
+  ArcadeCar& car = car_;
   const btVector3 ahead = chassis.getCenterOfMassTransform().getBasis().getColumn(2);
   const btVector3 up = chassis.getCenterOfMassTransform().getBasis().getColumn(1);
   const float v = chassis.getLinearVelocity().dot(ahead);
@@ -1064,7 +1086,8 @@ void VehicleDrive::Push(btRigidBody& chassis, float dt) {
   // no more than the speed there is.
   float total = drive * mass * dt;
   if (brake > 0) total = -std::copysign(std::min(brake * dt, std::fabs(v)) * mass, v);
-  const F4 share = F4::All(total / static_cast<float>(wheels_.size()));
+  const size_t wheels = 4 * (quads_.size() - 1) + static_cast<size_t>(quads_.back().count);
+  const F4 share = F4::All(total / static_cast<float>(wheels));
   const V4 com = V4::All(chassis.getCenterOfMassPosition()), upward = V4::All(up);
   const V4 factor = V4::All(chassis.getLinearFactor());
   const F4 zero = F4::All(0), step = F4::All(dt), slip = F4::All(slip_);

@@ -65,10 +65,8 @@ class VehicleDrive {
   void Push(btRigidBody& chassis, float dt);
   void Release();
 
-  Ref<ArcadeCar> car_;
+  ArcadeCar& car_;  // the car the drive belongs to
   Ref<Rigidbody> body_;
-  std::vector<Ref<WheelCollider>> colliders_;
-  std::vector<Wheel> wheels_;
   std::vector<Quad> quads_;  // the same wheels, four to a quad, the last padded with idle lanes
   Rays* rays_ = nullptr;     // as many as quads, the fleet's, while the car steps
   btRigidBody* chassis_ = nullptr;
@@ -91,6 +89,9 @@ class VehicleDrive {
   bool steered_ = false;                                // that angle is not nought
   // The lock (in degrees) the tangent is of, and a little more than the lock's tangent.
   float lockDegrees_ = -1, lockTangent_ = 0;
+  // Read when the drive is built and by the wheels' readers, not in a step.
+  std::vector<Ref<WheelCollider>> colliders_;
+  std::vector<Wheel> wheels_;
 };
 
 }  // namespace engine
