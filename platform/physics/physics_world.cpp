@@ -2037,8 +2037,14 @@ void PhysicsWorld::CollectReports() {
   static std::vector<Found> found;
   static std::vector<char> againOverlap, againContact;
   found.clear();
-  againOverlap.assign(overlaps_.size(), 0);
-  againContact.assign(contacts_.size(), 0);
+  // Grown by doubling, as the pair lists themselves are: a pile reaching a few more contacts than
+  // ever before takes no new block.
+  auto cleared = [](std::vector<char>& again, size_t n) {
+    if (again.capacity() < n) again.reserve(std::max(n, 2 * again.capacity()));
+    again.assign(n, 0);
+  };
+  cleared(againOverlap, overlaps_.size());
+  cleared(againContact, contacts_.size());
   int order = 0;
   const int n = dispatcher_->getNumManifolds();
   for (int i = 0; i < n; ++i) {
