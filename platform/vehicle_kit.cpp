@@ -39,7 +39,7 @@ float Atan2Degrees(float y, float x) {
 float HeadingTo(Vec3 fwd, Vec3 dir) {
   const float y = glm::cross(fwd, dir).y, x = glm::dot(fwd, dir);
   if (x < 0) return std::copysign(180.0f, y);
-  return glm::degrees(std::atan2(y, x));
+  return Atan2Degrees(y, x);
 }
 
 // What position() and rotation() give, read in place for an object with no parent (a car).

@@ -298,7 +298,21 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     const btVector3 grow(gContactBreakingThreshold, gContactBreakingThreshold,
                          gContactBreakingThreshold);
     const bool swept = getDispatchInfo().m_useContinuous;
-    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+    const int n = m_collisionObjects.size();
+    for (int i = 0; i < n; ++i) {
+      // A thousand bodies' objects, shapes, proxies and tree leaves are far out of the cache:
+      // each is asked for some places ahead, once the pointer that leads to it has arrived.
+      if (i + 8 < n) PrefetchBullet(m_collisionObjects[i + 8]);
+      if (i + 4 < n) {
+        const btCollisionObject* ahead = m_collisionObjects[i + 4];
+        Prefetch(ahead->getCollisionShape());
+        Prefetch(ahead->getBroadphaseHandle());
+      }
+      if (i + 2 < n) {
+        if (const auto* proxy =
+                static_cast<const btDbvtProxy*>(m_collisionObjects[i + 2]->getBroadphaseHandle()))
+          Prefetch(proxy->leaf);
+      }
       btCollisionObject* o = m_collisionObjects[i];
       if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
       const btCollisionShape* shape = o->getCollisionShape();
@@ -341,13 +355,17 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     if (angle2 > SIMD_EPSILON) angle = btSqrt(angle2);
     if (angle * dt > ANGULAR_MOTION_THRESHOLD) angle = ANGULAR_MOTION_THRESHOLD / dt;
     btVector3 axis;
+    // Half the turn's angle: Bullet writes it as 0.5 * angle * dt for the sine and as
+    // angle * dt * 0.5 for the cosine, the same number (a halving is exact), so one call of
+    // sincosf gives both (its values are sinf's and cosf's, checked for every float to 0.8).
+    const btScalar half = angle * dt * btScalar(0.5);
+    const btScalar cosine = btCos(half);
     if (angle < btScalar(0.001))  // sin(x)/x by its series near zero
       axis =
           spin * (btScalar(0.5) * dt - (dt * dt * dt) * (btScalar(0.020833333333)) * angle * angle);
     else
-      axis = spin * (btSin(btScalar(0.5) * angle * dt) / angle);
-    btQuaternion turned =
-        btQuaternion(axis.x(), axis.y(), axis.z(), btCos(angle * dt * btScalar(0.5))) * from;
+      axis = spin * (btSin(half) / angle);
+    btQuaternion turned = btQuaternion(axis.x(), axis.y(), axis.z(), cosine) * from;
     turned.safeNormalize();
     if (turned.length2() > SIMD_EPSILON)
       out.setRotation(turned);
@@ -510,6 +528,7 @@ class Broadphase : public btDbvtBroadphase {
       return;
     }
     btDbvtVolume aabb = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    const btDbvtVolume before = proxy->leaf->volume;
     bool moved = false;
     ++m_updates_call;
     if (Intersect(proxy->leaf->volume, aabb)) {
@@ -540,15 +559,16 @@ class Broadphase : public btDbvtBroadphase {
     Link(proxy, m_stageRoots[m_stageCurrent]);
     if (moved) {
       m_needcleanup = true;
-      Meet(m_sets[1].m_root, proxy->leaf);
-      Meet(m_sets[0].m_root, proxy->leaf);
+      Meet(m_sets[1].m_root, proxy->leaf, before);
+      Meet(m_sets[0].m_root, proxy->leaf, before);
     }
   }
 
  private:
   // Every leaf of the tree under `root` whose box meets `leaf`'s, paired with it, in the order of
-  // Bullet's node-against-node walk (the second child first).
-  void Meet(const btDbvtNode* root, const btDbvtNode* leaf) {
+  // Bullet's node-against-node walk (the second child first); `before` is the leaf's box before
+  // it moved.
+  void Meet(const btDbvtNode* root, const btDbvtNode* leaf, const btDbvtVolume& before) {
     if (!root) return;
     // A walk holds at most one node more than the tree is deep, and never more than it has
     // leaves and one more.
@@ -562,11 +582,18 @@ class Broadphase : public btDbvtBroadphase {
       const btDbvtNode* n = stack[--depth];
       if (n == leaf || !Intersect(n->volume, box)) continue;
       if (n->isinternal()) {
+        // The tree's nodes lie scattered: both children are asked for now, as both are met.
+        Prefetch(n->childs[0]);
+        Prefetch(n->childs[1]);
         stack[depth++] = n->childs[0];
         stack[depth++] = n->childs[1];
       } else {
-        m_paircache->addOverlappingPair(static_cast<btBroadphaseProxy*>(n->data),
-                                        static_cast<btBroadphaseProxy*>(leaf->data));
+        // The pair cache holds every pair of leaves whose boxes meet (pairs go only once their
+        // boxes part, and a collider given another layer is put in afresh), so a leaf the moved
+        // one's old box met is paired already: only the others are looked up.
+        if (!Intersect(n->volume, before))
+          m_paircache->addOverlappingPair(static_cast<btBroadphaseProxy*>(n->data),
+                                          static_cast<btBroadphaseProxy*>(leaf->data));
         ++m_newpairs;
       }
     } while (depth);
@@ -681,6 +708,7 @@ struct PhysicsWorld::Part {
 struct PhysicsWorld::Body {
   Rigidbody* rb = nullptr;
   std::unique_ptr<btRigidBody> body;
+  int reported = -1;  // its Bullet body's record for the contact reports
   std::unique_ptr<btCompoundShape> compound;
   btEmptyShape empty;
   std::vector<Part*> solids;  // in the order of the compound's children
@@ -891,6 +919,7 @@ void PhysicsWorld::Forget(Collider* c) {
   Part& p = *parts_[s];
   if (p.switched) std::erase(switchedParts_, &p);
   RemovePartFromWorld(p);
+  if (p.object) DropReported(*p.object);
   if (p.body && p.inCompound) {
     // Its shape is part of the body's: the body leaves Bullet until its shape is built again.
     Body& b = *p.body;
@@ -930,6 +959,7 @@ void PhysicsWorld::Add(Rigidbody* rb) {
   b->body = std::make_unique<btRigidBody>(info);
   b->body->setUserPointer(b.get());
   b->body->setUserIndex(kIsBody);
+  b->reported = TakeReported(*b->body);
   b->body->setFlags(b->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
   b->body->setLinearVelocity(Bt(rb->velocity_));
   b->body->setAngularVelocity(Bt(rb->angularVelocity_));
@@ -971,6 +1001,7 @@ void PhysicsWorld::Forget(Rigidbody* rb) {
     rb->sleeping_ = b.body->getActivationState() == ISLAND_SLEEPING;
   }
   RemoveBodyFromWorld(b);
+  DropReported(*b.body);
   for (Part* p : b.solids) p->inCompound = false;
   for (auto& p : parts_)
     if (p->body == &b) {
@@ -1126,6 +1157,14 @@ void PhysicsWorld::SyncMembership() {
     RemovePartFromWorld(p);
     p.placed = false;
   }
+  solidParts_.clear();
+  looseParts_.clear();
+  castParts_.clear();
+  for (auto& up : parts_) {
+    Part* p = up.get();
+    (p->inCompound ? solidParts_ : looseParts_).push_back(p);
+    if (p->cast) castParts_.push_back(p);
+  }
 }
 
 namespace {
@@ -1183,7 +1222,10 @@ void PhysicsWorld::SyncPart(Part& p) {
         Abs(WorldScale(c.transform())) == p.scale)
       return;
   }
+  const bool relayered = p.inWorld && p.layer != c.gameObject().layer;
   p.layer = c.gameObject().layer;
+  if (p.object) NoteReported(*p.object, &c, p.serial);
+  if (relayered) dynamics_->refreshBroadphaseProxy(p.object.get());
   Vec4 key = ShapeKey(c, p.kind);
   const auto* mesh = p.kind == kMesh ? static_cast<const MeshCollider*>(&c) : nullptr;
   const void* data = mesh ? static_cast<const void*>(mesh->vertices.data()) : nullptr;
@@ -1222,6 +1264,7 @@ void PhysicsWorld::SyncPart(Part& p) {
     p.data = data;
     p.dataSize = dataSize;
     RemovePartFromWorld(p);
+    if (p.object) DropReported(*p.object);
     p.object.reset();
     p.shape.reset();
     p.mesh.reset();
@@ -1348,6 +1391,8 @@ void PhysicsWorld::SyncPart(Part& p) {
     p.object->setCollisionShape(p.shape.get());
     p.object->setUserPointer(&p);
     p.object->setUserIndex(kIsPart);
+    TakeReported(*p.object);
+    NoteReported(*p.object, &c, p.serial);
     int flags =
         p.body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
     if (p.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
@@ -1491,7 +1536,10 @@ bool PhysicsWorld::SyncFree(Body& b) {
 void PhysicsWorld::SyncBody(Body& b) {
   if (b.freeAsLeft && SyncFree(b)) return;
   Rigidbody& rb = *b.rb;
+  // A new layer may meet what the old one ignored: the broad phase finds its pairs afresh.
+  const bool relayered = b.inWorld && b.layer != rb.gameObject().layer;
   b.layer = rb.gameObject().layer;
+  if (relayered) dynamics_->refreshBroadphaseProxy(b.body.get());
   if (b.shapeDirty) {
     RebuildShape(b);
   } else {
@@ -1507,6 +1555,14 @@ void PhysicsWorld::SyncBody(Body& b) {
         break;
       }
     }
+  }
+  {
+    Reported& r = reported_[b.reported];
+    const Part* first = b.solids.empty() ? nullptr : b.solids[0];
+    r.collider = first && !b.compound ? first->collider : nullptr;
+    r.serial = first ? first->serial : 0;
+    r.trigger = first && first->collider->isTrigger;
+    r.compound = b.compound != nullptr;
   }
   if (!SettingsHold(b, rb)) ApplySettings(rb);
   btRigidBody& body = *b.body;
@@ -1580,20 +1636,25 @@ void PhysicsWorld::Sync() {
     refilter_ = false;
     btCollisionObjectArray& all = dynamics_->getCollisionObjectArray();
     for (int i = 0; i < all.size(); ++i) dynamics_->refreshBroadphaseProxy(all[i]);
+    ++worldObjects_;  // new proxies
   }
-  for (size_t i = 0, n = parts_.size(); i < n; ++i) {
-    if (i + 8 < n) Prefetch(parts_[i + 8].get());
-    if (i + 4 < n) Prefetch(parts_[i + 4]->collider);
-    Part& p = *parts_[i];
-    if (p.inCompound) SyncPart(p);  // shapes the bodies are built from come first
+  // Shapes the bodies are built from come first.
+  for (size_t i = 0, n = solidParts_.size(); i < n; ++i) {
+    if (i + 8 < n) Prefetch(solidParts_[i + 8]);
+    if (i + 4 < n) Prefetch(solidParts_[i + 4]->collider);
+    SyncPart(*solidParts_[i]);
   }
   for (size_t i = 0, n = bodies_.size(); i < n; ++i) {
     PrefetchBodies(i, true);
     Body& b = *bodies_[i];
     if (!b.parked) SyncBody(b);
   }
-  for (auto& p : parts_)
-    if (!p->inCompound && !p->parked) SyncPart(*p);  // triggers follow their bodies' placement
+  // Triggers follow their bodies' placement.
+  for (size_t i = 0, n = looseParts_.size(); i < n; ++i) {
+    if (i + 8 < n) Prefetch(looseParts_[i + 8]);
+    Part& p = *looseParts_[i];
+    if (!p.parked) SyncPart(p);
+  }
 }
 
 // The integration Bullet would do for a body that meets nothing: forces, gravity, drag,
@@ -1698,9 +1759,13 @@ void PhysicsWorld::TakeCastTargets() {
   if (castTargetsOf_ == worldObjects_) return;
   castTargetsOf_ = worldObjects_;
   castTargets_.clear();
+  castProxies_.clear();
   const btCollisionObjectArray& all = dynamics_->getCollisionObjectArray();
   for (int i = 0; i < all.size(); ++i)
-    if (all[i]->getBroadphaseHandle()) castTargets_.push_back(all[i]);
+    if (const btBroadphaseProxy* proxy = all[i]->getBroadphaseHandle()) {
+      castTargets_.push_back(all[i]);
+      castProxies_.push_back(proxy);
+    }
 }
 
 namespace {
@@ -1736,9 +1801,8 @@ void PhysicsWorld::GridCastTargets() {
   castReach_ = 0;
   size_t inGrid = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (i + 16 < n) PrefetchBullet(castTargets_[i + 16]);
-    if (i + 8 < n) Prefetch(castTargets_[i + 8]->getBroadphaseHandle());
-    const btBroadphaseProxy* proxy = castTargets_[i]->getBroadphaseHandle();
+    if (i + 8 < n) Prefetch(&castProxies_[i + 8]->m_aabbMin);
+    const btBroadphaseProxy* proxy = castProxies_[i];
     CastBox& box = castBoxes_[i];
     box.lo = Glm(proxy->m_aabbMin);
     box.hi = Glm(proxy->m_aabbMax);
@@ -1818,9 +1882,9 @@ void PhysicsWorld::Cast() {
   sweeps_.clear();
   castTests_ = 0;
   uint32_t layers = 0;
-  for (size_t i = 0, n = parts_.size(); i < n; ++i) {
-    if (i + 8 < n) Prefetch(parts_[i + 8].get());
-    Part& p = *parts_[i];
+  for (size_t i = 0, n = castParts_.size(); i < n; ++i) {
+    if (i + 8 < n) Prefetch(castParts_[i + 8]);
+    Part& p = *castParts_[i];
     if (!Casting(p)) continue;
     Vec3 from = p.pos, to = CastEnd(p);
     if (!Finite(to)) continue;
@@ -1914,16 +1978,42 @@ void PhysicsWorld::CastAmong() {
   }
 }
 
+int PhysicsWorld::TakeReported(btCollisionObject& o) {
+  int i;
+  if (!freeReported_.empty()) {
+    i = freeReported_.back();
+    freeReported_.pop_back();
+    reported_[i] = {};
+  } else {
+    i = static_cast<int>(reported_.size());
+    reported_.emplace_back();
+  }
+  o.setUserIndex3(i);
+  return i;
+}
+
+void PhysicsWorld::DropReported(btCollisionObject& o) {
+  const int i = o.getUserIndex3();
+  if (i < 0) return;
+  reported_[i] = {};
+  freeReported_.push_back(i);
+  o.setUserIndex3(-1);
+}
+
+void PhysicsWorld::NoteReported(const btCollisionObject& o, Collider* c, uint64_t serial) {
+  Reported& r = reported_[o.getUserIndex3()];
+  r.collider = c;
+  r.serial = serial;
+  r.trigger = c->isTrigger;
+  r.compound = false;
+}
+
 Collider* PhysicsWorld::ColliderOf(const btCollisionObject* o, int child) const {
   if (o->getUserIndex() == kIsPart) return static_cast<const Part*>(o->getUserPointer())->collider;
   auto* b = static_cast<const Body*>(o->getUserPointer());
   if (b->solids.empty()) return nullptr;
   if (!b->compound || child < 0 || child >= static_cast<int>(b->solids.size())) child = 0;
   return b->solids[child]->collider;
-}
-
-bool PhysicsWorld::Compound(const btCollisionObject* o) const {
-  return o->getUserIndex() != kIsPart && static_cast<const Body*>(o->getUserPointer())->compound;
 }
 
 bool PhysicsWorld::Live(const Collider* c) const {
@@ -1962,23 +2052,39 @@ void PhysicsWorld::CollectReports() {
     if (points == 0) continue;
     const btCollisionObject* o0 = m->getBody0();
     const btCollisionObject* o1 = m->getBody1();
+    const Reported& r0 = reported_[o0->getUserIndex3()];
+    const Reported& r1 = reported_[o1->getUserIndex3()];
     // Without a compound on either side every point names the same pair: the first that counts
-    // is enough.
-    const bool single = !Compound(o0) && !Compound(o1);
+    // is enough. Its pair is read from the objects' records (what the sync found: a collider
+    // there is live), and its points not read unless a trigger asks for their distance.
+    const bool single = !r0.compound && !r1.compound;
+    if (single) {
+      if (!r0.collider || !r1.collider) continue;
+      const bool trigger = r0.trigger || r1.trigger;
+      if (trigger && m->getContactPoint(0).getDistance() > 0) {
+        // Triggers count overlaps, not near misses: the first point that overlaps names the pair.
+        int k = 1;
+        while (k < points && m->getContactPoint(k).getDistance() > 0) ++k;
+        if (k == points) continue;
+      }
+      const uint64_t key = PairKey(r0.serial, r1.serial);
+      const auto& before = trigger ? overlaps_ : contacts_;
+      if (const size_t at = SortedFind(before, key); at < before.size())
+        (trigger ? againOverlap : againContact)[at] = 1;
+      else
+        found.push_back({key, order, r0.collider, r1.collider, trigger});
+      ++order;
+      continue;
+    }
     bool named = false;
     uint64_t last = 0;  // the pair the manifold's previous counted point named
-    // The pair of a manifold without compounds is the same for every point: looked up once, and
-    // its points not read unless a trigger asks for their distance.
-    Collider* a = single ? ColliderOf(o0, 0) : nullptr;
-    Collider* b = single ? ColliderOf(o1, 0) : nullptr;
-    if (single && (!a || !b || !Live(a) || !Live(b))) continue;
+    Collider* a = nullptr;
+    Collider* b = nullptr;
     for (int k = 0; k < points; ++k) {
       const btManifoldPoint& pt = m->getContactPoint(k);
-      if (!single) {
-        a = ColliderOf(o0, pt.m_index0);
-        b = ColliderOf(o1, pt.m_index1);
-        if (!a || !b || !Live(a) || !Live(b)) continue;
-      }
+      a = ColliderOf(o0, pt.m_index0);
+      b = ColliderOf(o1, pt.m_index1);
+      if (!a || !b || !Live(a) || !Live(b)) continue;
       bool trigger = a->isTrigger || b->isTrigger;
       if (trigger && pt.getDistance() > 0) continue;  // triggers count overlaps, not near misses
       uint64_t key = PairKey(parts_[a->slot_]->serial, parts_[b->slot_]->serial);
@@ -1992,7 +2098,6 @@ void PhysicsWorld::CollectReports() {
       else
         found.push_back({key, order, a, b, trigger});
       ++order;
-      if (single) break;
     }
   }
   // Not stable_sort: that takes a buffer from the heap on every call.

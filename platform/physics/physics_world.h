@@ -97,7 +97,20 @@ class PhysicsWorld {
   void Cast();
   void CastAmong();
   bool Live(const Collider* c) const;
-  bool Compound(const btCollisionObject* o) const;
+  // What the contact reports read of a Bullet object, kept in one small record per object (its
+  // user index 3): the collider it stands for (its body's only solid; none when it has several,
+  // or none at all), that collider's serial and whether it is a trigger. Written by the sync, so
+  // a manifold costs its own lines and two records rather than a walk from the object through
+  // its body and part to the collider.
+  struct Reported {
+    Collider* collider = nullptr;
+    uint64_t serial = 0;
+    bool trigger = false;
+    bool compound = false;  // a body of several solids: its points name them
+  };
+  int TakeReported(btCollisionObject& o);
+  void DropReported(btCollisionObject& o);
+  void NoteReported(const btCollisionObject& o, Collider* c, uint64_t serial);
   void Unpark(Part& p);
   void Deliver(std::vector<Report>& reports);
   bool ShouldMeet(const btCollisionObject* a, const btCollisionObject* b) const;
@@ -111,7 +124,13 @@ class PhysicsWorld {
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
   std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
 
-  std::vector<std::unique_ptr<Part>> parts_;   // by collider slot
+  std::vector<Reported> reported_;  // by Bullet object's user index 3
+  std::vector<int> freeReported_;
+  std::vector<std::unique_ptr<Part>> parts_;  // by collider slot
+  // The parts as of the last membership pass, in slot order: the solids of bodies' shapes, the
+  // others (static solids, triggers, cast parts, parked ones included), and the cast parts. The
+  // step's passes walk these rather than every part.
+  std::vector<Part*> solidParts_, looseParts_, castParts_;
   std::vector<std::unique_ptr<Body>> bodies_;  // by body slot
   std::vector<WalkableArea*> areas_;
   std::shared_ptr<const NavigationMesh> nav_;
@@ -147,6 +166,7 @@ class PhysicsWorld {
   void GridCastTargets();
   void CastAgainst(const Sweep& s, const btCollisionObject* o);
   std::vector<const btCollisionObject*> castTargets_;
+  std::vector<const btBroadphaseProxy*> castProxies_;  // theirs, read for the bounds
   struct CastBox {
     Vec3 lo, hi;
   };

@@ -263,6 +263,48 @@ inline V4 Unit(const V4& a, F4 length2) {
   return a * (F4::All(1.0f) / Sqrt(length2));
 }
 
+// A vector's three lanes and a nought, put together in registers: a value stored a moment ago
+// lane by lane and read back whole would wait for the stores to leave.
+#if defined(__SSE2__)
+inline F4 Xyz(const btVector3& v) {
+  return {_mm_setr_ps(v.x(), v.y(), v.z(), 0)};
+}
+// The same from a vector stored long before (a broad-phase entry's bounds): read whole, its
+// fourth lane cleared.
+inline F4 Stored(const float* v) {
+  return {_mm_and_ps(_mm_loadu_ps(v), _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)))};
+}
+inline F4 Stored(const btVector3& v) {
+  return Stored(v.m_floats);
+}
+// Each of the first three lanes across all four.
+inline V4 Spread(F4 a) {
+  return {{_mm_shuffle_ps(a.v, a.v, 0x00)},
+          {_mm_shuffle_ps(a.v, a.v, 0x55)},
+          {_mm_shuffle_ps(a.v, a.v, 0xaa)}};
+}
+// Stored whole, so a read of it whole soon after takes it straight from the store.
+inline void Put(btVector3& v, F4 a) {
+  _mm_storeu_ps(v.m_floats, a.v);
+}
+#else
+inline F4 Xyz(const btVector3& v) {
+  return {{v.x(), v.y(), v.z(), 0}};
+}
+inline F4 Stored(const float* v) {
+  return {{v[0], v[1], v[2], 0}};
+}
+inline F4 Stored(const btVector3& v) {
+  return Xyz(v);
+}
+inline V4 Spread(F4 a) {
+  return {F4::All(a.v[0]), F4::All(a.v[1]), F4::All(a.v[2])};
+}
+inline void Put(btVector3& v, F4 a) {
+  v = btVector3(a.v[0], a.v[1], a.v[2]);
+}
+#endif
+
 // Impulses summed lane after lane, in the wheels' order, as btVector3's += would; lanes left
 // out add a nought, which leaves a sum begun at nought as it is.
 #if defined(__SSE2__)
@@ -311,10 +353,11 @@ struct VehicleDrive::Fleet {
   std::vector<int> starts;   // by cell (x first), where its entries begin; one more at the end
   std::vector<int> entries;  // the boxes in each cell, cell after cell
   std::vector<const btDbvtNode*> stack;
+  std::vector<Rays> rays;  // for the car stepping
   // This step's cells: their side, and the grid of them over the moving boxes.
   float inverse = 1.0f / kCell, left = 0, near = 0;
   int columns = 0, rows = 0;
-  void Sort(const btDbvt& moving);
+  void Sort(const btCollisionObjectArray& all, const btDbvt& moving);
   void Find(VehicleDrive& car, const btDbvt& resting);
   // The cells from `lo` to `hi`, clipped to the grid: the whole part of each bound over the
   // cells' side, counted from the grid's first cell (the same steps for every box and car, so the
@@ -341,33 +384,30 @@ namespace {
 
 // Closed boxes that share a point, their fourth lanes nought; false where a bound is not a
 // number.
+inline bool Overlap(F4 lo0, F4 hi0, F4 lo1, F4 hi1) {
+  return ((lo0 <= hi1) && (lo1 <= hi0)).Bits() == 15;
+}
 inline bool Overlap(const float* lo0, const float* hi0, F4 lo1, F4 hi1) {
-  return ((F4::Load(lo0) <= hi1) && (lo1 <= F4::Load(hi0))).Bits() == 15;
+  return Overlap(F4::Load(lo0), F4::Load(hi0), lo1, hi1);
 }
 
 }  // namespace
 
 // Every leaf of the moving entries' tree, by its exact bounds, into the cells: a grid over them
 // all, of cells kCell wide, or wider where the grid would grow past kMostGrid cells.
-void VehicleDrive::Fleet::Sort(const btDbvt& moving) {
+void VehicleDrive::Fleet::Sort(const btCollisionObjectArray& all, const btDbvt& moving) {
   boxes.clear();
   wide.clear();
   entries.clear();
   columns = rows = 0;
   if (!moving.m_root) return;
+  // Room for a walk of either tree (this one's below, should it be needed, and the resting one's
+  // for each car), grown as the moving entries grow, so that a steady step allocates nothing
+  // when a body comes to rest and its entry moves to the other tree.
   const size_t leaves = static_cast<size_t>(moving.m_leaves);
   if (stack.size() < leaves + 2) stack.resize(leaves + 2);
   float x0 = BT_LARGE_FLOAT, z0 = BT_LARGE_FLOAT, x1 = -BT_LARGE_FLOAT, z1 = -BT_LARGE_FLOAT;
-  size_t depth = 0;
-  stack[depth++] = moving.m_root;
-  do {
-    const btDbvtNode* n = stack[--depth];
-    if (n->isinternal()) {
-      stack[depth++] = n->childs[0];
-      stack[depth++] = n->childs[1];
-      continue;
-    }
-    const auto* proxy = static_cast<const btBroadphaseProxy*>(n->data);
+  auto take = [&](const btBroadphaseProxy* proxy) {
     const btVector3 &lo = proxy->m_aabbMin, &hi = proxy->m_aabbMax;
     Box& b = boxes.emplace_back(
         Box{{lo.x(), lo.y(), lo.z(), 0}, {hi.x(), hi.y(), hi.z(), 0}, proxy, 0, 0, -1, -1});
@@ -376,12 +416,37 @@ void VehicleDrive::Fleet::Sort(const btDbvt& moving) {
           hi.z() < BT_LARGE_FLOAT && lo.x() <= hi.x() && lo.z() <= hi.z()) ||
         !std::isfinite(lo.y()) || !std::isfinite(hi.y())) {
       wide.push_back(static_cast<int>(boxes.size() - 1));
-      continue;
+      return;
     }
     b.x1 = 0;  // in the cells
     x0 = std::min(x0, lo.x()), z0 = std::min(z0, lo.z());
     x1 = std::max(x1, hi.x()), z1 = std::max(z1, hi.z());
-  } while (depth);
+  };
+  // The moving entries are those not in the resting set: found down the world's list of objects,
+  // read one after another and asked for ahead, rather than down the tree's scattered nodes.
+  const int objects = all.size();
+  for (int i = 0; i < objects; ++i) {
+    if (i + 8 < objects) __builtin_prefetch(all[i + 8]->getBroadphaseHandle());
+    const auto* proxy = static_cast<const btDbvtProxy*>(all[i]->getBroadphaseHandle());
+    if (proxy && proxy->stage != btDbvtBroadphase::STAGECOUNT) take(proxy);
+  }
+  // An entry the list does not hold (none is made outside it): the tree's leaves, as they come.
+  if (boxes.size() != static_cast<size_t>(moving.m_leaves)) {
+    boxes.clear();
+    wide.clear();
+    x0 = z0 = BT_LARGE_FLOAT, x1 = z1 = -BT_LARGE_FLOAT;
+    size_t depth = 0;
+    stack[depth++] = moving.m_root;
+    do {
+      const btDbvtNode* n = stack[--depth];
+      if (n->isinternal()) {
+        stack[depth++] = n->childs[0];
+        stack[depth++] = n->childs[1];
+        continue;
+      }
+      take(static_cast<const btBroadphaseProxy*>(n->data));
+    } while (depth);
+  }
   if (x0 > x1) return;  // none for the cells
   float side = kCell;
   for (;;) {
@@ -431,9 +496,9 @@ void VehicleDrive::Fleet::Sort(const btDbvt& moving) {
 // against that box.
 void VehicleDrive::Fleet::Find(VehicleDrive& car, const btDbvt& resting) {
   const btBroadphaseProxy* own = car.chassis_->getBroadphaseHandle();  // never the rays' ground
-  alignas(16) const float lo[4] = {car.lo_.x(), car.lo_.y(), car.lo_.z(), 0},
-                          hi[4] = {car.hi_.x(), car.hi_.y(), car.hi_.z(), 0};
-  const F4 lo4 = F4::Load(lo), hi4 = F4::Load(hi);
+  alignas(16) float lo[4], hi[4];
+  const F4 lo4 = Stored(car.lo_), hi4 = Stored(car.hi_);
+  lo4.Store(lo), hi4.Store(hi);
   if (columns > 0) {
     int x0 = 0, z0 = 0, x1 = -1, z1 = -1;
     Cells(lo, hi, x0, z0, x1, z1);
@@ -444,12 +509,13 @@ void VehicleDrive::Fleet::Find(VehicleDrive& car, const btDbvt& resting) {
           const Box& b = boxes[static_cast<size_t>(entries[static_cast<size_t>(k)])];
           if (b.proxy != own && Overlap(b.lo, b.hi, lo4, hi4) && std::max(x0, b.x0) == x &&
               std::max(z0, b.z0) == z)
-            car.Meet(b.proxy);
+            car.Meet(b.proxy, b.lo, b.hi);
         }
       }
   }
   for (int i : wide)
-    if (Overlap(boxes[i].lo, boxes[i].hi, lo4, hi4)) car.Meet(boxes[i].proxy);
+    if (Overlap(boxes[i].lo, boxes[i].hi, lo4, hi4))
+      car.Meet(boxes[i].proxy, boxes[i].lo, boxes[i].hi);
   if (!resting.m_root) return;
   const btDbvtVolume box = btDbvtVolume::FromMM(car.lo_, car.hi_);
   const size_t most = static_cast<size_t>(resting.m_leaves) + 2;
@@ -466,32 +532,33 @@ void VehicleDrive::Fleet::Find(VehicleDrive& car, const btDbvt& resting) {
     }
     // The tree's bounds are grown; the exact ones pass over what lies near but off the rays.
     const auto* proxy = static_cast<const btBroadphaseProxy*>(n->data);
-    const btVector3 &plo = proxy->m_aabbMin, &phi = proxy->m_aabbMax;
-    alignas(16) const float elo[4] = {plo.x(), plo.y(), plo.z(), 0},
-                            ehi[4] = {phi.x(), phi.y(), phi.z(), 0};
-    if (Overlap(elo, ehi, lo4, hi4)) car.Meet(proxy);
+    const float *plo = proxy->m_aabbMin.m_floats, *phi = proxy->m_aabbMax.m_floats;
+    if (Overlap(Stored(plo), Stored(phi), lo4, hi4)) car.Meet(proxy, plo, phi);
   } while (depth);
 }
 
-// Four wheels lane by lane: what they are, set when built, and this step's values. Idle lanes
-// (past the last wheel) stand on nothing.
+// Four wheels lane by lane: what they are, set when built, and what the last step left of their
+// springs for the wheels' readers between steps. Idle lanes (past the last wheel) stand on
+// nothing.
 struct VehicleDrive::Quad {
-  float radius[4]{}, shortest[4]{}, longest[4]{}, rest[4]{}, hang[4]{}, stiffness[4]{},
-      compression[4]{}, relaxation[4]{}, maxForce[4]{}, slip[4]{}, front[4]{};
-  float mount[3][4]{}, reach[4]{};
+  float mount[3][4]{}, reach[4]{}, radius[4]{}, rest[4]{}, hang[4]{}, front[4]{};
   float live[4]{};  // one for a lane that is a wheel
-  // This step: each ray from the top of its spring straight down, its bounds, and how far along
-  // it the nearest solid met so far lies, with that solid, its child shape, broad-phase entry and
-  // normal there.
+  // On the ground, where, how long, and the wheel's centre's distance to the contact.
+  float down[4]{}, contact[3][4]{}, length[4]{}, distance[4]{};
+  int count = 0;  // lanes that are wheels
+  Ref<Collider> ground[4];
+};
+
+// A quad's rays and springs within one car's step: each ray from the top of its spring straight
+// down, its bounds, and how far along it the nearest solid met so far lies, with that solid, its
+// child shape, broad-phase entry and normal there; then the springs' forces and the axles. Only
+// one car steps at a time, so the fleet keeps one set for all (it stays in the nearest cache).
+struct VehicleDrive::Rays {
   float top[3][4]{}, lo[3][4]{}, hi[3][4]{}, along[4]{}, normal[3][4]{};
   const btCollisionObject* best[4]{};
   int bestChild[4]{}, bestId[4]{};
-  // The springs as the step left them (read back by the wheels between steps): on the ground,
-  // where, how long, and the wheel's centre's distance to the contact.
-  float down[4]{}, contact[3][4]{}, length[4]{}, distance[4]{}, force[4]{};
-  float axle[3][4]{};
-  int count = 0;  // lanes that are wheels
-  int near = 0;   // while a box is met: the lanes whose rays' bounds meet its, as bits
+  float force[4]{}, axle[3][4]{};
+  int near = 0;  // while a box is met: the lanes whose rays' bounds meet its, as bits
 };
 
 void VehicleDrive::StepAll(btDynamicsWorld* world, btScalar dt) {
@@ -503,14 +570,15 @@ void VehicleDrive::StepAll(btDynamicsWorld* world, btScalar dt) {
   auto* broadphase = static_cast<btDbvtBroadphase*>(world->getBroadphase());
   bool sorted = false;
   for (VehicleDrive* d : fleet->list) {
-    if (!d->Prepare()) continue;
-    if (!sorted) fleet->Sort(broadphase->m_sets[0]), sorted = true;
+    if (!d->Prepare(*fleet)) continue;
+    if (!sorted)
+      fleet->Sort(world->getCollisionObjectArray(), broadphase->m_sets[0]), sorted = true;
     fleet->Find(*d, broadphase->m_sets[1]);
     d->Drive(dt);
   }
 }
 
-VehicleDrive::VehicleDrive(ArcadeCar& car, Rigidbody& body) : car_(&car), body_(&body) {}
+VehicleDrive::VehicleDrive(ArcadeCar& car, Rigidbody& body) : car_(car), body_(&body) {}
 
 VehicleDrive::~VehicleDrive() {
   Release();
@@ -562,8 +630,8 @@ std::optional<WheelHit> VehicleDrive::Hit(size_t i) const {
   const Quad& q = quads_[i / 4];
   const size_t l = i % 4;
   if (q.down[l] == 0) return std::nullopt;
-  return WheelHit{wheels_[i].groundRef.get(),
-                  Vec3(q.contact[0][l], q.contact[1][l], q.contact[2][l]), q.distance[l]};
+  return WheelHit{q.ground[l].get(), Vec3(q.contact[0][l], q.contact[1][l], q.contact[2][l]),
+                  q.distance[l]};
 }
 
 float VehicleDrive::Offset(size_t i) const {
@@ -573,7 +641,7 @@ float VehicleDrive::Offset(size_t i) const {
 
 void VehicleDrive::Build(btRigidBody& chassis) {
   Release();
-  ArcadeCar& car = *car_.get();
+  ArcadeCar& car = car_;
   Rigidbody& rb = *body_.get();
   chassis_ = &chassis;
   // Car against car: slick shells, so a ram pushes and spins the other car rather than giving
@@ -603,25 +671,22 @@ void VehicleDrive::Build(btRigidBody& chassis) {
     rearZ = std::min(rearZ, local.z);
   }
   wheelBase_ = std::max(frontZ - rearZ, 0.5f);
+  stiffness_ = k;
+  compression_ = 0.6f * critical;
+  relaxation_ = 0.8f * critical;
+  maxForce_ = mass * 100.0f;
+  slip_ = std::max(car.grip, 0.0f);
   const float middle = (frontZ + rearZ) * 0.5f;
   for (size_t i = 0; i < all.size(); ++i) {
     WheelCollider& w = *all[i];
     Wheel wheel;
     wheel.rest = std::max(w.suspensionDistance, 0.02f);
     wheel.radius = std::max(w.radius, 0.05f);
-    // The spring gives as far as its length at rest, either way: from nothing to twice it.
-    wheel.shortest = 0.0f;
-    wheel.longest = 2.0f * wheel.rest;
     // Front: ahead of the middle, or the first half when they all stand level.
     wheel.front = frontZ - rearZ > 1e-3f ? places[i].z > middle : i < all.size() / 2;
     wheel.droop = std::min(sag, wheel.rest * 0.9f);
     const Vec3 hang = places[i] + Vec3(0, wheel.rest - wheel.droop, 0);
     wheel.mount = btVector3(hang.x, hang.y, hang.z);
-    wheel.stiffness = k;
-    wheel.compression = 0.6f * critical;
-    wheel.relaxation = 0.8f * critical;
-    wheel.maxForce = mass * 100.0f;
-    wheel.slip = std::max(car.grip, 0.0f);
     w.drive_ = this;
     w.index_ = i;
     colliders_.emplace_back(&w);
@@ -632,10 +697,8 @@ void VehicleDrive::Build(btRigidBody& chassis) {
     const Wheel& w = wheels_[i];
     Quad& q = quads_[i / 4];
     const size_t l = i % 4;
-    q.radius[l] = w.radius, q.shortest[l] = w.shortest, q.longest[l] = w.longest;
-    q.rest[l] = w.rest, q.hang[l] = w.rest - w.droop, q.stiffness[l] = w.stiffness;
-    q.compression[l] = w.compression, q.relaxation[l] = w.relaxation;
-    q.maxForce[l] = w.maxForce, q.slip[l] = w.slip, q.front[l] = w.front ? 1.0f : 0.0f;
+    q.radius[l] = w.radius, q.rest[l] = w.rest, q.hang[l] = w.rest - w.droop;
+    q.front[l] = w.front ? 1.0f : 0.0f;
     for (int k = 0; k < 3; ++k) q.mount[k][l] = w.mount[k];
     q.reach[l] = w.rest + w.radius;
     q.length[l] = w.rest;
@@ -645,28 +708,42 @@ void VehicleDrive::Build(btRigidBody& chassis) {
 }
 
 void VehicleDrive::Steer(btRigidBody& chassis) {
-  ArcadeCar& car = *car_.get();
+  ArcadeCar& car = car_;
   const btVector3 ahead = chassis.getCenterOfMassTransform().getBasis().getColumn(2);
   const float v = chassis.getLinearVelocity().dot(ahead);
   // Steering aims for the car's turn rate at this speed (a wheelbase turning about its rear),
   // never past the wheels' lock.
   float angle = 0;
   if (car.steer != 0) {
-    const float lock = glm::radians(std::clamp(car.maxSteerAngle, 0.0f, 60.0f));
-    const float needed = std::atan(glm::radians(std::max(car.turnRate, 0.0f)) * wheelBase_ /
-                                   std::max(std::fabs(v), 1.0f));
+    const float degrees = std::clamp(car.maxSteerAngle, 0.0f, 60.0f);
+    const float lock = glm::radians(degrees);
+    if (degrees != lockDegrees_) {
+      // Past this the arc tangent is surely past the lock (it would be by far more than its
+      // rounding), so it is not needed: a slow car steers at its lock, and most do.
+      lockDegrees_ = degrees;
+      lockTangent_ = std::tan(lock) * 1.001f;
+    }
+    const float ratio =
+        glm::radians(std::max(car.turnRate, 0.0f)) * wheelBase_ / std::max(std::fabs(v), 1.0f);
+    const float needed = ratio > lockTangent_ ? lock : std::atan(ratio);
     angle = std::clamp(car.steer, -1.0f, 1.0f) * std::min(lock, needed);
   }
-  steerCos_ = angle == 0 ? 1.0f : std::cos(angle);
-  steerSin_ = angle == 0 ? 0.0f : std::sin(angle);
+  // The same angle as the step before (held at the lock, or straight): the same cosine and sine.
+  if (angle != steerAngle_) {
+    steerAngle_ = angle;
+    steerCos_ = angle == 0 ? 1.0f : std::cos(angle);
+    steerSin_ = angle == 0 ? 0.0f : std::sin(angle);
+  }
   steered_ = angle != 0;
 }
 
 // Each wheel's ray, from the top of its spring straight down the body, rest length and radius
 // long, and the box round them all.
-bool VehicleDrive::Prepare() {
+bool VehicleDrive::Prepare(Fleet& fleet) {
   Rigidbody* rb = body_.get();
-  ArcadeCar* car = car_.get();
+  // The car owns its drive, so it is there while the drive is: asked whether it is alive in
+  // itself, without reaching for its handle's shared state.
+  ArcadeCar* car = car_.IsAlive() ? &car_ : nullptr;
   btRigidBody* chassis = rb ? rb->bt_ : nullptr;
   if (!car || !chassis || !chassis->isInWorld() || rb->isKinematic || chassis->getInvMass() <= 0) {
     Release();  // no body to stand on: the wheels touch nothing
@@ -677,11 +754,13 @@ bool VehicleDrive::Prepare() {
     if (car->throttle == 0 && car->steer == 0) return false;  // parked: it stays as it stands
     rb->WakeUp();
   }
-  if (wheels_.empty()) return false;
+  if (quads_.empty()) return false;  // no wheels
+  if (fleet.rays.size() < quads_.size()) fleet.rays.resize(quads_.size());
+  rays_ = fleet.rays.data();
   layer_ = rb->gameObject().layer;
   const btTransform& pose = chassis->getCenterOfMassTransform();
   const btVector3 down = -pose.getBasis().getColumn(1);
-  down_ = down;
+  Put(down_, Xyz(down));
   square_.Along(down);
   const btMatrix3x3& basis = pose.getBasis();
   const V4 rows[3] = {V4::All(basis[0]), V4::All(basis[1]), V4::All(basis[2])};
@@ -689,17 +768,19 @@ bool VehicleDrive::Prepare() {
   const F4 zero = F4::All(0);
   // The box round all the rays, lane by lane first (idle lanes left out), then across the lanes.
   V4 lo = V4::All(btVector3(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT)), hi = -lo;
-  for (Quad& q : quads_) {
+  for (size_t k = 0; k < quads_.size(); ++k) {
+    const Quad& q = quads_[k];
+    Rays& r = rays_[k];
     const V4 mount = V4::Load(q.mount);
     const F4 reach = F4::Load(q.reach);
     const V4 top = V4{Dot(mount, rows[0]), Dot(mount, rows[1]), Dot(mount, rows[2])} + origin;
     const V4 end = top + along * reach;
-    top.Store(q.top);
+    top.Store(r.top);
     const V4 low{Min(top.x, end.x), Min(top.y, end.y), Min(top.z, end.z)},
         high{Max(top.x, end.x), Max(top.y, end.y), Max(top.z, end.z)};
-    low.Store(q.lo);
-    high.Store(q.hi);
-    reach.Store(q.along);  // only what is nearer than the ray's end counts
+    low.Store(r.lo);
+    high.Store(r.hi);
+    reach.Store(r.along);  // only what is nearer than the ray's end counts
     const V4 least{Min(lo.x, low.x), Min(lo.y, low.y), Min(lo.z, low.z)},
         most{Max(hi.x, high.x), Max(hi.y, high.y), Max(hi.z, high.z)};
     if (q.count == 4) {
@@ -708,10 +789,10 @@ bool VehicleDrive::Prepare() {
       const M4 live = F4::Load(q.live) != zero;
       lo = Select(live, least, lo), hi = Select(live, most, hi);
     }
-    for (int l = 0; l < 4; ++l) q.best[l] = nullptr;
+    for (int l = 0; l < 4; ++l) r.best[l] = nullptr;
   }
-  lo_ = btVector3(Least(lo.x), Least(lo.y), Least(lo.z));
-  hi_ = btVector3(Most(hi.x), Most(hi.y), Most(hi.z));
+  Put(lo_, Xyz(btVector3(Least(lo.x), Least(lo.y), Least(lo.z))));
+  Put(hi_, Xyz(btVector3(Most(hi.x), Most(hi.y), Most(hi.z))));
   return true;
 }
 
@@ -720,7 +801,23 @@ bool VehicleDrive::Prepare() {
 // the answer does not hang on the order they come in. Boxes (the road, kerbs, walls) are tested
 // in closed form, anything else by Bullet's own test of that one object. Plain pointers to what
 // was met: they are read back within the same step, while every collider met is still there.
-void VehicleDrive::Meet(const btBroadphaseProxy* proxy) {
+void VehicleDrive::Meet(const btBroadphaseProxy* proxy, const float* lo, const float* hi) {
+  // First the rays whose own bounds meet the entry's (its exact bounds, `lo` and `hi`): a body
+  // beside the car (another car, a wall) usually ends here, before anything of it is read.
+  {
+    const V4 blo = Spread(Stored(lo)), bhi = Spread(Stored(hi));
+    const F4 zero = F4::All(0);
+    bool any = false;
+    for (size_t k = 0; k < quads_.size(); ++k) {
+      Rays& r = rays_[k];
+      const V4 wlo = V4::Load(r.lo), whi = V4::Load(r.hi);
+      const M4 miss = whi.x < blo.x || bhi.x < wlo.x || whi.y < blo.y || bhi.y < wlo.y ||
+                      whi.z < blo.z || bhi.z < wlo.z || F4::Load(quads_[k].live) == zero;
+      r.near = (!miss).Bits();
+      any = any || r.near;
+    }
+    if (!any) return;
+  }
   auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
   // The car's own body lies round its rays' tops: the commonest entry met, and never ground.
   if (o == chassis_) return;
@@ -734,27 +831,27 @@ void VehicleDrive::Meet(const btBroadphaseProxy* proxy) {
     MeetBox(*o, *static_cast<const btBoxShape*>(shape), id);
     return;
   }
-  for (Quad& q : quads_) {
+  for (size_t k = 0; k < quads_.size(); ++k) {
+    const Quad& q = quads_[k];
+    Rays& r = rays_[k];
     for (int l = 0; l < q.count; ++l) {
-      const btVector3 lo(q.lo[0][l], q.lo[1][l], q.lo[2][l]),
-          hi(q.hi[0][l], q.hi[1][l], q.hi[2][l]);
-      if (!TestAabbAgainstAabb2(proxy->m_aabbMin, proxy->m_aabbMax, lo, hi)) continue;
-      const bool older = q.best[l] && id < q.bestId[l];
-      const btVector3 top(q.top[0][l], q.top[1][l], q.top[2][l]), end = top + down_ * q.reach[l];
+      if (!((r.near >> l) & 1)) continue;
+      const bool older = r.best[l] && id < r.bestId[l];
+      const btVector3 top(r.top[0][l], r.top[1][l], r.top[2][l]), end = top + down_ * q.reach[l];
       const btTransform fromT(btQuaternion::getIdentity(), top),
           toT(btQuaternion::getIdentity(), end);
       Closest cb(top, end);
       // Bullet reports only what is nearer than this: an older entry may tie.
-      const btScalar nearest = q.along[l] / q.reach[l];
+      const btScalar nearest = r.along[l] / q.reach[l];
       cb.m_closestHitFraction = older ? std::nextafter(nearest, btScalar(2)) : nearest;
       btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(o), shape,
                                       o->getWorldTransform(), cb);
       if (!cb.hasHit()) continue;
       const float t = cb.m_closestHitFraction * q.reach[l];
-      if (t < q.along[l] || (t == q.along[l] && older)) {
-        q.best[l] = o, q.along[l] = t, q.bestChild[l] = cb.child, q.bestId[l] = id;
+      if (t < r.along[l] || (t == r.along[l] && older)) {
+        r.best[l] = o, r.along[l] = t, r.bestChild[l] = cb.child, r.bestId[l] = id;
         const btVector3 n = cb.m_hitNormalWorld.safeNormalize();
-        for (int k = 0; k < 3; ++k) q.normal[k][l] = n[k];
+        for (int c = 0; c < 3; ++c) r.normal[c][l] = n[c];
       }
     }
   }
@@ -762,9 +859,8 @@ void VehicleDrive::Meet(const btBroadphaseProxy* proxy) {
 
 void VehicleDrive::Slabs::Along(const btVector3& v) {
   // The three axes side by side (the fourth lane idle).
-  alignas(16) const float d[4] = {v.x(), v.y(), v.z(), 1};
   alignas(16) float over[4], sides[4];
-  const F4 along = F4::Load(d), zero = F4::All(0);
+  const F4 zero = F4::All(0), along = Select(Lanes(7), Xyz(v), F4::All(1));
   const M4 flat = Abs(along) < F4::All(1e-12f), plus = zero < along;
   Select(flat, zero, F4::All(1) / along).Store(over);
   // Entered through the face the ray comes at, left through the other.
@@ -809,20 +905,7 @@ inline M4 Enter(const Slabs& s, const btVector3& half, const V4& at, F4& enter, 
 // so what hangs on it alone is worked out once: once a step for boxes square to the world (the
 // road, most walls), which need no turning into their frame either.
 void VehicleDrive::MeetBox(const btCollisionObject& o, const btBoxShape& box, int id) {
-  // First the rays whose own bounds meet the box's: a box beside the car (another car, a wall)
-  // usually ends here.
-  const btBroadphaseProxy& proxy = *o.getBroadphaseHandle();
-  const V4 lo = V4::All(proxy.m_aabbMin), hi = V4::All(proxy.m_aabbMax);
   const F4 zero = F4::All(0);
-  bool any = false;
-  for (Quad& q : quads_) {
-    const V4 wlo = V4::Load(q.lo), whi = V4::Load(q.hi);
-    const M4 miss = whi.x < lo.x || hi.x < wlo.x || whi.y < lo.y || hi.y < wlo.y || whi.z < lo.z ||
-                    hi.z < wlo.z || F4::Load(q.live) == zero;
-    q.near = (!miss).Bits();
-    any = any || q.near;
-  }
-  if (!any) return;
   const btTransform& pose = o.getWorldTransform();
   const btMatrix3x3& basis = pose.getBasis();
   const btVector3 half = box.getHalfExtentsWithMargin();
@@ -835,7 +918,8 @@ void VehicleDrive::MeetBox(const btCollisionObject& o, const btBoxShape& box, in
   const Slabs& s = square ? square_ : turned;
   const V4 origin = V4::All(pose.getOrigin());
   alignas(16) float entry[4], through[4];
-  for (Quad& q : quads_) {
+  for (size_t k = 0; k < quads_.size(); ++k) {
+    Rays& q = rays_[k];
     if (!q.near) continue;
     M4 miss = !Lanes(q.near);
     const V4 from = V4::Load(q.top) - origin;
@@ -859,8 +943,8 @@ void VehicleDrive::MeetBox(const btCollisionObject& o, const btBoxShape& box, in
       lanes &= lanes - 1;
       const float t = entry[l];
       if (t < q.along[l] || (t == q.along[l] && q.best[l] && id < q.bestId[l])) {
-        const int k = static_cast<int>(through[l]);
-        const btVector3 n = basis.getColumn(k) * s.side[k];
+        const int face = static_cast<int>(through[l]);
+        const btVector3 n = basis.getColumn(face) * s.side[face];
         q.best[l] = &o, q.along[l] = t, q.bestChild[l] = 0, q.bestId[l] = id;
         for (int c = 0; c < 3; ++c) q.normal[c][l] = n[c];
       }
@@ -874,19 +958,22 @@ void VehicleDrive::Suspend(btRigidBody& chassis, float dt) {
   const V4 com = V4::All(chassis.getCenterOfMassPosition());
   const V4 down = V4::All(down_), factor = V4::All(chassis.getLinearFactor());
   const F4 zero = F4::All(0), mass = F4::All(1.0f / chassis.getInvMass()), step = F4::All(dt);
+  const F4 stiffness = F4::All(stiffness_), compression = F4::All(compression_),
+           relaxation = F4::All(relaxation_), most = F4::All(maxForce_);
   Sum linear, turning;
-  size_t i = 0;
   const btCollisionObject* lastSolid = nullptr;
   int lastChild = 0;
   Collider* lastGround = nullptr;
-  for (Quad& q : quads_) {
+  for (size_t k = 0; k < quads_.size(); ++k) {
+    Quad& q = quads_[k];
+    Rays& r = rays_[k];
     const M4 on = F4::Load(q.down) != zero;
-    const F4 along = F4::Load(q.along), rest = F4::Load(q.rest);
-    const F4 length = Select(
-        on, Clamp(along - F4::Load(q.radius), F4::Load(q.shortest), F4::Load(q.longest)), rest);
+    const F4 along = F4::Load(r.along), rest = F4::Load(q.rest);
+    // The spring gives as far as its length at rest, either way: from nothing to twice it.
+    const F4 length = Select(on, Clamp(along - F4::Load(q.radius), zero, rest + rest), rest);
     length.Store(q.length);
-    const V4 contact = V4::Load(q.top) + down * along;
-    const V4 normal = Select(on, V4::Load(q.normal), -down);
+    const V4 contact = V4::Load(r.top) + down * along;
+    const V4 normal = Select(on, V4::Load(r.normal), -down);
     // The wheel's centre hangs below the top of the spring by its rest length less the droop.
     Abs(along - F4::Load(q.hang)).Store(q.distance);
     // How fast the spring closes: the body's speed at the contact along the normal, over the
@@ -896,26 +983,24 @@ void VehicleDrive::Suspend(btRigidBody& chassis, float dt) {
     const M4 steep = facing < F4::All(-0.1f);
     const F4 inv = Select(steep, F4::All(-1.0f) / facing, F4::All(10.0f));
     const F4 closing = Select(steep, Dot(normal, SpeedAt(chassis, at)) * inv, zero);
-    F4 force = F4::Load(q.stiffness) * (rest - length) * inv;
-    force =
-        force - Select(closing < zero, F4::Load(q.compression), F4::Load(q.relaxation)) * closing;
+    F4 force = stiffness * (rest - length) * inv;
+    force = force - Select(closing < zero, compression, relaxation) * closing;
     force = Select(on, Max(force * mass, zero), zero);
-    const V4 push = normal * (Min(force, F4::Load(q.maxForce)) * step);
+    const V4 push = normal * (Min(force, most) * step);
     contact.Store(q.contact);
-    normal.Store(q.normal);
-    force.Store(q.force);
+    normal.Store(r.normal);
+    force.Store(r.force);
     linear.Add(push, on);
     turning.Add(Cross(at, push * factor), on);
-    for (int l = 0; l < q.count; ++l, ++i) {
-      if (!q.best[l]) continue;
+    for (int l = 0; l < q.count; ++l) {
+      if (!r.best[l]) continue;
       // The same solid as the wheel before (all four on the road, say): the same collider.
-      if (q.best[l] != lastSolid || q.bestChild[l] != lastChild) {
-        lastSolid = q.best[l], lastChild = q.bestChild[l];
+      if (r.best[l] != lastSolid || r.bestChild[l] != lastChild) {
+        lastSolid = r.best[l], lastChild = r.bestChild[l];
         lastGround = world_->ColliderOf(lastSolid, lastChild);
       }
       // Still on the same ground (the usual case): no new handle to it.
-      Wheel& w = wheels_[i];
-      if (w.groundRef.get() != lastGround) w.groundRef = lastGround;
+      if (q.ground[l].get() != lastGround) q.ground[l] = lastGround;
     }
   }
   chassis.applyCentralImpulse(linear.Get());
@@ -936,12 +1021,15 @@ void VehicleDrive::Grip(btRigidBody& chassis, float dt) {
   const V4 steered = right * F4::All(steerCos_) - ahead * F4::All(steerSin_);
   // Lanes that do not push add noughts, which leave the sums as they are (begun at nought, they
   // are never minus nought).
+  const F4 slip = F4::All(slip_);
   Sum linear, turning;
   bool any = false;
-  for (Quad& q : quads_) {
+  for (size_t k = 0; k < quads_.size(); ++k) {
+    const Quad& q = quads_[k];
+    Rays& r = rays_[k];
     const V4 axle = steered_ ? Select(F4::Load(q.front) != zero, steered, right) : right;
-    axle.Store(q.axle);
-    const V4 normal = V4::Load(q.normal);
+    axle.Store(r.axle);
+    const V4 normal = V4::Load(r.normal);
     V4 across = axle - normal * Dot(axle, normal);
     const F4 length2 = Dot(across, across);
     M4 holds = (F4::Load(q.down) != zero) && !(length2 < F4::All(1e-12f));
@@ -953,7 +1041,7 @@ void VehicleDrive::Grip(btRigidBody& chassis, float dt) {
     const V4 turn = {Dot(right, arm), Dot(up, arm), Dot(ahead, arm)};  // in the body's frame
     const F4 reach = invMass + Dot(inertia * turn, turn);
     holds = holds && !(reach <= zero);
-    const F4 most = F4::Load(q.force) * step * F4::Load(q.slip);
+    const F4 most = F4::Load(r.force) * step * slip;
     const F4 side = Select(holds, Clamp(F4::All(-0.2f) * slide / reach, -most, most), zero);
     const M4 pushes = side != zero;
     any = any || pushes.Any();
@@ -968,7 +1056,7 @@ void VehicleDrive::Grip(btRigidBody& chassis, float dt) {
 }
 
 void VehicleDrive::Push(btRigidBody& chassis, float dt) {
-  ArcadeCar& car = *car_.get();
+  ArcadeCar& car = car_;
   const btVector3 ahead = chassis.getCenterOfMassTransform().getBasis().getColumn(2);
   const btVector3 up = chassis.getCenterOfMassTransform().getBasis().getColumn(1);
   const float v = chassis.getLinearVelocity().dot(ahead);
@@ -998,20 +1086,23 @@ void VehicleDrive::Push(btRigidBody& chassis, float dt) {
   // no more than the speed there is.
   float total = drive * mass * dt;
   if (brake > 0) total = -std::copysign(std::min(brake * dt, std::fabs(v)) * mass, v);
-  const F4 share = F4::All(total / static_cast<float>(wheels_.size()));
+  const size_t wheels = 4 * (quads_.size() - 1) + static_cast<size_t>(quads_.back().count);
+  const F4 share = F4::All(total / static_cast<float>(wheels));
   const V4 com = V4::All(chassis.getCenterOfMassPosition()), upward = V4::All(up);
   const V4 factor = V4::All(chassis.getLinearFactor());
-  const F4 zero = F4::All(0), step = F4::All(dt);
+  const F4 zero = F4::All(0), step = F4::All(dt), slip = F4::All(slip_);
   Sum linear, turning;
-  for (const Quad& q : quads_) {
+  for (size_t k = 0; k < quads_.size(); ++k) {
+    const Quad& q = quads_[k];
+    const Rays& r = rays_[k];
     // Along the road under the wheel, the way the wheel points.
-    V4 along = Cross(V4::Load(q.normal), -V4::Load(q.axle));
+    V4 along = Cross(V4::Load(r.normal), -V4::Load(r.axle));
     const F4 length2 = Dot(along, along);
     const M4 pushes = (F4::Load(q.down) != zero) && !(length2 < F4::All(1e-8f));
     if (!pushes.Any()) continue;
     along = Unit(along, length2);
     // No more than the tyre holds under its load.
-    const F4 most = F4::Load(q.force) * step * F4::Load(q.slip);
+    const F4 most = F4::Load(r.force) * step * slip;
     const F4 each = Clamp(share, -most, most);
     // Pushed near the height of the centre of mass, so a hard start or stop pitches the car a
     // little rather than lifting its nose wheels off the road.
@@ -1028,8 +1119,8 @@ void VehicleDrive::Push(btRigidBody& chassis, float dt) {
 void VehicleDrive::Drive(float dt) {
   btRigidBody& chassis = *chassis_;
   Steer(chassis);
-  for (Quad& q : quads_)
-    for (int l = 0; l < 4; ++l) q.down[l] = q.best[l] ? 1.0f : 0.0f;
+  for (size_t k = 0; k < quads_.size(); ++k)
+    for (int l = 0; l < 4; ++l) quads_[k].down[l] = rays_[k].best[l] ? 1.0f : 0.0f;
   Suspend(chassis, dt);
   Grip(chassis, dt);
   Push(chassis, dt);

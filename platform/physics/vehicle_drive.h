@@ -42,22 +42,21 @@ class VehicleDrive {
   // One wheel as it hangs on the body, and the ground it stands on.
   struct Wheel {
     btVector3 mount{0, 0, 0};  // top of the spring, in the body's frame
-    float rest = 0, radius = 0, shortest = 0, longest = 0;
-    float stiffness = 0, compression = 0, relaxation = 0, maxForce = 0, slip = 0;
+    float rest = 0, radius = 0;
     bool front = false;
     float droop = 0;  // how far below its centre it hangs with nothing under it
-    // What it stands on, for readers after the step; the rest of this step's state (the ray,
-    // what it met, the spring) is kept in the wheel's quad.
-    Ref<Collider> groundRef;
   };
-  // Four wheels side by side, lane by lane, for the springs, grip and push.
+  // Four wheels side by side, lane by lane, for the springs, grip and push; and their rays and
+  // springs while the car steps.
   struct Quad;
+  struct Rays;
   // The wheels as they stand on the body now; made again when the body's Bullet object changes.
   void Build(btRigidBody& chassis);
   // The checks and the rays' ends before a step; false when the car does not step.
-  bool Prepare();
-  // A broad-phase entry whose exact bounds meet the box round the rays.
-  void Meet(const btBroadphaseProxy* proxy);
+  bool Prepare(Fleet& fleet);
+  // A broad-phase entry whose exact bounds (`lo` and `hi`, three floats each, read four at a
+  // time) meet the box round the rays.
+  void Meet(const btBroadphaseProxy* proxy, const float* lo, const float* hi);
   void MeetBox(const btCollisionObject& o, const btBoxShape& box, int id);
   void Drive(float dt);
   void Steer(btRigidBody& chassis);
@@ -66,11 +65,10 @@ class VehicleDrive {
   void Push(btRigidBody& chassis, float dt);
   void Release();
 
-  Ref<ArcadeCar> car_;
+  ArcadeCar& car_;  // the car the drive belongs to
   Ref<Rigidbody> body_;
-  std::vector<Ref<WheelCollider>> colliders_;
-  std::vector<Wheel> wheels_;
   std::vector<Quad> quads_;  // the same wheels, four to a quad, the last padded with idle lanes
+  Rays* rays_ = nullptr;     // as many as quads, the fleet's, while the car steps
   btRigidBody* chassis_ = nullptr;
   PhysicsWorld* world_ = nullptr;  // the physics the drive is attached to
   // This step: the box round all the wheels' rays, and the layer the rays pass over.
@@ -84,8 +82,16 @@ class VehicleDrive {
   Slabs square_{};
   int layer_ = 0;
   float wheelBase_ = 2.5f;
-  float steerCos_ = 1, steerSin_ = 0;  // of the front wheels' angle this step
-  bool steered_ = false;               // that angle is not nought
+  // The springs and tyres, alike for every wheel: stiffness, damping closing and opening (per
+  // unit of mass), the most force, and the grip.
+  float stiffness_ = 0, compression_ = 0, relaxation_ = 0, maxForce_ = 0, slip_ = 0;
+  float steerAngle_ = 0, steerCos_ = 1, steerSin_ = 0;  // the front wheels' angle this step
+  bool steered_ = false;                                // that angle is not nought
+  // The lock (in degrees) the tangent is of, and a little more than the lock's tangent.
+  float lockDegrees_ = -1, lockTangent_ = 0;
+  // Read when the drive is built and by the wheels' readers, not in a step.
+  std::vector<Ref<WheelCollider>> colliders_;
+  std::vector<Wheel> wheels_;
 };
 
 }  // namespace engine

@@ -356,6 +356,18 @@ TEST_F(PhysicsTest, IgnoredLayersPassThroughEachOtherAndReportNothing) {
   engine::Physics::IgnoreLayerCollision(3, 3, false);
   Step();
   EXPECT_EQ(seenA->collisions, (std::vector<std::string>{"b"}));
+
+  // A body moved onto a layer that meets another's meets it while the two overlap.
+  auto* d = Ball("d", {10, 0, 0});
+  auto* e = Ball("e", {10.5f, 0, 0});
+  d->layer = e->layer = 6;
+  auto* seenD = d->AddComponent<Recorder>();
+  engine::Physics::IgnoreLayerCollision(6, 6);
+  Step(3);
+  EXPECT_TRUE(seenD->collisions.empty());
+  d->layer = 7;
+  Step(3);
+  EXPECT_EQ(seenD->collisions, (std::vector<std::string>{"e"}));
 }
 
 TEST_F(PhysicsTest, SolidBodiesStopAtWallsAndPushEachOtherApart) {
