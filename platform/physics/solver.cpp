@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -275,7 +276,7 @@ struct alignas(64) ContactSolver::Row {
   float t1[4];  // [3]: its softness (cfm)
   float t2[4];  // [3]: the reciprocal of its diagonal, relaxed
   float linA[4], angA[4], linB[4], angB[4];
-  float applied;
+  float applied;   // a friction row's impulse so far (a contact row's is in impulses_)
   float friction;  // a friction row's share of its contact's push
   int a, b;        // the bodies' slots
 };
@@ -297,6 +298,37 @@ template <typename T>
 T* Hold(std::vector<T>& v, int n) {
   if (v.size() < static_cast<size_t>(n)) v.resize(static_cast<size_t>(n) * 3 / 2 + 16);
   return v.data();
+}
+
+// The setup reads bodies and manifolds scattered in memory, one after another: each is asked for
+// a few ahead of its turn, so that it has come from memory by then. Asking never reads.
+constexpr int kAhead = 4;
+inline void Fetch(const void* p) {
+  __builtin_prefetch(p);
+}
+// The lines of a body its slot reads.
+inline void Fetch(const btRigidBody& rb) {
+  Fetch(&rb.getWorldTransform());
+  Fetch(&rb.getInvInertiaTensorWorld());
+  Fetch(&rb.getLinearVelocity());
+  Fetch(&rb.getTotalForce());
+  Fetch(&rb.getLinearFactor());
+  Fetch(&rb.getAngularFactor());
+}
+// A manifold's own fields (its bodies, its count of points) follow its points.
+inline void FetchHead(const btPersistentManifold& m) {
+  Fetch(reinterpret_cast<const char*>(&m.getContactPoint(MANIFOLD_CACHE_SIZE - 1)) +
+        sizeof(btManifoldPoint));
+}
+// The lines of its points the rows read (positions, normal, coefficients, the impulse kept).
+inline void FetchPoints(const btPersistentManifold& m) {
+  for (int j = 0, n = m.getNumContacts(); j < n; ++j) {
+    const auto* p = reinterpret_cast<const char*>(&m.getContactPoint(j));
+    Fetch(p + offsetof(btManifoldPoint, m_positionWorldOnB));
+    Fetch(p + offsetof(btManifoldPoint, m_normalWorldOnB));
+    Fetch(p + offsetof(btManifoldPoint, m_contactPointFlags));
+    Fetch(p + offsetof(btManifoldPoint, m_lateralFrictionDir1));
+  }
 }
 
 }  // namespace
@@ -367,8 +399,14 @@ bool ContactSolver::SolvePlain(btCollisionObject** bodies, int numBodies,
   preps_[0].still = true;
   preps_[0].unit = true;  // its factors are never read
   for (int i = 0; i < numBodies; ++i) bodies[i]->setCompanionId(-1);
-  for (int i = 0; i < numBodies; ++i) Slot(*bodies[i], info.m_timeStep);
+  for (int i = 0; i < numBodies; ++i) {
+    if (i + kAhead < numBodies)
+      Fetch(*static_cast<const btRigidBody*>(bodies[i + kAhead]));  // rigid, as checked
+    Slot(*bodies[i], info.m_timeStep);
+  }
   for (int i = 0; i < numManifolds; ++i) {
+    if (i + 2 * kAhead < numManifolds) FetchHead(*manifolds[i + 2 * kAhead]);
+    if (i + kAhead < numManifolds) FetchPoints(*manifolds[i + kAhead]);
     if (!Plain(*manifolds[i], info)) {
       // Left to Bullet's solve, as if we had not looked.
       for (int s = 1; s < slots_; ++s) preps_[s].rb->setCompanionId(-1);
@@ -398,6 +436,7 @@ bool ContactSolver::SolvePlain(btCollisionObject** bodies, int numBodies,
     }
   }
   if (rows_ > 0) {
+    Schedule();
     for (int iteration = 0; iteration < info.m_numIterations; ++iteration) {
       // Bullet's solve also ends once an iteration changes nothing (by its measure, the rows'
       // changes squared, so changes too small to square count as none there). An iteration
@@ -437,6 +476,7 @@ bool ContactSolver::Plain(btPersistentManifold& manifold, const btContactSolverI
     contacts_.resize(static_cast<size_t>(n));
     frictions_.resize(static_cast<size_t>(n));
     points_.resize(static_cast<size_t>(n));
+    impulses_.resize(static_cast<size_t>(n));
     room_ = n;
   }
   const bool unit = preps_[a].unit && preps_[b].unit;
@@ -526,23 +566,24 @@ bool ContactSolver::Rows(btPersistentManifold& manifold, int a, int b,
       if (restitution <= 0) restitution = 0;
     }
 
-    c.applied = warm ? cp.m_appliedImpulse * info.m_warmstartingFactor : 0.0f;
+    float& applied = impulses_[index];
+    applied = warm ? cp.m_appliedImpulse * info.m_warmstartingFactor : 0.0f;
     if (warm) {
       if (kA) {
         Body& s = bodies_[a];
-        Store(s.dv, Load(s.dv) + held(n1 * pa.mass * c.applied, pa.linearFactor));
+        Store(s.dv, Load(s.dv) + held(n1 * pa.mass * applied, pa.linearFactor));
         if (kUnit)
-          Store(s.dw, Load(s.dw) + turnA * c.applied);
+          Store(s.dw, Load(s.dw) + turnA * applied);
         else
-          Store(s.dw, Load(s.dw) + turnA * (pa.angularFactor * c.applied));
+          Store(s.dw, Load(s.dw) + turnA * (pa.angularFactor * applied));
       }
       if (kB) {
         Body& s = bodies_[b];
-        Store(s.dv, Load(s.dv) + held(-n2 * pb.mass * -c.applied, pb.linearFactor));
+        Store(s.dv, Load(s.dv) + held(-n2 * pb.mass * -applied, pb.linearFactor));
         if (kUnit)
-          Store(s.dw, Load(s.dw) + -turnB * -c.applied);
+          Store(s.dw, Load(s.dw) + -turnB * -applied);
         else
-          Store(s.dw, Load(s.dw) + -turnB * (pb.angularFactor * -c.applied));
+          Store(s.dw, Load(s.dw) + -turnB * (pb.angularFactor * -applied));
       }
     }
 
@@ -625,30 +666,57 @@ inline void Give(Body* body, const Prep* prep, int s, const float* lin, const fl
   }
 }
 
+// A row's total (applied) and its change (delta) clamped to lo (and, kUpper, hi): the new total
+// kept, the change that gives it returned. Without branches: a crowd's rows, some pushing and some
+// letting go in no order, would keep a branch guessing wrong, and more so in the sweeps' order.
+template <bool kUpper>
+inline float Clamp(float& applied, float delta, float lo, float hi) {
+#if defined(__SSE2__)
+  const auto pick = [](__m128 m, __m128 a, __m128 b) {
+    return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b));
+  };
+  const __m128 old = _mm_set_ss(applied), d = _mm_set_ss(delta), l = _mm_set_ss(lo);
+  const __m128 sum = _mm_add_ss(old, d);
+  __m128 clamped = _mm_cmplt_ss(sum, l);
+  __m128 target = l;
+  if (kUpper) {
+    const __m128 h = _mm_set_ss(hi);
+    target = pick(clamped, l, h);
+    clamped = _mm_or_ps(clamped, _mm_cmpgt_ss(sum, h));
+  }
+  applied = _mm_cvtss_f32(pick(clamped, target, sum));
+  return _mm_cvtss_f32(pick(clamped, _mm_sub_ss(target, old), d));
+#else
+  const float sum = applied + delta;
+  if (sum < lo) {
+    delta = lo - applied;
+    applied = lo;
+  } else if (kUpper && sum > hi) {
+    delta = hi - applied;
+    applied = hi;
+  } else {
+    applied = sum;
+  }
+  return delta;
+#endif
+}
+
 // A row's solve: the impulse change that cancels the bodies' velocity change along the row
 // (against its aim), clamped so the row's total stays within its limits (kUpper: it has an upper
 // one, else only its lower), given to both bodies. kTrack: changed gains the change's bits less
 // the sign.
 template <bool kUpper, bool kUnit, bool kTrack, typename Row, typename Body, typename Prep>
-__attribute__((always_inline)) inline void Solve(Row& r, Body* body, const Prep* prep, float lo,
-                                                 float hi, std::uint32_t& changed) {
+__attribute__((always_inline)) inline void Solve(const Row& r, float& applied, Body* body,
+                                                 const Prep* prep, float lo, float hi,
+                                                 std::uint32_t& changed) {
   float va, vb;
   const Body& A = body[r.a];
   const Body& B = body[r.b];
   Approach(r.n, r.t1, r.t2, A.dv, A.dw, B.dv, B.dw, va, vb);
-  float delta = r.n[3] - r.applied * r.t1[3];
+  float delta = r.n[3] - applied * r.t1[3];
   delta -= va * r.t2[3];
   delta -= vb * r.t2[3];
-  const float sum = r.applied + delta;
-  if (sum < lo) {
-    delta = lo - r.applied;
-    r.applied = lo;
-  } else if (kUpper && sum > hi) {
-    delta = hi - r.applied;
-    r.applied = hi;
-  } else {
-    r.applied = sum;
-  }
+  delta = Clamp<kUpper>(applied, delta, lo, hi);
   Give<kUnit>(body, prep, r.a, r.linA, r.angA, delta);
   Give<kUnit>(body, prep, r.b, r.linB, r.angB, delta);
   if (kTrack) changed |= std::bit_cast<std::uint32_t>(delta) << 1;
@@ -660,21 +728,66 @@ template <bool kUnit, bool kTrack>
 bool ContactSolver::Sweep() {
   Body* body = bodies_.data();
   const Prep* prep = preps_.data();
-  Row* contacts = contacts_.data();
+  const Row* contacts = contacts_.data();
   Row* frictions = frictions_.data();
+  float* impulses = impulses_.data();
+  const int* order = order_.data();
   const int rows = rows_;
   std::uint32_t changed = 0;  // whether any row's change was other than nothing (a NaN counts)
-  for (int j = 0; j < rows; ++j)
-    Solve<false, kUnit, kTrack>(contacts[j], body, prep, 0.0f, 0.0f, changed);
-  // Friction after every contact, bounded by what its contact pushes with now.
-  for (int j = 0; j < rows; ++j) {
-    const float push = contacts[j].applied;
+  for (int k = 0; k < rows; ++k) {
+    const int j = order[k];
+    Solve<false, kUnit, kTrack>(contacts[j], impulses[j], body, prep, 0.0f, 0.0f, changed);
+  }
+  // Friction after every contact, bounded by what its contact pushes with now (read from a
+  // compact array rather than the contact's own row, which the friction pass would stream again).
+  for (int k = 0; k < rows; ++k) {
+    const int j = order[k];
+    const float push = impulses[j];
     if (push > 0) {
       Row& f = frictions[j];
-      Solve<true, kUnit, kTrack>(f, body, prep, -(f.friction * push), f.friction * push, changed);
+      Solve<true, kUnit, kTrack>(f, f.applied, body, prep, -(f.friction * push), f.friction * push,
+                                 changed);
     }
   }
   return changed != 0;
+}
+
+// A row's solve reads and changes only its two bodies, so two rows that share no moving body give
+// the same floats in either order. The sweeps work the rows in an order that keeps each body's
+// rows in their turn but puts rows of other bodies between one and the next of its bodies, so
+// that the processor works several rows at once instead of waiting for each row's change to its
+// bodies (a manifold's points share both bodies, and in a crowd the next manifold mostly shares
+// one). Within a block of rows, a row's level is one more than the last level of its bodies'
+// rows in the block; the block's rows go by level, then as they came. Larger blocks spread a
+// sweep's reads further and gain nothing.
+void ContactSolver::Schedule() {
+  constexpr int kBlock = 64;
+  Hold(order_, rows_);
+  Hold(marks_, slots_);
+  Mark* marks = marks_.data();
+  const Row* contacts = contacts_.data();
+  int* order = order_.data();
+  for (int start = 0; start < rows_; start += kBlock) {
+    const int end = std::min(start + kBlock, rows_);
+    if (++block_ == 0) {  // wrapped: no mark may seem to be of this block
+      for (Mark& m : marks_) m.block = 0;
+      block_ = 1;
+    }
+    int levels[kBlock];
+    int first[kBlock + 2] = {};  // by level, then where the level's rows start
+    for (int j = start; j < end; ++j) {
+      const int a = contacts[j].a, b = contacts[j].b;
+      const int la = a != 0 && marks[a].block == block_ ? marks[a].level : 0;
+      const int lb = b != 0 && marks[b].block == block_ ? marks[b].level : 0;
+      const int level = std::max(la, lb) + 1;
+      if (a != 0) marks[a] = {block_, level};
+      if (b != 0) marks[b] = {block_, level};
+      levels[j - start] = level;
+      ++first[level + 1];
+    }
+    for (int l = 1; l <= kBlock; ++l) first[l + 1] += first[l];
+    for (int j = start; j < end; ++j) order[start + first[levels[j - start]]++] = j;
+  }
 }
 
 template <bool kUnit>
@@ -712,7 +825,7 @@ float ContactSolver::Recover() {
 void ContactSolver::WriteBack(const btContactSolverInfo& info) {
   if (info.m_solverMode & SOLVER_USE_WARMSTARTING) {
     for (int j = 0; j < rows_; ++j) {
-      points_[j]->m_appliedImpulse = contacts_[j].applied;
+      points_[j]->m_appliedImpulse = impulses_[j];
       points_[j]->m_appliedImpulseLateral1 = frictions_[j].applied;
     }
   }

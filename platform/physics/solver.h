@@ -2,6 +2,7 @@
 
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace engine {
@@ -53,6 +54,8 @@ class ContactSolver : public btSequentialImpulseConstraintSolver {
   // One iteration over our rows; kTrack: returns false when it changed nothing.
   template <bool kUnit, bool kTrack>
   bool Sweep();
+  // The order the sweeps work the rows in.
+  void Schedule();
   template <bool kUnit>
   float Recover();  // one iteration of pushing deep overlaps apart
   void WriteBack(const btContactSolverInfo& info);
@@ -72,6 +75,14 @@ class ContactSolver : public btSequentialImpulseConstraintSolver {
   std::vector<Row> contacts_;
   std::vector<Row> frictions_;  // frictions_[i] belongs to contacts_[i]
   std::vector<btManifoldPoint*> points_;
+  std::vector<float> impulses_;
+  std::vector<int> order_;  // the rows in the order the sweeps work them
+  struct Mark {             // the level of a body's last row in the block being ordered
+    std::uint32_t block;
+    int level;
+  };
+  std::vector<Mark> marks_;  // by slot
+  std::uint32_t block_ = 0;  // impulses_[i]: contacts_[i]'s impulse so far
   std::vector<Deep> deep_;
   int slots_ = 0, rows_ = 0, deeps_ = 0;
   int room_ = 0;  // rows the row buffers hold
