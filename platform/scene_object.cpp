@@ -69,17 +69,16 @@ Transform::WorldPose Transform::worldPose() const {
           parent_ ? c.worldScale : localScale.value()};
 }
 
-Vec3 Transform::position() const {
-  return parent_ ? Vec3(parent_->localToWorldMatrix() * Vec4(localPosition.value(), 1.0f))
-                 : localPosition.value();
+Vec3 Transform::ParentedPosition() const {
+  return Vec3(parent_->localToWorldMatrix() * Vec4(localPosition.value(), 1.0f));
 }
 
 void Transform::SetPosition(Vec3 world) {
   localPosition = parent_ ? parent_->InverseTransformPoint(world) : world;
 }
 
-Quat Transform::rotation() const {
-  return parent_ ? Cached().worldRot : localRotation.value();
+Quat Transform::ParentedRotation() const {
+  return Cached().worldRot;
 }
 
 void Transform::SetRotation(Quat world) {
@@ -99,8 +98,8 @@ void Transform::SetLocalEulerAngles(Vec3 degrees) {
   localRotation = QuatFromEuler(degrees);
 }
 
-Vec3 Transform::lossyScale() const {
-  return parent_ ? Cached().worldScale : localScale.value();
+Vec3 Transform::ParentedScale() const {
+  return Cached().worldScale;
 }
 
 Vec3 Transform::TransformPoint(Vec3 local) const {

@@ -103,15 +103,16 @@ class Transform {
 
   GameObject& gameObject() const { return *owner_; }
 
-  Vec3 position() const;
+  // An object with no parent (every car and shot) answers from its local values, in place.
+  Vec3 position() const { return parent_ ? ParentedPosition() : localPosition.value(); }
   void SetPosition(Vec3 world);
-  Quat rotation() const;
+  Quat rotation() const { return parent_ ? ParentedRotation() : localRotation.value(); }
   void SetRotation(Quat world);
   Vec3 eulerAngles() const;
   void SetEulerAngles(Vec3 degrees);
   Vec3 localEulerAngles() const;
   void SetLocalEulerAngles(Vec3 degrees);
-  Vec3 lossyScale() const;
+  Vec3 lossyScale() const { return parent_ ? ParentedScale() : localScale.value(); }
 
   Vec3 forward() const { return rotation() * Vec3{0, 0, 1}; }
   Vec3 right() const { return rotation() * Vec3{1, 0, 0}; }
@@ -170,6 +171,10 @@ class Transform {
   };
   const Placement& Cached() const { return cache_.valid ? cache_ : Rebuild(); }
   const Placement& Rebuild() const;
+  // The world placement of an object that has a parent.
+  Vec3 ParentedPosition() const;
+  Quat ParentedRotation() const;
+  Vec3 ParentedScale() const;
   void MarkStale();
   GameObject* owner_ = nullptr;
   Transform* parent_ = nullptr;

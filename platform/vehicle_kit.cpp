@@ -42,14 +42,6 @@ float HeadingTo(Vec3 fwd, Vec3 dir) {
   return Atan2Degrees(y, x);
 }
 
-// What position() and rotation() give, read in place for an object with no parent (a car).
-Vec3 PositionOf(const Transform& t) {
-  return t.parent() ? t.position() : t.localPosition.value();
-}
-Quat RotationOf(const Transform& t) {
-  return t.parent() ? t.rotation() : t.localRotation.value();
-}
-
 struct ThirdPersonStep {
   std::function<void()> step;
 };
@@ -160,8 +152,8 @@ void AIDriver::OnFixedUpdate() {
     return;
   }
   const Transform& self = transform();
-  Vec3 here = PositionOf(self);
-  const Vec3 goal = PositionOf(target->transform());
+  Vec3 here = self.position();
+  const Vec3 goal = target->transform().position();
   Vec3 to = goal - here;
   to.y = 0;
   float dist = glm::length(to);
@@ -169,7 +161,7 @@ void AIDriver::OnFixedUpdate() {
     car->throttle = car->steer = 0;
     return;
   }
-  Vec3 fwd = Flat(RotationOf(self) * Vec3{0, 0, 1});  // the heading, as forward() gives it
+  Vec3 fwd = Flat(self.forward());
   Vec3 toward = Waypoint(here, goal, now) - here;
   toward.y = 0;
   float along = glm::length(toward);

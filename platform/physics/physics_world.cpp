@@ -57,18 +57,6 @@ Vec3 Abs(Vec3 v) {
   return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
 }
 
-// What position(), rotation() and lossyScale() give, read straight from the local values for an
-// object with no parent (every car and shot), as those calls would.
-Vec3 WorldPosition(const Transform& t) {
-  return t.parent() ? t.position() : t.localPosition.value();
-}
-Quat WorldRotation(const Transform& t) {
-  return t.parent() ? t.rotation() : t.localRotation.value();
-}
-Vec3 WorldScale(const Transform& t) {
-  return t.parent() ? t.lossyScale() : t.localScale.value();
-}
-
 // Finite(a) && Finite(b) for two vectors in one test: a difference of a number with itself is
 // zero unless it is infinite or none, and a sum of zeros is zero.
 bool BothFinite(const btVector3& a, const btVector3& b) {
@@ -1219,7 +1207,7 @@ void PhysicsWorld::SyncPart(Part& p) {
     // A box of a body's shape (every car's): what the check below comes to for it, read directly.
     p.layer = c.gameObject().layer;
     if (Vec4(static_cast<const BoxCollider&>(c).size, 1) == p.key &&
-        Abs(WorldScale(c.transform())) == p.scale)
+        Abs(c.transform().lossyScale()) == p.scale)
       return;
   }
   const bool relayered = p.inWorld && p.layer != c.gameObject().layer;
@@ -1234,7 +1222,7 @@ void PhysicsWorld::SyncPart(Part& p) {
   // business): a body that only moved, as every driving car does each step, leaves it standing
   // without its placement being worked out.
   if (p.inCompound && p.shape && key == p.key && data == p.data && dataSize == p.dataSize &&
-      Abs(WorldScale(c.transform())) == p.scale)
+      Abs(c.transform().lossyScale()) == p.scale)
     return;
   const uint64_t stamp = c.transform().placementStamp();
   if (stamp == p.stamp && c.center == p.center && key == p.key && data == p.data &&
@@ -1549,7 +1537,8 @@ void PhysicsWorld::SyncBody(Body& b) {
     const Transform& bt = rb.transform();
     for (size_t i = 0; i < b.solids.size(); ++i) {
       const Part& p = *b.solids[i];
-      if (p.onBody && p.collider->center == p.bodyCenter && WorldScale(bt) == p.bodyScale) continue;
+      if (p.onBody && p.collider->center == p.bodyCenter && bt.lossyScale() == p.bodyScale)
+        continue;
       if (!(RelativePose(*p.collider, bt) == b.childPoses[i])) {
         RebuildShape(b);
         break;
@@ -1567,8 +1556,8 @@ void PhysicsWorld::SyncBody(Body& b) {
   if (!SettingsHold(b, rb)) ApplySettings(rb);
   btRigidBody& body = *b.body;
   Transform& t = rb.transform();
-  Vec3 pos = WorldPosition(t);
-  const Quat raw = WorldRotation(t);
+  Vec3 pos = t.position();
+  const Quat raw = t.rotation();
   const bool moving = BothFinite(body.getLinearVelocity(), body.getAngularVelocity());
   // Where the last step left it (or the last sync put it), and not moved by code since: Bullet's
   // placement stands. Both were found sound when they were kept.
