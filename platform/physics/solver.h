@@ -75,14 +75,14 @@ class ContactSolver : public btSequentialImpulseConstraintSolver {
   std::vector<Row> contacts_;
   std::vector<Row> frictions_;  // frictions_[i] belongs to contacts_[i]
   std::vector<btManifoldPoint*> points_;
-  std::vector<float> impulses_;
-  std::vector<int> order_;  // the rows in the order the sweeps work them
-  struct Mark {             // the level of a body's last row in the block being ordered
+  std::vector<float> impulses_;  // impulses_[i]: contacts_[i]'s impulse so far
+  std::vector<int> order_;       // the rows in the order the sweeps work them
+  struct Mark {                  // the level of a body's last row in the block being ordered
     std::uint32_t block;
     int level;
   };
   std::vector<Mark> marks_;  // by slot
-  std::uint32_t block_ = 0;  // impulses_[i]: contacts_[i]'s impulse so far
+  std::uint32_t block_ = 0;  // the block being ordered, as marks_ name it
   std::vector<Deep> deep_;
   int slots_ = 0, rows_ = 0, deeps_ = 0;
   int room_ = 0;  // rows the row buffers hold
